@@ -1,0 +1,14 @@
+#include "cli/Cli.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTextStream in(stdin);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    vantora::cli::CliIo io{in, out, err};
+    return vantora::cli::run(app.arguments().mid(1), io);
+}

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Sets up Vantora on Debian 12: installs the packages the project needs,
+# builds it, prepares the build-tree deployment, then runs the program
+# ("run", the default) or the whole test suite ("test").
+set -euo pipefail
+
+mode=${1:-run}
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${VANTORA_BUILD_DIR:-$root/build}
+
+packages=(
+  build-essential cmake ninja-build pkg-config git
+  qt6-base-dev qt6-base-dev-tools libgl-dev
+  libgtest-dev libgmock-dev
+)
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "installing: ${missing[*]}"
+  as_root apt-get update
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$build" -j "$(nproc)"
+
+# The build tree is a deployment of its own: it gets its cipher keys once.
+"$build/bin/vantora-cli" deploy-init
+
+case "$mode" in
+  run)
+    # Until the main window exists, the program's most useful view is the
+    # settings it starts with.
+    "$build/bin/vantora-cli" settings
+    ;;
+  test)
+    ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600
+    ;;
+  *)
+    echo "usage: $0 [run|test]" >&2
+    exit 2
+    ;;
+esac

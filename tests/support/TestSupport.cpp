@@ -1,0 +1,65 @@
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdlib>
+
+namespace vantora::test {
+
+bool inCi() {
+    return qgetenv("CI").compare("true", Qt::CaseInsensitive) == 0;
+}
+
+SandboxHome::SandboxHome() {
+    QDir(dir_.path()).mkpath("registry");
+    setEnv("VANTORA_REGISTRY_DIR", registryDir().toLocal8Bit());
+    setEnv("HOME", dir_.path().toLocal8Bit());
+    setEnv("XDG_CONFIG_HOME", (dir_.path() + "/.config").toLocal8Bit());
+    setEnv("XDG_DATA_HOME", (dir_.path() + "/.local/share").toLocal8Bit());
+    setEnv("XDG_CACHE_HOME", (dir_.path() + "/.cache").toLocal8Bit());
+}
+
+SandboxHome::~SandboxHome() {
+    for (const auto& [name, value] : saved_) {
+        if (value.isNull())
+            qunsetenv(name.constData());
+        else
+            qputenv(name.constData(), value);
+    }
+}
+
+void SandboxHome::setEnv(const char* name, const QByteArray& value) {
+    saved_.append({name, qEnvironmentVariableIsSet(name) ? qgetenv(name) : QByteArray()});
+    qputenv(name, value);
+}
+
+namespace {
+constexpr int kVersion[4] = {VANTORA_VERSION_NUMBERS};
+}
+
+QString projectVersionText() {
+    return QString::asprintf("%02d.%02d.%02d.%02d", kVersion[0], kVersion[1], kVersion[2],
+                             kVersion[3]);
+}
+
+qint64 projectVersionNumber() {
+    return kVersion[0] * 1000000LL + kVersion[1] * 10000LL + kVersion[2] * 100LL + kVersion[3];
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write " + path.toStdString());
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+}
+
+}  // namespace vantora::test
