@@ -1,0 +1,124 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+namespace vantora::reg {
+
+enum class Hive { LocalMachine, CurrentUser, ClassesRoot };
+
+// Windows value type codes; any other code read from a file is kept as it is.
+enum ValueType : quint32 {
+    RegNone = 0,
+    RegSz = 1,
+    RegExpandSz = 2,
+    RegBinary = 3,
+    RegDword = 4,
+    RegMultiSz = 7,
+    RegQword = 11,
+};
+
+// A value in its Windows form: the type code and the raw data bytes
+// (strings as UTF-16LE with their terminating NUL, DWORD as 4 bytes LE).
+struct Value {
+    QString name;  // empty for the key's default value ("@")
+    quint32 type = RegSz;
+    QByteArray data;
+
+    static Value string(const QString& name, const QString& text);
+    static Value expandString(const QString& name, const QString& text);
+    static Value dword(const QString& name, quint32 number);
+
+    bool isString() const { return type == RegSz || type == RegExpandSz; }
+    // Text of a string value (without the terminating NUL); empty for other types.
+    QString text() const;
+    // Number of a DWORD value; 0 for other types.
+    quint32 number() const;
+
+    bool operator==(const Value&) const = default;
+};
+
+// A malformed hive or import file; what() names the file and the line.
+class RegistryError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Where the three hives live.
+struct HiveFiles {
+    QString localMachine;
+    QString currentUser;
+    QString classesRoot;
+
+    // VANTORA_REGISTRY_DIR when set (all hives in that folder), else the
+    // machine-wide hive under <installation>/etc/vantora/ and the per-user and
+    // class hives under $XDG_CONFIG_HOME/vantora/.
+    static HiveFiles standard();
+    static HiveFiles inFolder(const QString& folder);
+};
+
+QString hiveName(Hive hive);                       // "HKEY_LOCAL_MACHINE", ...
+std::optional<Hive> hiveFromName(const QString&);  // accepts HKLM, HKCU, HKCR too
+
+// One key of a hive with its values and sub-keys, in file order.
+struct Key {
+    QString name;
+    QList<Value> values;
+    QList<Key> children;
+
+    Key* child(const QString& name);  // case-insensitive
+    const Key* child(const QString& name) const;
+    Value* value(const QString& name);  // case-insensitive
+    const Value* value(const QString& name) const;
+};
+
+// The typed registry over the hive files. Key paths are backslash separated,
+// relative to the hive root ("\Software\x" and "Software\x\" are the same key);
+// key and value names are compared without regard to case. Every change is a
+// read-modify-write of the hive file under an exclusive lock, written to a
+// temporary file and renamed, so concurrent writers never lose each other's
+// changes. A malformed hive file raises RegistryError and is never rewritten.
+class Registry {
+public:
+    explicit Registry(HiveFiles files = HiveFiles::standard());
+
+    const HiveFiles& files() const { return files_; }
+    QString fileOf(Hive hive) const;
+
+    bool keyExists(Hive hive, const QString& key) const;
+    QStringList subKeys(Hive hive, const QString& key) const;
+    QList<Value> values(Hive hive, const QString& key) const;  // empty when the key is missing
+    std::optional<Value> value(Hive hive, const QString& key, const QString& name) const;
+
+    void createKey(Hive hive, const QString& key);
+    void setValue(Hive hive, const QString& key, const Value& value);           // creates the key
+    void setValues(Hive hive, const QString& key, const QList<Value>& values);  // one write
+    bool deleteValue(Hive hive, const QString& key, const QString& name);
+    bool deleteKey(Hive hive, const QString& key);  // with all sub-keys
+
+    // Applies a .reg file ("Windows Registry Editor Version 5.00" or
+    // "REGEDIT4"): keys, values, "[-key]" and "name"=- deletions.
+    void importFile(const QString& path);
+    // The key and its sub-keys as .reg text (UTF-8); empty when the key is missing.
+    QByteArray exportKey(Hive hive, const QString& key) const;
+
+    // Locked read-modify-write of a whole hive; `change` returns false to
+    // leave the file untouched.
+    void update(Hive hive, const std::function<bool(Key& root)>& change);
+    // The hive as currently stored (an empty root when the file is missing).
+    Key read(Hive hive) const;
+
+private:
+    HiveFiles files_;
+};
+
+// Splits a key path into its names, dropping empty parts.
+QStringList splitKeyPath(const QString& key);
+
+}  // namespace vantora::reg
