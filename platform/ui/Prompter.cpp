@@ -1,0 +1,103 @@
+#include "Prompter.h"
+
+namespace vantora::ui {
+
+Result Prompter::show(MsgType type, const QString& text, Buttons buttons, const QString& caption) {
+    Message m;
+    m.type = type;
+    m.text = text;
+    m.buttons = buttons;
+    m.caption = caption;
+    return message(m);
+}
+
+bool Prompter::ask(const QString& text, const QString& caption) {
+    return show(MsgType::Confirmation, text, BtnYes | BtnNo, caption) == BtnYes;
+}
+
+Button defaultButtonOf(const Message& message) {
+    if (message.defaultButton != BtnNone && (message.buttons & message.defaultButton))
+        return message.defaultButton;
+    for (unsigned bit = 1; bit <= BtnClose; bit <<= 1)
+        if (message.buttons & bit) return static_cast<Button>(bit);
+    return BtnNone;
+}
+
+QString buttonName(Button button) {
+    switch (button) {
+        case BtnYes:
+            return "Yes";
+        case BtnNo:
+            return "No";
+        case BtnOk:
+            return "OK";
+        case BtnCancel:
+            return "Cancel";
+        case BtnAbort:
+            return "Abort";
+        case BtnRetry:
+            return "Retry";
+        case BtnIgnore:
+            return "Ignore";
+        case BtnClose:
+            return "Close";
+        case BtnNone:
+            break;
+    }
+    return "None";
+}
+
+QString msgTypeName(MsgType type) {
+    switch (type) {
+        case MsgType::Warning:
+            return "Warning";
+        case MsgType::Error:
+            return "Error";
+        case MsgType::Information:
+            return "Information";
+        case MsgType::Confirmation:
+            return "Question";
+        case MsgType::Custom:
+            break;
+    }
+    return "Message";
+}
+
+Result ConsolePrompter::message(const Message& message) {
+    err_ << msgTypeName(message.type);
+    if (!message.caption.isEmpty()) err_ << " [" << message.caption << "]";
+    err_ << ": " << QString(message.text).replace('\r', '\n') << '\n';
+    if (!message.expandedText.isEmpty()) err_ << message.expandedText << '\n';
+    Button chosen = defaultButtonOf(message);
+    if (answer_ && (message.buttons & *answer_)) chosen = *answer_;
+    if (message.buttons & ~(BtnOk | BtnClose)) err_ << "  -> " << buttonName(chosen) << '\n';
+    err_.flush();
+    return chosen;
+}
+
+std::optional<QString> ConsolePrompter::fileName(const FileRequest& request) {
+    if (!fileName_) {
+        err_ << request.title << ": no file given\n";
+        err_.flush();
+    }
+    return fileName_;
+}
+
+Result ScriptedPrompter::message(const Message& message) {
+    shown.append(message);
+    if (answers_.empty()) return defaultButtonOf(message);
+    const Button b = answers_.front();
+    answers_.pop_front();
+    return b;
+}
+
+std::optional<QString> ScriptedPrompter::fileName(const FileRequest& request) {
+    fileRequests.append(request);
+    if (files_.empty()) return std::nullopt;
+    QString name = files_.front().value_or(QString());
+    const bool chosen = files_.front().has_value();
+    files_.pop_front();
+    return chosen ? std::optional<QString>(name) : std::nullopt;
+}
+
+}  // namespace vantora::ui
