@@ -1,0 +1,4 @@
+// A program that does nothing; the build gives it a version section or none.
+int main() {
+    return 0;
+}
