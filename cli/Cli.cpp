@@ -1,0 +1,97 @@
+#include "Cli.h"
+
+#include "CliCommon.h"
+#include "cadlink/OrbCadConst.h"
+#include "framework/OrbStrings.h"
+
+namespace vantora::cli {
+
+namespace {
+const char* const kUsage =
+    "usage: vantora-cli <command> [options]\n"
+    "  settings [--name N --producer P --ver V]   the settings after start-up\n"
+    "  reg query|set|delete|import|export ...     the registry hives\n"
+    "  cad-detect [--folder DIR]                  the CAD program found from the LISP files\n"
+    "  cipher encrypt-db|decrypt-db|encrypt-mail|decrypt-mail   text on stdin\n"
+    "  password-hash                              password on stdin\n"
+    "  file-version FILE                          version of a program file\n"
+    "  deploy-init                                create the deployment's cipher keys\n";
+}  // namespace
+
+QString readSecret(CliIo& io) {
+    QString text = io.in.readAll();
+    if (text.endsWith('\n')) text.chop(1);
+    if (text.endsWith('\r')) text.chop(1);
+    return text;
+}
+
+QString takeOption(QStringList& args, const QString& name) {
+    const qsizetype at = args.indexOf(name);
+    if (at < 0) return QString();
+    if (at + 1 >= args.size()) {
+        args.removeAt(at);
+        return QString("");
+    }
+    const QString value = args.at(at + 1);
+    args.remove(at, 2);
+    return value;
+}
+
+bool takeFlag(QStringList& args, const QString& name) {
+    return args.removeAll(name) > 0;
+}
+
+std::unique_ptr<TOrbAplMain> initializedSettings(QStringList& args) {
+    auto apl = std::make_unique<TOrbAplMain>();
+    const int cadTypeId = CadTypeIDFromLispFiles();
+    if (cadTypeId != 0) {
+        apl->SetAplGUID(CadAplGUID(cadTypeId));
+        apl->SetAplProducer(CadProducer(cadTypeId));
+        apl->SetAplVer(CadVersionCode(cadTypeId));
+    }
+    const QString name = takeOption(args, "--name");
+    const QString producer = takeOption(args, "--producer");
+    const QString ver = takeOption(args, "--ver");
+    if (!name.isNull()) apl->SetAplName(name);
+    if (!producer.isNull()) apl->SetAplProducer(producer);
+    if (!ver.isNull()) apl->SetAplVer(ver);
+    apl->Initialize();
+    ResourceStrings::instance().SetLocale(apl->GetInt("Locale"));
+    return apl;
+}
+
+int run(const QStringList& args, CliIo& io) {
+    if (args.isEmpty() || args.first() == "--help" || args.first() == "help") {
+        (args.isEmpty() ? io.err : io.out) << kUsage;
+        return args.isEmpty() ? 2 : 0;
+    }
+    const QString command = args.first();
+    const QStringList rest = args.mid(1);
+    int code = 2;
+    try {
+        if (command == "settings")
+            code = runSettings(rest, io);
+        else if (command == "reg")
+            code = runReg(rest, io);
+        else if (command == "cad-detect")
+            code = runCadDetect(rest, io);
+        else if (command == "cipher")
+            code = runCipher(rest, io);
+        else if (command == "password-hash")
+            code = runPasswordHash(rest, io);
+        else if (command == "file-version")
+            code = runFileVersion(rest, io);
+        else if (command == "deploy-init")
+            code = runDeployInit(rest, io);
+        else
+            io.err << "unknown command: " << command << '\n' << kUsage;
+    } catch (const std::exception& e) {
+        io.err << e.what() << '\n';
+        code = 1;
+    }
+    io.out.flush();
+    io.err.flush();
+    return code;
+}
+
+}  // namespace vantora::cli

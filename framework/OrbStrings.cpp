@@ -1,0 +1,96 @@
+#include "OrbStrings.h"
+
+#include "platform/system/IniFile.h"
+
+#include <QFile>
+
+static void initFrameworkResources() {
+    Q_INIT_RESOURCE(framework);
+}
+
+namespace vantora {
+
+namespace {
+// Framework rows of the table with their default texts.
+const struct {
+    const char* name;
+    const char* text;
+} kFrameworkDefaults[] = {
+    {"orbSEDSave", "Zapisz"},
+    {"orbSEDCancel", "Porzuć"},
+    {"orbSLIClose", "Zamknij"},
+    {"orbSLISelect", "Wybierz"},
+    {"orbSLIReport", "Drukuj"},
+    {"orbSLIExport", "Eksport do pliku XLS"},
+    {"orbSLiExpand", "Rozwiń"},
+    {"orbSLiCollapse", "Zwiń"},
+    {"orbSLiRefreshView", "Przywróć widok fabryczny"},
+    {"orbSButtonCancel", "Cancel"},
+    {"orbSButtonClose", "Close"},
+    {"orbSButtonEnd", "Close"},
+    {"orbSConfigurationCAD", "Configuration"},
+    {"orbSFor", " for "},
+    {"dxSBAR_DELETERECORD", "Do you want to delete the current record"},
+    {"SMsgDlgConfirm", "Question"},
+    {"SMsgDlgInformation", "Information"},
+};
+}  // namespace
+
+ResourceStrings::ResourceStrings() {
+    initFrameworkResources();
+    for (const auto& row : kFrameworkDefaults)
+        Register(QString::fromUtf8(row.name), QString::fromUtf8(row.text));
+    QFile file(QStringLiteral(":/vantora/framework/strings.ini"));
+    if (file.open(QIODevice::ReadOnly)) LoadTranslations(file.readAll());
+}
+
+ResourceStrings& ResourceStrings::instance() {
+    static ResourceStrings strings;
+    return strings;
+}
+
+void ResourceStrings::Register(const QString& name, const QString& defaultText) {
+    defaults_.insert(name, defaultText);
+}
+
+void ResourceStrings::LoadTranslations(const QByteArray& iniText) {
+    const auto ini = sys::IniFile::parse(iniText, true);
+    for (int locale : {LocalePolish, LocaleEnglish}) {
+        const QString section = QString::number(locale);
+        for (const QString& key : ini.keys(section))
+            translations_[locale].insert(key, *ini.value(section, key));
+    }
+}
+
+void ResourceStrings::SetLocale(int locale) {
+    const int normalized = locale == LocaleEnglish ? LocaleEnglish : LocalePolish;
+    if (normalized == locale_) return;
+    locale_ = normalized;
+    // Copy first: a listener may unregister itself.
+    const auto listeners = listeners_;
+    for (const auto& listener : listeners) listener();
+}
+
+QString ResourceStrings::Text(const QString& name, int locale) const {
+    const auto table = translations_.constFind(locale);
+    if (table != translations_.constEnd()) {
+        const auto text = table->constFind(name);
+        if (text != table->constEnd()) return *text;
+    }
+    return defaults_.value(name, name);
+}
+
+int ResourceStrings::AddListener(std::function<void()> listener) {
+    listeners_.insert(nextListener_, std::move(listener));
+    return nextListener_++;
+}
+
+void ResourceStrings::RemoveListener(int id) {
+    listeners_.remove(id);
+}
+
+QString orbStr(const QString& name) {
+    return ResourceStrings::instance().Text(name);
+}
+
+}  // namespace vantora

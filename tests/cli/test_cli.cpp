@@ -1,0 +1,90 @@
+#include "support/TestSupport.h"
+
+#include <QProcess>
+
+namespace {
+
+struct CliRun {
+    int code;
+    QString out, err;
+};
+
+// Runs the real vantora-cli with the sandbox's environment.
+CliRun cli(const QStringList& args, const QByteArray& input = {}) {
+    QProcess p;
+    p.start(VANTORA_CLI_PATH, args);
+    p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(60000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+}  // namespace
+
+TEST(Cli, SettingsHideSecretsAndFollowIdentity) {
+    vantora::test::SandboxHome home;
+    ASSERT_EQ(cli({"reg", "set", "HKLM\\software\\orbvantora\\vantora\\X1", "DbPassword", "--sz",
+                   "c2VjcmV0"})
+                  .code,
+              0);
+    ASSERT_EQ(
+        cli({"reg", "set", "HKCU\\software\\orbvantora\\vantora\\X1", "DbLevel", "--dword", "3"})
+            .code,
+        0);
+    const CliRun r = cli({"settings", "--ver", "X1"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("DbPassword\ttext\t***\n"));
+    EXPECT_FALSE(r.out.contains("c2VjcmV0"));
+    EXPECT_TRUE(r.out.contains("DbLevel\tinteger\t3\n"));
+    EXPECT_TRUE(r.out.contains("Locale\tinteger\t1045\n"));
+    EXPECT_TRUE(r.out.contains("AplReg\ttext\t\\software\\orbvantora\\vantora\\X1\n"));
+    EXPECT_TRUE(r.out.endsWith("AplSubPathVer\ttext\torbvantora/vantora/X1/\n"));
+}
+
+TEST(Cli, CipherNeedsDeploymentKeysAndUsesStdin) {
+    vantora::test::SandboxHome home;
+    CliRun r = cli({"cipher", "encrypt-db"}, "secret\n");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("CredentialKeyDb")) << r.err.toStdString();
+
+    r = cli({"deploy-init"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("generated CredentialKeyEmail"));
+    EXPECT_TRUE(r.out.contains("generated CredentialKeyDb"));
+    EXPECT_EQ(
+        cli({"deploy-init"}).out,
+        "credential keys present in HKEY_LOCAL_MACHINE\\software\\orbvantora\\vantora\\BC14\n");
+
+    const CliRun enc = cli({"cipher", "encrypt-db"}, "zażółć gęślą\n");
+    ASSERT_EQ(enc.code, 0) << enc.err.toStdString();
+    const QString stored = enc.out.trimmed();
+    EXPECT_FALSE(stored.contains("zażółć"));
+    EXPECT_EQ(cli({"cipher", "decrypt-db"}, stored.toUtf8()).out, "zażółć gęślą\n");
+    EXPECT_NE(cli({"cipher", "decrypt-mail"}, stored.toUtf8()).out, "zażółć gęślą\n");
+
+    r = cli({"cipher", "decrypt-db"}, "not base64 !");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("Invalid Base64 Character"));
+    EXPECT_EQ(cli({"cipher", "rot13"}).code, 2);
+}
+
+TEST(Cli, CadDetectFileVersionAndUsage) {
+    QTemporaryDir dir;
+    vantora::test::writeFile(dir.filePath("CadApl_32016.lsp"), "");
+    CliRun r = cli({"cad-detect", "--folder", dir.path()});
+    ASSERT_EQ(r.code, 0);
+    EXPECT_TRUE(
+        r.out.startsWith("CadTypeID=30016\nCadVersionCode=ZW16\nCadProgID=ZWCAD.Application.16\n"
+                         "CadComType=3\nCadDisplayName=ZwCAD Classic\n"));
+
+    r = cli({"file-version", VANTORA_CLI_PATH});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QString("FileVerInfo=%1\nFileVerKontrolna=%2\n")
+                         .arg(vantora::test::projectVersionText())
+                         .arg(vantora::test::projectVersionNumber()));
+
+    EXPECT_EQ(cli({}).code, 2);
+    EXPECT_EQ(cli({"no-such-command"}).code, 2);
+    EXPECT_EQ(cli({"password-hash"}, "Secret").out, cli({"password-hash"}, "SECRET\n").out);
+}

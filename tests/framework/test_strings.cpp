@@ -1,0 +1,48 @@
+#include "framework/OrbStrings.h"
+
+#include <gtest/gtest.h>
+
+using vantora::ResourceStrings;
+
+TEST(ResourceStrings, TextsPerLocale) {
+    auto& strings = ResourceStrings::instance();
+    const struct {
+        const char* name;
+        int locale;
+        QString text;
+    } cases[] = {
+        {"orbSEDSave", 1045, "Zapisz"},
+        {"orbSEDSave", 1033, "Save"},
+        {"orbSButtonEnd", 1045, "Koniec"},
+        {"orbSButtonEnd", 1033, "Close"},
+        {"orbSFor", 1045, " dla "},
+        {"orbSFor", 1033, " for "},
+        {"orbSLiRefreshView", 1033, "Restore factory view "},
+        {"dxSBAR_DELETERECORD", 1045, "Skasować bieżący rekord ?"},
+        {"NoSuchName", 1033, "NoSuchName"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(strings.Text(c.name, c.locale), c.text) << c.name << "/" << c.locale;
+}
+
+TEST(ResourceStrings, ListenersHearLocaleChanges) {
+    auto& strings = ResourceStrings::instance();
+    strings.SetLocale(1045);
+    QStringList heard;
+    const int id = strings.AddListener([&] { heard << strings.Text("orbSLIClose"); });
+    strings.SetLocale(1033);
+    strings.SetLocale(1033);  // no change, no call
+    strings.SetLocale(0);     // anything but English is Polish
+    strings.RemoveListener(id);
+    strings.SetLocale(1033);
+    EXPECT_EQ(heard, QStringList({"Close", "Zamknij"}));
+    strings.SetLocale(1045);
+}
+
+TEST(ResourceStrings, LaterTranslationsAndRegistrations) {
+    auto& strings = ResourceStrings::instance();
+    strings.Register("Vantora_TestRow", "Domyślny");
+    strings.LoadTranslations("[1033]\nVantora_TestRow=\"Line one\\rLine two \"\n");
+    EXPECT_EQ(strings.Text("Vantora_TestRow", 1045), "Domyślny");
+    EXPECT_EQ(strings.Text("Vantora_TestRow", 1033), "Line one\rLine two ");
+}
