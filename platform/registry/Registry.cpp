@@ -1,6 +1,7 @@
 #include "platform/registry/Registry.h"
 
 #include "platform/registry/RegFormat.h"
+#include "platform/system/ProgramFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -267,14 +268,7 @@ HiveFiles HiveFiles::standard() {
     const QString folder = qEnvironmentVariable("VANTORA_REGISTRY_DIR");
     if (!folder.isEmpty()) return inFolder(folder);
 
-    // The installation prefix is the parent of the folder holding the program.
-    QString prefix;
-    const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    if (!program.isEmpty()) prefix = QFileInfo(QFileInfo(program).absolutePath()).absolutePath();
-#ifdef VANTORA_INSTALL_PREFIX
-    else
-        prefix = QStringLiteral(VANTORA_INSTALL_PREFIX);
-#endif
+    const QString prefix = sys::installPrefix();
 
     QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (config.isEmpty() || QDir::isRelativePath(config)) {

@@ -16,7 +16,9 @@ QString programFilePath() {
 }
 
 QString installPrefix() {
-    QDir dir = QFileInfo(programFilePath()).absoluteDir();
+    const QString program = programFilePath();
+    if (program.isEmpty()) return QStringLiteral(VANTORA_INSTALL_PREFIX);
+    QDir dir = QFileInfo(program).absoluteDir();
     dir.cdUp();
     return dir.absolutePath();
 }
