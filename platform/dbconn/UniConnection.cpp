@@ -1,0 +1,159 @@
+#include "UniConnection.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <unistd.h>
+
+namespace vantora::dbconn {
+
+namespace {
+
+// "host:port" or "host/port" (the Firebird spelling) into its parts.
+void splitServer(const QString& server, QString& host, int& port) {
+    host = server.trimmed();
+    port = -1;
+    const qsizetype at = std::max(host.lastIndexOf(':'), host.lastIndexOf('/'));
+    if (at <= 0) return;
+    bool ok = false;
+    const int number = host.mid(at + 1).toInt(&ok);
+    if (!ok || number <= 0 || number > 65535) return;
+    port = number;
+    host.truncate(at);
+}
+
+QString odbcConnectionString(const QString& provider, const QString& host, int port,
+                             const QString& database, const QMap<QString, QString>& options) {
+    if (provider == QLatin1String("ODBC")) return database;  // a data source name
+    if (provider == QLatin1String("Access"))
+        return QStringLiteral("DRIVER={Microsoft Access Driver (*.mdb, *.accdb)};DBQ=%1").arg(database);
+    QString text = QStringLiteral("DRIVER={ODBC Driver 18 for SQL Server};SERVER=%1").arg(host);
+    if (port > 0) text += QStringLiteral(",%1").arg(port);
+    text += QStringLiteral(";DATABASE=%1").arg(database);
+    if (options.value(QStringLiteral("Authentication")) == QLatin1String("auWindows"))
+        text += QStringLiteral(";Trusted_Connection=yes");
+    return text;
+}
+
+}  // namespace
+
+UniConnection::UniConnection(const QString& connectionName) : name_(connectionName) {}
+
+UniConnection::~UniConnection() {
+    Disconnect();
+}
+
+void UniConnection::SetConnectionString(const QString& text) {
+    if (!text.isEmpty())
+        throw ConnectionError("connection strings other than the empty one are not supported");
+    ProviderName.clear();
+    Server.clear();
+    Database.clear();
+    Username.clear();
+    Password.clear();
+    LoginPrompt = true;
+    Pooling = false;
+    DisconnectedMode = false;
+    LocalFailover = false;
+    SpecificOptions.clear();
+}
+
+QString UniConnection::DriverFor(const QString& providerName) {
+    static const QMap<QString, QString> drivers = {
+        {QStringLiteral("InterBase"), QStringLiteral("QIBASE")},
+        {QStringLiteral("MySQL"), QStringLiteral("QMYSQL")},
+        {QStringLiteral("PostgreSQL"), QStringLiteral("QPSQL")},
+        {QStringLiteral("SQLite"), QStringLiteral("QSQLITE")},
+        {QStringLiteral("SQL Server"), QStringLiteral("QODBC")},
+        {QStringLiteral("Access"), QStringLiteral("QODBC")},
+        {QStringLiteral("ODBC"), QStringLiteral("QODBC")},
+    };
+    return drivers.value(providerName);
+}
+
+void PrepareFirebirdEmbedded() {
+    if (qEnvironmentVariableIsSet("FIREBIRD_LOCK")) return;
+    QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (base.isEmpty() || !QDir(base).exists()) base = QDir::tempPath();
+    const QString folder = base + QStringLiteral("/vantora-firebird-%1").arg(::getuid());
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("FIREBIRD_LOCK", QFile::encodeName(folder));
+}
+
+void UniConnection::Connect() {
+    Disconnect();
+    if (ProviderName.isEmpty())
+        throw ConnectionError("No database provider is chosen: the setting DbProviderType names "
+                              "no supported engine.");
+    if (ProviderName == QLatin1String("Oracle"))
+        throw ConnectionError("The Oracle provider needs the Qt driver QOCI, which this platform "
+                              "does not provide.");
+    const QString driver = DriverFor(ProviderName);
+    if (driver.isEmpty())
+        throw ConnectionError(QStringLiteral("Unknown database provider \"%1\".")
+                                  .arg(ProviderName).toStdString());
+    if (!QSqlDatabase::isDriverAvailable(driver))
+        throw ConnectionError(QStringLiteral("The Qt SQL driver %1 for the provider %2 is not "
+                                             "installed.")
+                                  .arg(driver, ProviderName).toStdString());
+
+    QString host;
+    int port = -1;
+    splitServer(Server, host, port);
+    QSqlDatabase db = QSqlDatabase::addDatabase(driver, name_);
+    QStringList options;
+    if (driver == QLatin1String("QIBASE")) {
+        if (host.isEmpty()) {
+            PrepareFirebirdEmbedded();
+            db.setDatabaseName(Database);
+        } else {
+            db.setDatabaseName(port > 0 ? QStringLiteral("%1/%2:%3").arg(host).arg(port).arg(Database)
+                                        : QStringLiteral("%1:%2").arg(host, Database));
+        }
+        if (SpecificOptions.value(QStringLiteral("Charset")) == QLatin1String("UTF-8"))
+            options << QStringLiteral("ISC_DPB_LC_CTYPE=UTF8");
+    } else if (driver == QLatin1String("QODBC")) {
+        db.setDatabaseName(odbcConnectionString(ProviderName, host, port, Database, SpecificOptions));
+    } else {
+        db.setDatabaseName(Database);
+        if (!host.isEmpty()) db.setHostName(host);
+        if (port > 0) db.setPort(port);
+        if (driver == QLatin1String("QPSQL") &&
+            SpecificOptions.contains(QStringLiteral("ApplicationName")))
+            options << QStringLiteral("application_name='%1'")
+                           .arg(SpecificOptions.value(QStringLiteral("ApplicationName"))
+                                    .remove('\'').remove('\\'));
+    }
+    if (!options.isEmpty()) db.setConnectOptions(options.join(';'));
+    if (!Username.isEmpty()) db.setUserName(Username);
+    if (!Password.isEmpty()) db.setPassword(Password);
+
+    if (!db.open()) {
+        const QString message = db.lastError().text();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name_);
+        throw ConnectionError(
+            QStringLiteral("Cannot connect to the database %1: %2").arg(Database, message).toStdString());
+    }
+    if (driver == QLatin1String("QSQLITE") &&
+        SpecificOptions.value(QStringLiteral("ForeignKeys")) == QLatin1String("True"))
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+}
+
+void UniConnection::Disconnect() {
+    if (!QSqlDatabase::contains(name_)) return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(name_, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name_);
+}
+
+bool UniConnection::Connected() const {
+    return QSqlDatabase::contains(name_) && QSqlDatabase::database(name_, false).isOpen();
+}
+
+}  // namespace vantora::dbconn

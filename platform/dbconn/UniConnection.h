@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QMap>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <stdexcept>
+
+namespace vantora::dbconn {
+
+// A connection that cannot be made; the message names what is missing or
+// what the server said.
+class ConnectionError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The program's one database connection, set up from provider name, server,
+// database and credentials the way the settings describe them, and opened
+// through the matching Qt SQL driver.
+class UniConnection {
+public:
+    explicit UniConnection(const QString& connectionName = QStringLiteral("vantora"));
+    ~UniConnection();
+    UniConnection(const UniConnection&) = delete;
+    UniConnection& operator=(const UniConnection&) = delete;
+
+    QString ProviderName;  // "InterBase", "MySQL", "PostgreSQL", "SQLite", ...
+    QString Server;        // host, optionally "host:port" ("host/port" too)
+    QString Database;      // file path or database name
+    QString Username;
+    QString Password;
+    bool LoginPrompt = true;
+    bool Pooling = false;
+    bool DisconnectedMode = false;
+    bool LocalFailover = false;
+    QMap<QString, QString> SpecificOptions;
+
+    // An empty connection string resets every parameter to its default.
+    void SetConnectionString(const QString& text);
+
+    void Connect();
+    void Disconnect();
+    bool Connected() const;
+
+    QString connectionName() const { return name_; }
+    QSqlDatabase database() const { return QSqlDatabase::database(name_, false); }
+
+    // The Qt driver for a provider name, or empty when there is none.
+    static QString DriverFor(const QString& providerName);
+
+private:
+    QString name_;
+};
+
+// The embedded Firebird engine keeps its lock files in FIREBIRD_LOCK; give
+// every user a private folder unless the environment names one already.
+void PrepareFirebirdEmbedded();
+
+}  // namespace vantora::dbconn

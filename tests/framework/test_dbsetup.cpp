@@ -1,0 +1,249 @@
+#include "framework/OrbAplDB.h"
+#include "framework/OrbAplMainDBUniDAC.h"
+#include "framework/OrbAplPasswd.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QSqlQuery>
+
+using namespace vantora;
+using reg::Hive;
+using reg::Value;
+
+namespace {
+
+const QByteArray kDbKey = QByteArray::fromHex("00112233445566778899AABBCCDDEEFF");
+const QString kReg = "\\software\\orbvantora\\vantora\\BC14";
+
+struct DbSetupRig {
+    test::SandboxHome home;
+    std::shared_ptr<reg::Registry> registry = std::make_shared<reg::Registry>();
+    TOrbAplMain apl{registry};
+    dbconn::UniConnection connection{"setup-test"};
+    ui::ScriptedPrompter prompter;
+    TOrbAplMainDBUniDAC setup;
+
+    DbSetupRig() {
+        SetCredentialKeys(kDbKey, kDbKey);
+        apl.SetProgramFile(home.file("bin/vantora"));
+        apl.Initialize();
+        setup.Connection = &connection;
+        setup.OrbMain = &apl;
+        setup.Prompter = &prompter;
+    }
+    ~DbSetupRig() { ClearCredentialKeys(); }
+};
+
+}  // namespace
+
+TEST(SetupConnection, NotConfigured) {
+    DbSetupRig s;
+    EXPECT_FALSE(s.setup.SetupConnection());
+    ASSERT_EQ(s.prompter.shown.size(), 1);
+    EXPECT_EQ(s.prompter.shown[0].type, ui::MsgType::Warning);
+    EXPECT_EQ(s.prompter.shown[0].text,
+              "Program Vantora BC14 nie został skonfigurowany do pracy z bazą danych");
+    s.apl.SetValue("Locale", 1033);
+    s.setup.SetupConnection();
+    EXPECT_EQ(s.prompter.shown[1].text,
+              "Program Vantora BC14 has not been configured to work with the database");
+
+    TOrbAplMainDBUniDAC unassigned;
+    EXPECT_FALSE(unassigned.SetupConnection());
+}
+
+TEST(SetupConnection, LocalFirebirdFile) {
+    DbSetupRig s;
+    s.apl.SetValue("DbLevel", 1);
+    s.apl.SetValue("DbProviderType", 1);
+    s.apl.SetValue("DbName", "VANTORA2017.FDB");
+    const QString expected = s.apl.GetStr("IDLocalAppData") + "orbvantora/vantora/BC14/DB/VANTORA2017.FDB";
+    test::writeFile(expected, "x");
+    ASSERT_TRUE(s.setup.SetupConnection());
+    EXPECT_TRUE(s.prompter.shown.isEmpty());
+    EXPECT_EQ(s.connection.ProviderName, "InterBase");
+    EXPECT_EQ(s.connection.Database, expected);
+    EXPECT_FALSE(s.connection.LoginPrompt);
+    EXPECT_EQ(s.connection.SpecificOptions.value("Charset"), "UTF-8");
+    EXPECT_EQ(s.connection.SpecificOptions.value("TrustedAuthentication"), "False");
+    EXPECT_TRUE(s.connection.Username.isEmpty());
+    EXPECT_TRUE(s.connection.Password.isEmpty());
+}
+
+TEST(SetupConnection, MissingLocalFileDisablesTheDatabaseForThisRun) {
+    const struct {
+        int level, locale;
+        QString caption, prefix;
+    } cases[] = {
+        {1, 1045, "Baza danych", "Brak pliku bazy danych w folderze "},
+        {2, 1045, "Baza danych", "Brak pliku danych "},
+        {1, 1033, "Database", "No database file in the folder "},
+        {2, 1033, "Database", "No database file "},
+    };
+    for (const auto& c : cases) {
+        DbSetupRig s;
+        s.apl.SetValue("DbLevel", c.level);
+        s.apl.SetValue("DbProviderType", 1);
+        s.apl.SetValue("DbName", "MISSING.FDB");
+        s.apl.SetValue("Locale", c.locale);
+        EXPECT_TRUE(s.setup.SetupConnection());
+        ASSERT_EQ(s.prompter.shown.size(), 1);
+        EXPECT_EQ(s.prompter.shown[0].type, ui::MsgType::Error);
+        EXPECT_EQ(s.prompter.shown[0].caption, c.caption);
+        EXPECT_EQ(s.prompter.shown[0].text, c.prefix + s.connection.Database);
+        EXPECT_TRUE(s.connection.Database.endsWith("/DB/MISSING.FDB"));
+        EXPECT_EQ(s.apl.GetInt("DbLevel"), 0);
+        EXPECT_FALSE(s.registry->value(Hive::CurrentUser, kReg, "DbLevel").has_value());
+    }
+}
+
+TEST(SetupConnection, ServerFolderAndCredentials) {
+    const struct {
+        QString folder, expected;
+    } cases[] = {
+        {"/srv/db/", "/srv/db/V.FDB"},
+        {"\\\\srv\\db\\", "\\\\srv\\db\\V.FDB"},
+        {"/srv/db", "/srv/db\\V.FDB"},
+    };
+    for (const auto& c : cases) {
+        DbSetupRig s;
+        s.apl.SetValue("DbLevel", 3);
+        s.apl.SetValue("DbProviderType", 1);
+        s.apl.SetValue("DbName", "V.FDB");
+        s.apl.SetValue("DbFolderNet", c.folder);
+        s.apl.SetValue("DbSerwer", "db.example");
+        s.apl.SetValue("DbLogin", "SYSDBA");
+        s.apl.SetValue("DbPassword", EncryptDbPassword("tajne"));
+        s.apl.SetValue("DbWinAuth", true);
+        ASSERT_TRUE(s.setup.SetupConnection());
+        EXPECT_EQ(s.connection.Database, c.expected);
+        EXPECT_EQ(s.connection.Server, "db.example");
+        EXPECT_EQ(s.connection.Username, "SYSDBA");
+        EXPECT_EQ(s.connection.Password, "tajne");
+        EXPECT_EQ(s.connection.SpecificOptions.value("TrustedAuthentication"), "True");
+    }
+}
+
+TEST(SetupConnection, ProvidersAndTheirOptions) {
+    const struct {
+        int type;
+        QString provider, option, value;
+    } cases[] = {
+        {2, "SQL Server", "Authentication", "auServer"},
+        {3, "MySQL", "Direct", "True"},
+        {4, "Access", "UseUnicode", "True"},
+        {5, "SQLite", "ForeignKeys", "True"},
+        {6, "PostgreSQL", "ApplicationName", "Vantora"},
+        {7, "Oracle", "Charset", "UTF-8"},
+        {8, "ODBC", "UseUnicode", "True"},
+        {9, "", "", ""},
+    };
+    for (const auto& c : cases) {
+        DbSetupRig s;
+        s.apl.SetValue("DbLevel", 3);
+        s.apl.SetValue("DbProviderType", c.type);
+        s.apl.SetValue("DbName", "vantora");
+        s.connection.SpecificOptions["Stale"] = "x";  // must not survive the reset
+        ASSERT_TRUE(s.setup.SetupConnection());
+        EXPECT_EQ(s.connection.ProviderName, c.provider) << c.type;
+        EXPECT_EQ(s.connection.Database, "vantora");
+        EXPECT_FALSE(s.connection.SpecificOptions.contains("Stale"));
+        if (!c.option.isEmpty()) EXPECT_EQ(s.connection.SpecificOptions.value(c.option), c.value);
+    }
+}
+
+TEST(UniConnection, ClearErrorsForProvidersWithoutDriver) {
+    dbconn::UniConnection c("errors");
+    EXPECT_THROW(c.Connect(), dbconn::ConnectionError);
+    c.ProviderName = "Oracle";
+    try {
+        c.Connect();
+        FAIL();
+    } catch (const dbconn::ConnectionError& e) {
+        EXPECT_NE(std::string(e.what()).find("QOCI"), std::string::npos);
+    }
+    EXPECT_FALSE(c.Connected());
+}
+
+TEST(UniConnection, OpensSqliteWithForeignKeys) {
+    QTemporaryDir dir;
+    dbconn::UniConnection c("sqlite-test");
+    c.ProviderName = "SQLite";
+    c.Database = dir.filePath("x.db");
+    c.SpecificOptions["ForeignKeys"] = "True";
+    if (!QSqlDatabase::isDriverAvailable("QSQLITE")) {
+        VANTORA_REQUIRE_COMPONENT("Qt SQL driver QSQLITE");
+    }
+    c.Connect();
+    ASSERT_TRUE(c.Connected());
+    QSqlQuery q(c.database());
+    ASSERT_TRUE(q.exec("PRAGMA foreign_keys"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);
+    q = QSqlQuery();
+    c.Disconnect();
+    EXPECT_FALSE(c.Connected());
+}
+
+TEST(OrbAplDB, LoadAndSave) {
+    test::SandboxHome home;
+    SetCredentialKeys(kDbKey, kDbKey);
+    auto registry = std::make_shared<reg::Registry>();
+
+    TOrbAplDB empty(registry);
+    empty.AplReg = kReg;
+    empty.Load();  // no key: initial values
+    EXPECT_EQ(empty.DbLevel, 0);
+    EXPECT_EQ(empty.DbSerwerPort, 0);
+
+    registry->setValues(Hive::CurrentUser, kReg, {Value::string("DbName", "OLD.FDB")});
+    empty.Load();  // no DbLevel: nothing else, not even the port default
+    EXPECT_EQ(empty.DbName, "");
+    EXPECT_EQ(empty.DbSerwerPort, 0);
+
+    TOrbAplDB db(registry);
+    db.AplReg = kReg;
+    db.DbLevel = 3;
+    db.DbPRoviderTyp = 6;
+    db.DbSerwer = "db.example";
+    db.DbName = "vantora";
+    db.DbLogin = "anna";
+    db.DbPasswd = "zażółć";
+    db.DbIsPooling = true;
+    db.DbSerwerPort = 5432;
+    db.Save();
+    const auto stored = registry->value(Hive::CurrentUser, kReg, "DbPassword");
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_NE(stored->text(), "zażółć");
+    EXPECT_EQ(registry->value(Hive::CurrentUser, kReg, "DbConnectionStr")->text(), "");
+    EXPECT_EQ(registry->value(Hive::CurrentUser, kReg, "DbIsPoolin")->number(), 1u);
+
+    TOrbAplDB back(registry);
+    back.AplReg = kReg;
+    back.Load();
+    EXPECT_EQ(back.DbLevel, 3);
+    EXPECT_EQ(back.DbPRoviderTyp, 6);
+    EXPECT_EQ(back.DbSerwer, "db.example");
+    EXPECT_EQ(back.DbPasswd, "zażółć");
+    EXPECT_TRUE(back.DbIsPooling);
+    EXPECT_FALSE(back.DbWinAuth);
+    EXPECT_EQ(back.DbSerwerPort, 5432);
+
+    // Level 0 writes only the level and leaves the rest untouched.
+    back.DbLevel = 0;
+    back.DbName = "changed";
+    back.Save();
+    EXPECT_EQ(registry->value(Hive::CurrentUser, kReg, "DbLevel")->number(), 0u);
+    EXPECT_EQ(registry->value(Hive::CurrentUser, kReg, "DbName")->text(), "vantora");
+
+    // Missing port and provider take their defaults once a level is set.
+    registry->deleteValue(Hive::CurrentUser, kReg, "DbSerwerPort");
+    registry->deleteValue(Hive::CurrentUser, kReg, "DbProviderType");
+    registry->setValue(Hive::CurrentUser, kReg, Value::dword("DbLevel", 1));
+    TOrbAplDB defaults(registry);
+    defaults.AplReg = kReg;
+    defaults.Load();
+    EXPECT_EQ(defaults.DbSerwerPort, 3050);
+    EXPECT_EQ(defaults.DbPRoviderTyp, 1);
+    ClearCredentialKeys();
+}
