@@ -38,3 +38,25 @@ TEST(IniFile, SectionsKeysQuotesAndEscapes) {
     EXPECT_EQ(sys::IniFile::parse(text, true).value("other", "x"), "a\rb");
     EXPECT_FALSE(sys::IniFile::load("/nonexistent/file.ini").hasSection("init"));
 }
+
+#include "platform/system/Csv.h"
+
+TEST(Csv, ReadsQuotedFieldsAndLineEnds) {
+    const auto rows = sys::ReadCsv(QString::fromUtf8(
+        "\xEF\xBB\xBF" "A,B,C\r\n1,\"x, \"\"y\"\"\",\r\n\"multi\nline\",,\"\"\n\nlast"));
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[0], QStringList({"A", "B", "C"}));
+    EXPECT_EQ(rows[1], QStringList({"1", "x, \"y\"", ""}));
+    EXPECT_EQ(rows[2], QStringList({"multi\nline", "", ""}));
+    EXPECT_EQ(rows[3], QStringList({"last"}));
+    EXPECT_EQ(sys::ReadCsv("02;01;;;bolesławiecki", ';')[0],
+              QStringList({"02", "01", "", "", "bolesławiecki"}));
+    EXPECT_THROW(sys::ReadCsv("a\n\"open"), sys::CsvError);
+}
+
+TEST(Csv, RecordsRoundTrip) {
+    const QStringList fields = {"plain", "with,comma", "quote \"q\"", "line\r\nbreak", ""};
+    const QString line = sys::CsvRecord(fields);
+    EXPECT_EQ(line, "plain,\"with,comma\",\"quote \"\"q\"\"\",\"line\r\nbreak\",");
+    EXPECT_EQ(sys::ReadCsv(line + "\r\n").value(0), fields);
+}
