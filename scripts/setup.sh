@@ -12,6 +12,8 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools libgl-dev libqt6sql6-sqlite
   libgtest-dev libgmock-dev
+  libqt6sql6-ibase libqt6sql6-psql libqt6sql6-mysql
+  firebird-dev firebird3.0-server-core
 )
 
 as_root() {
@@ -41,6 +43,10 @@ case "$mode" in
     "$build/bin/vantora-cli" settings
     ;;
   test)
+    # The database tests need local servers; one that does not start leaves
+    # its own tests to report it.
+    "$root/scripts/db-servers.sh" start || echo "setup: not every database server started" >&2
+    eval "$("$root/scripts/db-servers.sh" env)"
     ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600
     ;;
   *)

@@ -1,0 +1,175 @@
+#include "Content.h"
+
+#include "framework/OrbAplPasswd.h"
+#include "framework/OrbGUID.h"
+#include "platform/system/Csv.h"
+
+#include <QFile>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+static void initContentResources() { Q_INIT_RESOURCE(content); }
+
+namespace vantora::db {
+
+namespace {
+
+QString resourceText(const QString& name) {
+    initContentResources();
+    QFile file(QStringLiteral(":/vantora/db/content/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ContentError(QStringLiteral("delivered content %1 is missing").arg(name).toStdString());
+    return QString::fromUtf8(file.readAll());
+}
+
+// The typed value of a content text for a column, as the database reports it.
+QVariant typed(const QString& text, const QSqlField& column) {
+    if (text.isEmpty()) return QVariant(column.metaType());
+    switch (column.metaType().id()) {
+        case QMetaType::Bool:
+            return text == QLatin1String("1") || text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Char:
+        case QMetaType::SChar:
+        case QMetaType::UChar:
+            return text.toInt();
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            return text.toLongLong();
+        case QMetaType::Double:
+            return text.toDouble();
+        default:
+            return text;
+    }
+}
+
+void insertRows(const QSqlDatabase& db, const QString& table, const QStringList& columns,
+                const QList<QStringList>& rows) {
+    const QSqlRecord record = db.record(table);
+    if (record.isEmpty())
+        throw ContentError(QStringLiteral("table %1 does not exist").arg(table).toStdString());
+    QStringList marks;
+    QList<QSqlField> fields;
+    for (const QString& c : columns) {
+        const int at = record.indexOf(c);
+        if (at < 0)
+            throw ContentError(QStringLiteral("table %1 has no column %2").arg(table, c).toStdString());
+        fields.append(record.field(at));
+        marks.append(QStringLiteral("?"));
+    }
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    if (!q.prepare(sql))
+        throw ContentError(QStringLiteral("%1: %2").arg(table, q.lastError().text()).toStdString());
+    int line = 1;
+    for (const QStringList& row : rows) {
+        ++line;
+        if (row.size() != columns.size())
+            throw ContentError(QStringLiteral("%1 line %2: %3 values for %4 columns")
+                                   .arg(table).arg(line).arg(row.size()).arg(columns.size())
+                                   .toStdString());
+        for (int i = 0; i < row.size(); ++i) q.bindValue(i, typed(row[i], fields[i]));
+        if (!q.exec())
+            throw ContentError(QStringLiteral("%1 line %2: %3").arg(table).arg(line)
+                                   .arg(q.lastError().text()).toStdString());
+    }
+}
+
+void insertTable(const QSqlDatabase& db, const QString& table) {
+    QList<QStringList> rows = sys::ReadCsv(resourceText(table + QStringLiteral(".csv")));
+    if (rows.isEmpty()) return;
+    const QStringList columns = rows.takeFirst();
+    insertRows(db, table, columns, rows);
+}
+
+}  // namespace
+
+QStringList DeliveredTables() {
+    return {QStringLiteral("DS_WARGRUPA"),       QStringLiteral("DS_WARTYP"),
+            QStringLiteral("DS_WARELEMENTSIECI"), QStringLiteral("DS_WARPOLOZENIE"),
+            QStringLiteral("DS_WARSTAN"),        QStringLiteral("DS_WARELEMENTRYSUNKU"),
+            QStringLiteral("DS_WARMAPKOLOR"),    QStringLiteral("DS_WARMAPLINETYPE"),
+            QStringLiteral("DB_BLOKIOPISY"),     QStringLiteral("DB_WAR"),
+            QStringLiteral("DS_FIELDSLABELS"),   QStringLiteral("DS_HINTS"),
+            QStringLiteral("DS_REPORTTEMPLATE"), QStringLiteral("DB_TERYTT")};
+}
+
+QList<QVariantList> TerytRows(const QString& tercCsv) {
+    QList<QStringList> records = sys::ReadCsv(tercCsv, ';');
+    if (records.isEmpty() || records.first().value(0) != QLatin1String("WOJ"))
+        throw ContentError("the TERC file has no header line");
+    records.removeFirst();
+    QList<QVariantList> rows;
+    rows.reserve(records.size());
+    for (const QStringList& r : records) {
+        if (r.size() < 6) throw ContentError("a TERC line has fewer than six fields");
+        const QString woj = r[0], pow = r[1], gmi = r[2], rodz = r[3];
+        QString id;
+        if (pow.isEmpty())
+            id = woj + QStringLiteral("0000_0");
+        else if (gmi.isEmpty())
+            id = woj + pow + QStringLiteral("00_0");
+        else
+            id = woj + pow + gmi + '_' + rodz;
+        const bool commune = rodz == QLatin1String("1") || rodz == QLatin1String("2") ||
+                             rodz == QLatin1String("3");
+        rows.append({id, r[4], r[5], woj, pow.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(pow),
+                     commune ? QVariant(rodz.toInt()) : QVariant(QMetaType::fromType<int>())});
+    }
+    return rows;
+}
+
+void LoadDeliveredContent(const QSqlDatabase& db) {
+    QSqlDatabase conn = db;
+    const bool transaction = conn.transaction();
+    try {
+        for (const QString& table : DeliveredTables()) {
+            if (table == QLatin1String("DB_TERYTT")) {
+                QList<QStringList> rows;
+                for (const QVariantList& r : TerytRows(resourceText(QStringLiteral("TERC_2024-01-01.csv")))) {
+                    QStringList texts;
+                    for (const QVariant& v : r) texts.append(v.isNull() ? QString() : v.toString());
+                    rows.append(texts);
+                }
+                insertRows(db, table,
+                           {QStringLiteral("ID"), QStringLiteral("NAZWA"), QStringLiteral("NAZWADOD"),
+                            QStringLiteral("WOJEWODZTWO_IDT"), QStringLiteral("POWIAT_IDT"),
+                            QStringLiteral("TYP_ID")},
+                           rows);
+            } else {
+                insertTable(db, table);
+            }
+        }
+    } catch (...) {
+        if (transaction) conn.rollback();
+        throw;
+    }
+    if (transaction && !conn.commit())
+        throw ContentError(conn.lastError().text().toStdString());
+}
+
+void AddAdministrator(const QSqlDatabase& db, const QString& login, const QString& password) {
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral(
+        "INSERT INTO DS_USERS (ID, USERLOGIN, USERPASSWD, USERFNAME, USERLNAME, ISACTIVE, USERLEVEL, "
+        "USERCANPRINT, USERCANEXPORT) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    q.addBindValue(NewGuid());
+    q.addBindValue(NormalizeLogin(login));
+    q.addBindValue(PasswordHash(password));
+    q.addBindValue(QStringLiteral("Administrator"));
+    q.addBindValue(QStringLiteral("Vantora"));
+    q.addBindValue(true);
+    q.addBindValue(100);
+    q.addBindValue(true);
+    q.addBindValue(true);
+    if (!q.exec()) throw ContentError(("DS_USERS: " + q.lastError().text()).toStdString());
+}
+
+}  // namespace vantora::db
