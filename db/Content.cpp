@@ -1,14 +1,13 @@
 #include "Content.h"
 
+#include "db/Schema.h"
 #include "framework/OrbAplPasswd.h"
 #include "framework/OrbGUID.h"
 #include "platform/system/Csv.h"
 
 #include <QFile>
 #include <QSqlError>
-#include <QSqlField>
 #include <QSqlQuery>
-#include <QSqlRecord>
 
 static void initContentResources() { Q_INIT_RESOURCE(content); }
 
@@ -24,42 +23,32 @@ QString resourceText(const QString& name) {
     return QString::fromUtf8(file.readAll());
 }
 
-// The typed value of a content text for a column, as the database reports it.
-QVariant typed(const QString& text, const QSqlField& column) {
-    if (text.isEmpty()) return QVariant(column.metaType());
-    switch (column.metaType().id()) {
-        case QMetaType::Bool:
+// The typed value of a content text for a column of the schema.
+QVariant typed(const QString& text, const Column& column) {
+    switch (column.type) {
+        case ColumnType::Bool:
+            if (text.isEmpty()) return QVariant(QMetaType::fromType<bool>());
             return text == QLatin1String("1") || text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Char:
-        case QMetaType::SChar:
-        case QMetaType::UChar:
-            return text.toInt();
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-            return text.toLongLong();
-        case QMetaType::Double:
-            return text.toDouble();
+        case ColumnType::Int:
+            return text.isEmpty() ? QVariant(QMetaType::fromType<int>()) : QVariant(text.toInt());
+        case ColumnType::Int64:
+            return text.isEmpty() ? QVariant(QMetaType::fromType<qlonglong>()) : QVariant(text.toLongLong());
         default:
-            return text;
+            return text.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
     }
 }
 
 void insertRows(const QSqlDatabase& db, const QString& table, const QStringList& columns,
                 const QList<QStringList>& rows) {
-    const QSqlRecord record = db.record(table);
-    if (record.isEmpty())
-        throw ContentError(QStringLiteral("table %1 does not exist").arg(table).toStdString());
+    const Table* schema = FindTable(table);
+    if (!schema) throw ContentError(QStringLiteral("no table %1 in the schema").arg(table).toStdString());
     QStringList marks;
-    QList<QSqlField> fields;
+    QList<Column> fields;
     for (const QString& c : columns) {
-        const int at = record.indexOf(c);
-        if (at < 0)
+        const Column* column = schema->FindColumn(c);
+        if (!column)
             throw ContentError(QStringLiteral("table %1 has no column %2").arg(table, c).toStdString());
-        fields.append(record.field(at));
+        fields.append(*column);
         marks.append(QStringLiteral("?"));
     }
     QSqlQuery q(db);

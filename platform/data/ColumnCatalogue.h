@@ -12,6 +12,8 @@ namespace vantora::data {
 struct CatalogueColumn {
     QString table;
     QString column;
+
+    bool operator==(const CatalogueColumn&) const = default;
 };
 
 // Every column of every user table of an open connection, upper-cased,
