@@ -15,7 +15,8 @@ const char* const kUsage =
     "  cipher encrypt-db|decrypt-db|encrypt-mail|decrypt-mail   text on stdin\n"
     "  password-hash                              password on stdin\n"
     "  file-version FILE                          version of a program file\n"
-    "  deploy-init                                create the deployment's cipher keys\n";
+    "  deploy-init                                create the deployment's cipher keys\n"
+    "  db init|check|deploy-default ...           create or check a configuration database\n";
 }  // namespace
 
 QString readSecret(CliIo& io) {
@@ -81,6 +82,8 @@ int run(const QStringList& args, CliIo& io) {
             code = runPasswordHash(rest, io);
         else if (command == "file-version")
             code = runFileVersion(rest, io);
+        else if (command == "db")
+            code = runDb(rest, io);
         else if (command == "deploy-init")
             code = runDeployInit(rest, io);
         else

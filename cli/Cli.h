@@ -26,5 +26,6 @@ int runCipher(const QStringList& args, CliIo& io);
 int runPasswordHash(const QStringList& args, CliIo& io);
 int runFileVersion(const QStringList& args, CliIo& io);
 int runDeployInit(const QStringList& args, CliIo& io);
+int runDb(const QStringList& args, CliIo& io);
 
 }  // namespace vantora::cli

@@ -33,14 +33,17 @@ fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j "$(nproc)"
 
-# The build tree is a deployment of its own: it gets its cipher keys once.
+# The build tree is a deployment of its own: it gets its cipher keys and the
+# delivered configuration database (embedded Firebird) once.
 "$build/bin/vantora-cli" deploy-init
+"$build/bin/vantora-cli" db deploy-default
 
 case "$mode" in
   run)
     # Until the main window exists, the program's most useful view is the
-    # settings it starts with.
+    # settings it starts with and the database they lead to.
     "$build/bin/vantora-cli" settings
+    "$build/bin/vantora-cli" db check
     ;;
   test)
     # The database tests need local servers; one that does not start leaves
