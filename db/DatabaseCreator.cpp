@@ -86,11 +86,10 @@ QSqlDatabase OpenConnection(const ConnectionSettings& s, const QString& connecti
         QSqlDatabase db = SetUpConnection(s, connectionName);
         if (db.open()) {
             try {
-                if (s.engine == Engine::SQLite) exec(db, QStringLiteral("PRAGMA foreign_keys = ON"));
-                if (s.engine == Engine::MariaDB) exec(db, QStringLiteral("SET NAMES utf8mb4"));
+                dbconn::ApplySessionSettings(db);
                 return db;
-            } catch (const DbError& e) {
-                failure = e.Message();
+            } catch (const dbconn::ConnectionError& e) {
+                failure = QString::fromStdString(e.what());
             }
         } else {
             failure = db.lastError().text();

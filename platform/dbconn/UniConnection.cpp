@@ -138,9 +138,25 @@ void UniConnection::Connect() {
         throw ConnectionError(
             QStringLiteral("Cannot connect to the database %1: %2").arg(Database, message).toStdString());
     }
-    if (driver == QLatin1String("QSQLITE") &&
-        SpecificOptions.value(QStringLiteral("ForeignKeys")) == QLatin1String("True"))
-        QSqlQuery(db).exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+    try {
+        ApplySessionSettings(db);
+    } catch (...) {
+        db = QSqlDatabase();
+        Disconnect();
+        throw;
+    }
+}
+
+void ApplySessionSettings(const QSqlDatabase& db) {
+    QString statement;
+    if (db.driverName() == QLatin1String("QSQLITE"))
+        statement = QStringLiteral("PRAGMA foreign_keys = ON");
+    else if (db.driverName() == QLatin1String("QMYSQL"))
+        statement = QStringLiteral("SET NAMES utf8mb4");
+    if (statement.isEmpty()) return;
+    QSqlQuery query(db);
+    if (!query.exec(statement))
+        throw ConnectionError(QStringLiteral("%1: %2").arg(statement, query.lastError().text()).toStdString());
 }
 
 void UniConnection::Disconnect() {

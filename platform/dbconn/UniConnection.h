@@ -53,6 +53,10 @@ private:
     QString name_;
 };
 
+// What every session of the program relies on after it is opened: foreign
+// keys on in SQLite, 4-byte UTF-8 in MariaDB. Throws ConnectionError.
+void ApplySessionSettings(const QSqlDatabase& db);
+
 // The embedded Firebird engine keeps its lock files in FIREBIRD_LOCK; give
 // every user a private folder unless the environment names one already.
 void PrepareFirebirdEmbedded();

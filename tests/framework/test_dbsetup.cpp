@@ -148,7 +148,9 @@ TEST(SetupConnection, ProvidersAndTheirOptions) {
         EXPECT_EQ(s.connection.ProviderName, c.provider) << c.type;
         EXPECT_EQ(s.connection.Database, "vantora");
         EXPECT_FALSE(s.connection.SpecificOptions.contains("Stale"));
-        if (!c.option.isEmpty()) EXPECT_EQ(s.connection.SpecificOptions.value(c.option), c.value);
+        if (!c.option.isEmpty()) {
+            EXPECT_EQ(s.connection.SpecificOptions.value(c.option), c.value);
+        }
     }
 }
 
