@@ -1,23 +1,12 @@
 #include "support/TestSupport.h"
 
-#include <QProcess>
-
 namespace {
 
-struct CliRun {
-    int code;
-    QString out, err;
-};
+using CliRun = vantora::test::ProgramRun;
 
-// Runs the real vantora-cli with the sandbox's environment.
+// Runs the real vantora-cli with the test's environment.
 CliRun cli(const QStringList& args, const QByteArray& input = {}) {
-    QProcess p;
-    p.start(VANTORA_CLI_PATH, args);
-    p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(60000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return vantora::test::runProgram(VANTORA_CLI_PATH, args, input);
 }
 
 }  // namespace

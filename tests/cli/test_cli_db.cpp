@@ -5,24 +5,15 @@
 #include "support/TestSupport.h"
 
 #include <QFileInfo>
-#include <QProcess>
 
 namespace vantora::test {
 namespace {
 
-struct CliRun {
-    int code;
-    QString out, err;
-};
+using CliRun = vantora::test::ProgramRun;
 
+// Runs the real vantora-cli with the test's environment.
 CliRun cli(const QStringList& args, const QByteArray& input = {}) {
-    QProcess p;
-    p.start(VANTORA_CLI_PATH, args);
-    p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(120000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return vantora::test::runProgram(VANTORA_CLI_PATH, args, input);
 }
 
 const QString kReg = "\\software\\orbvantora\\vantora\\BC14";
@@ -135,7 +126,9 @@ TEST_P(CliDbServerTest, CheckConnectsThroughTheSettings) {
 INSTANTIATE_TEST_SUITE_P(Servers, CliDbServerTest,
                          ::testing::Values(DbTarget::FirebirdServer, DbTarget::PostgreSQL,
                                            DbTarget::MariaDB),
-                         [](const auto& info) { return DbTargetName(info.param); });
+                         [](const ::testing::TestParamInfo<DbTarget>& target) {
+                             return DbTargetName(target.param);
+                         });
 
 }  // namespace
 }  // namespace vantora::test

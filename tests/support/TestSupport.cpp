@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <cstdlib>
 
@@ -46,6 +47,16 @@ QString projectVersionText() {
 
 qint64 projectVersionNumber() {
     return kVersion[0] * 1000000LL + kVersion[1] * 10000LL + kVersion[2] * 100LL + kVersion[3];
+}
+
+ProgramRun runProgram(const QString& program, const QStringList& args, const QByteArray& input) {
+    QProcess p;
+    p.start(program, args);
+    p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(120000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
 }
 
 void writeFile(const QString& path, const QByteArray& bytes) {

@@ -47,6 +47,14 @@ private:
 QString projectVersionText();
 qint64 projectVersionNumber();
 
+// What a program run by a test printed and returned.
+struct ProgramRun {
+    int code = -1;
+    QString out, err;
+};
+// Runs a program with the test's environment, feeding it `input` on stdin.
+ProgramRun runProgram(const QString& program, const QStringList& args, const QByteArray& input = {});
+
 // Writes a file (creating folders) with the given bytes.
 void writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
