@@ -38,6 +38,8 @@ ConfigQueries::ConfigQueries(const QString& connectionName, Engine engine) {
         auto set = std::make_shared<data::SqlDataSet>(connectionName, s.name);
         for (const ResultColumn& c : s.fields) set->AddField(FieldDefFor(c.name, c.type, c.size));
         set->SetSelectSql(s.select.Sql());
+        // Only the layer catalogue is re-read before an edit begins.
+        const bool rereadBeforeEdit = s.name == QLatin1String("Q_DBWAR");
         if (!s.ReadOnly()) {
             set->SetInsertSql(s.insert);
             set->SetUpdateSql(s.update);
@@ -45,8 +47,10 @@ ConfigQueries::ConfigQueries(const QString& connectionName, Engine engine) {
             set->SetKeyFields(s.keyColumns);
             if (!s.refresh.isEmpty()) {
                 set->SetRefreshSql(s.refresh);
-                set->SetRefreshFlags(data::SqlDataSet::RefreshAfterInsert |
-                                     data::SqlDataSet::RefreshAfterUpdate);
+                data::SqlDataSet::RefreshFlags flags = data::SqlDataSet::RefreshAfterInsert;
+                flags |= data::SqlDataSet::RefreshAfterUpdate;
+                if (rereadBeforeEdit) flags |= data::SqlDataSet::RefreshBeforeEdit;
+                set->SetRefreshFlags(flags);
             }
         }
         const bool guidKey = s.keyColumns == QStringList{QStringLiteral("ID")} &&

@@ -310,6 +310,7 @@ void DataSet::Edit() {
         return;
     }
     Fire(BeforeEdit);
+    InternalEdit(row_);
     buffer_ = rows_[size_t(row_)].values;
     SetState(State::Edit);
 }

@@ -138,6 +138,9 @@ protected:
         Q_UNUSED(row);
         Q_UNUSED(old);
     }
+    // Called before a stored row goes into editing (after BeforeEdit); may
+    // bring the row up to date. Throwing refuses the edit.
+    virtual void InternalEdit(int row) { Q_UNUSED(row); }
     // Removes row's record from storage; throwing keeps the row.
     virtual void InternalDelete(int row) { Q_UNUSED(row); }
     virtual void RowsDropped() {}

@@ -275,6 +275,15 @@ void SqlDataSet::ReReadRow(Record& values) {
     }
 }
 
+// Another user may have changed the row since it was read: edit what the
+// database holds now.
+void SqlDataSet::InternalEdit(int row) {
+    if (!(refreshFlags_ & RefreshBeforeEdit) || !refreshRowEnabled_ || refreshSql_.trimmed().isEmpty())
+        return;
+    ReReadRow(Rows()[size_t(row)].values);
+    emit rowValuesChanged(row);
+}
+
 void SqlDataSet::InternalDelete(int row) {
     if (deleteSql_.trimmed().isEmpty())
         throw DataError(Describe() + QStringLiteral(" has no delete statement"));

@@ -30,7 +30,7 @@ class SqlDataSet : public DataSet {
     Q_OBJECT
 
 public:
-    enum RefreshFlag { RefreshAfterInsert = 0x1, RefreshAfterUpdate = 0x2 };
+    enum RefreshFlag { RefreshAfterInsert = 0x1, RefreshAfterUpdate = 0x2, RefreshBeforeEdit = 0x4 };
     Q_DECLARE_FLAGS(RefreshFlags, RefreshFlag)
 
     explicit SqlDataSet(const QString& connectionName, const QString& name = {},
@@ -86,6 +86,7 @@ protected:
     void InternalClose() override;
     int InternalRefresh() override;
     void InternalPost(Record& values, const Record* old) override;
+    void InternalEdit(int row) override;
     void InternalDelete(int row) override;
 
 private:

@@ -6,6 +6,8 @@
 #include "framework/OrbAplPasswd.h"
 #include "platform/data/ColumnCatalogue.h"
 
+#include <QSqlQuery>
+
 namespace vantora::test {
 namespace {
 
@@ -79,6 +81,17 @@ TEST_P(DeliveredDatabaseTest, EditsKeepKeysAndDefaults) {
     layers.Refresh();
     EXPECT_FALSE(layers.Locate("WARSTWA", QString("UTT-KOX-KBKI-B")));
     EXPECT_TRUE(layers.Locate("WARSTWA", QString("UTT-KOA-KBKI-B")));
+
+    // An edit starts from what the database holds now, not from the read.
+    ASSERT_TRUE(layers.Locate("WARSTWA", QString("UTT-KNX-STZP-B")));
+    QSqlQuery other(db());
+    ASSERT_TRUE(other.prepare("UPDATE DB_WAR SET UWAGI = ? WHERE WARSTWA = ?"));
+    other.addBindValue(QString("changed elsewhere"));
+    other.addBindValue(QString("UTT-KNX-STZP-B"));
+    ASSERT_TRUE(other.exec());
+    layers.Edit();
+    EXPECT_EQ(layers.FieldByName("UWAGI")->asString(), "changed elsewhere");
+    layers.Cancel();
     layers.Close();
 
     // The editor's restriction to one layer by its qualified key.
