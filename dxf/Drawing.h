@@ -1,0 +1,150 @@
+#pragma once
+
+// The DXF drawing engine of the CAD program: opens ASCII and binary DXF
+// (R12 .. R2018), indexes what the program needs without turning every group
+// code into an object, applies a few edits and saves them by splicing the
+// changed entities into the original bytes.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace vantora::dxf {
+
+// Malformed input or a failed save; the message names the file and the line
+// (ASCII) or byte offset (binary).
+class DxfError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Point {
+    double x = 0, y = 0, z = 0;
+};
+
+// One extended-data value: 1000-1009 QString (1004 QByteArray), 1010-1059
+// double (a point is three items: 1010, 1020, 1030), 1060-1070 int16 and 1071
+// int32 as int.
+struct XDataItem {
+    int code = 0;
+    QVariant value;
+};
+// One application's record, without its 1001 group.
+using XData = QList<XDataItem>;
+
+struct Attribute {
+    QString handle, tag, text;
+};
+
+struct EntityInfo {
+    QString type, handle, layer;  // type upper-case ("INSERT")
+    bool paperSpace = false;
+    // INSERT only
+    QString blockName;
+    Point insertion;
+    bool attributesFollow = false;
+    QList<Attribute> attributes;  // the ATTRIBs following an INSERT with 66=1
+    QStringList xdataApps;        // applications with extended data on the entity
+};
+
+class Drawing;
+
+// Walks the group codes of one entity straight from the drawing's bytes.
+// Valid while the drawing lives, until it is saved or that entity changed.
+//   for (auto t = drawing.EntityTags(i); t.Next();) if (t.Code() == 10) x = t.Real();
+class TagReader {
+public:
+    TagReader() = default;
+    bool Next();            // advances to the next group; false at the end
+    int Code() const;       // group code of the current group
+    QString Text() const;   // string value, decoded (code page, \U+XXXX)
+    double Real() const;    // numeric value (0 when not a number)
+    qint64 Int() const;     // integral value (0 when not a number)
+    QVariant Value() const; // typed by group code
+
+private:
+    friend class Drawing;
+    const Drawing* drawing_ = nullptr;
+    const char* data_ = nullptr;
+    qint64 pos_ = 0, end_ = 0;
+    int code_ = -1;
+    qint64 valueBegin_ = 0, valueEnd_ = 0;
+};
+
+class Drawing {
+public:
+    ~Drawing();
+    Drawing(const Drawing&) = delete;
+    Drawing& operator=(const Drawing&) = delete;
+
+    static std::unique_ptr<Drawing> Open(const QString& path);  // throws DxfError
+    static std::unique_ptr<Drawing> CreateNew();                // R2013 ASCII, unsaved, no path
+    // A drawing read from memory; name only labels errors. Unsaved, no path.
+    static std::unique_ptr<Drawing> FromBytes(const QByteArray& bytes, const QString& name = {});
+
+    QString Path() const;
+    QString Version() const;  // $ACADVER: "AC1009", "AC1015", ...; "" when the file has none
+    QString CodePage() const; // $DWGCODEPAGE as written ("ANSI_1250"); "" when none
+    bool IsBinary() const;
+    bool Modified() const;
+
+    // Both write a temporary file beside the target and rename it into place;
+    // a file already there is kept as <path>.bak ("plan.dxf.bak"). Unchanged
+    // parts are copied byte for byte. Throw DxfError.
+    void Save();
+    void SaveAs(const QString& path); // becomes the drawing's path
+    QByteArray ToBytes() const;       // what Save would write
+
+    // Model- and paper-space entities in file order (ATTRIB/VERTEX/SEQEND
+    // belong to their owner and are not counted).
+    int EntityCount() const;
+    EntityInfo Entity(int index) const;
+    QString EntityType(int index) const;
+    QString EntityHandle(int index) const;
+    QString EntityLayer(int index) const;
+    bool EntityInPaperSpace(int index) const;
+    std::optional<int> FindHandle(const QString& handle) const;  // case-insensitive hex
+    TagReader EntityTags(int index) const;  // the entity's own groups, ATTRIBs not included
+    TagReader AttributeTags(int index, int attributeIndex) const;
+
+    XData GetXData(int entityIndex, const QString& app) const;  // empty when none
+    void SetXData(int entityIndex, const QString& app, const XData& data);
+    void SetAttributeText(int entityIndex, int attributeIndex, const QString& text);
+
+    QStringList RegisteredApplications() const;
+    void AddRegisteredApplication(const QString& name);  // no-op when already there
+
+    // DXF filter: codes 0 (type), 8 (layer), 2 (block name), 66 (attributes
+    // follow), 67 (paper space); all ANDed, strings are wildcard patterns.
+    // Without a 67 group only model-space entities are returned.
+    QList<int> Select(const QList<int>& codes, const QVariantList& values) const;
+
+    QStringList Layers() const;
+    int LayerColor(const QString& layer) const;  // 62 of the LAYER entry; 7 when unknown
+
+    // Block definitions, for drawing block references expanded.
+    QStringList BlockNames() const;
+    bool HasBlock(const QString& name) const;
+    Point BlockBasePoint(const QString& name) const;
+    int BlockEntityCount(const QString& name) const;
+    EntityInfo BlockEntity(const QString& name, int index) const;
+    TagReader BlockEntityTags(const QString& name, int index) const;
+
+    struct Impl;
+
+private:
+    friend class TagReader;
+    Drawing();
+    std::unique_ptr<Impl> d;
+};
+
+// CAD wildcard match, case-insensitive: * ? # @ . [..] [~..] ` escapes,
+// ~ at the start negates, ',' separates alternatives.
+bool WildcardMatch(const QString& pattern, const QString& text);
+
+}  // namespace vantora::dxf
