@@ -1,0 +1,44 @@
+#pragma once
+
+// The headless CAD host: serves the automation object model under a ProgID
+// in the running-object table, registers itself as the ProgID's server and
+// converts drawings through the DXF engine.
+
+#include "platform/registry/Registry.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace vantora::cadhost {
+
+inline constexpr char kDefaultProgId[] = "BricscadApp.AcadApplication.25.0";
+
+struct Options {
+    QString progId = QString::fromLatin1(kDefaultProgId);
+    bool headless = false;
+    bool registerServer = false;
+    bool unregisterServer = false;
+    QString convertIn, convertOut;
+    QStringList files;
+    bool help = false;
+};
+
+// Arguments without the program name; false with the reason in *error.
+bool ParseArguments(const QStringList& arguments, Options* options, QString* error);
+QString Usage();
+
+// A CLSID in braces, the same for the same ProgID on every machine.
+QString ClsidForProgId(const QString& progId);
+
+// HKEY_CLASSES_ROOT\<ProgID>\CLSID, CLSID\{..}\LocalServer32 and CLSID\{..}\ProgID.
+void RegisterServer(reg::Registry& registry, const QString& progId, const QString& programPath);
+void UnregisterServer(reg::Registry& registry, const QString& progId);
+
+// Opens and saves through the engine; raises dxf::DxfError.
+void ConvertDrawing(const QString& in, const QString& out);
+
+// The whole program; returns its exit code. Serving runs the event loop of
+// the QCoreApplication the caller created.
+int Run(const QStringList& arguments);
+
+}  // namespace vantora::cadhost

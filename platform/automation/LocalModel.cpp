@@ -1,0 +1,861 @@
+#include "LocalModel.h"
+
+#include "dxf/Drawing.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace vantora::automation {
+
+namespace {
+
+struct DocState;
+
+}  // namespace
+
+struct HostState {
+    Family family = Family::Unknown;
+    bool testControl = false;
+    QList<QSharedPointer<DocState>> documents;
+    QSharedPointer<DocState> active;
+    QList<QStringList> picks;  // queued answers for SelectOnScreen
+    bool waitingForPick = false;
+    QStringList prompts;
+    QVariant zoomCenter;
+    double zoomMagnification = 0;
+    int regens = 0;
+    int untitled = 0;
+};
+
+namespace {
+
+[[noreturn]] void Fail(const QString& message) {
+    throw AutomationError(message);
+}
+
+QVariantList ListOf(const QVariant& value) {
+    if (value.metaType().id() == QMetaType::QVariantList) return value.toList();
+    if (value.metaType().id() == QMetaType::QStringList) {
+        QVariantList list;
+        for (const QString& s : value.toStringList()) list << s;
+        return list;
+    }
+    if (!value.isValid() || IsOmitted(value)) return {};
+    return {value};
+}
+
+int IntArg(const QVariantList& args, int i, const char* member) {
+    bool ok = false;
+    const int n = i < args.size() ? args[i].toInt(&ok) : 0;
+    if (!ok)
+        Fail(QStringLiteral("Invalid argument %1 in %2").arg(i + 1).arg(QLatin1String(member)));
+    return n;
+}
+
+QString TextArg(const QVariantList& args, int i, const char* member) {
+    if (i >= args.size() || IsOmitted(args[i]))
+        Fail(QStringLiteral("Argument %1 of %2 is missing").arg(i + 1).arg(QLatin1String(member)));
+    return args[i].toString();
+}
+
+QVariant PointValue(const dxf::Point& p) {
+    return QVariantList{p.x, p.y, p.z};
+}
+
+// A point as the families send it: 2 to 4 numbers (4 from BricsCAD's zero
+// point, GstarCAD's 1-based arrays arrive as plain lists).
+QVariantList PointArg(const QVariant& value, const char* member) {
+    const QVariantList list = ListOf(value);
+    if (list.size() < 2 || list.size() > 4)
+        Fail(QStringLiteral("Invalid point in %1").arg(QLatin1String(member)));
+    QVariantList point;
+    for (int i = 0; i < 3; ++i) {
+        bool ok = true;
+        point << (i < list.size() ? list[i].toDouble(&ok) : 0.0);
+        if (!ok) Fail(QStringLiteral("Invalid point in %1").arg(QLatin1String(member)));
+    }
+    return point;
+}
+
+struct Filter {
+    bool present = false;
+    QList<int> codes;
+    QVariantList values;
+};
+
+// The filter given as two parallel arrays; both missing means none.
+Filter FilterArgs(const QVariantList& args, int first, const char* member) {
+    Filter f;
+    const bool haveCodes = first < args.size() && !IsOmitted(args[first]) && args[first].isValid();
+    const bool haveValues =
+        first + 1 < args.size() && !IsOmitted(args[first + 1]) && args[first + 1].isValid();
+    if (!haveCodes && !haveValues) return f;
+    if (haveCodes != haveValues)
+        Fail(QStringLiteral("Invalid filter in %1").arg(QLatin1String(member)));
+    const QVariantList codes = ListOf(args[first]);
+    f.values = ListOf(args[first + 1]);
+    if (codes.size() != f.values.size())
+        Fail(QStringLiteral("Invalid filter in %1").arg(QLatin1String(member)));
+    for (const QVariant& c : codes) {
+        bool ok = false;
+        f.codes << c.toInt(&ok);
+        if (!ok) Fail(QStringLiteral("Invalid filter in %1").arg(QLatin1String(member)));
+    }
+    f.present = !f.codes.isEmpty();
+    return f;
+}
+
+struct SelectionSetState;
+
+struct DocState {
+    std::unique_ptr<dxf::Drawing> drawing;
+    QString untitledName;
+    QList<QSharedPointer<SelectionSetState>> sets;
+};
+
+struct SelectionSetState {
+    QString name;
+    QList<int> items;
+    QSet<int> members;
+    bool deleted = false;
+};
+
+// ---------------------------------------------------------------------------
+
+class AttributeObject : public AutoObject {
+public:
+    AttributeObject(QSharedPointer<DocState> doc, int entity, int index,
+                    std::optional<dxf::Attribute> known = std::nullopt)
+        : doc_(std::move(doc)), entity_(entity), index_(index), known_(std::move(known)) {}
+
+    QString ClassName() const override { return QStringLiteral("AcadAttributeReference"); }
+
+    QVariant Get(const QString& name) override {
+        const dxf::Attribute a = attribute();
+        if (Is(name, "tagstring")) return a.tag;
+        if (Is(name, "textstring")) return a.text;
+        if (Is(name, "handle")) return a.handle;
+        if (Is(name, "ObjectName")) return QStringLiteral("AcDbAttribute");
+        if (Is(name, "Update")) return QVariant();
+        UnknownMember(ClassName(), name);
+    }
+
+    void Put(const QString& name, const QVariant& value) override {
+        if (Is(name, "textstring")) {
+            doc_->drawing->SetAttributeText(entity_, index_, value.toString());
+            return;
+        }
+        AutoObject::Put(name, value);
+    }
+
+    QVariant Call(const QString& name, const QVariantList& args, QVariantList*) override {
+        if (Is(name, "Update")) return QVariant();
+        if (args.isEmpty()) return Get(name);
+        UnknownMember(ClassName(), name);
+    }
+
+    Properties Snapshot() override {
+        // Read once with its block reference; used only for this snapshot.
+        const dxf::Attribute a = known_ ? *std::exchange(known_, std::nullopt) : attribute();
+        return {{QStringLiteral("tagstring"), a.tag},
+                {QStringLiteral("textstring"), a.text},
+                {QStringLiteral("handle"), a.handle},
+                {QStringLiteral("objectname"), QStringLiteral("AcDbAttribute")}};
+    }
+
+private:
+    dxf::Attribute attribute() const {
+        const auto attributes = doc_->drawing->Entity(entity_).attributes;
+        if (index_ >= attributes.size()) Fail(QStringLiteral("Object was erased"));
+        return attributes[index_];
+    }
+
+    QSharedPointer<DocState> doc_;
+    int entity_, index_;
+    std::optional<dxf::Attribute> known_;
+};
+
+QString ObjectNameOf(const QString& type) {
+    if (type == QLatin1String("INSERT")) return QStringLiteral("AcDbBlockReference");
+    if (type == QLatin1String("LWPOLYLINE")) return QStringLiteral("AcDbPolyline");
+    if (type == QLatin1String("MTEXT")) return QStringLiteral("AcDbMText");
+    QString name = type.toLower();
+    if (!name.isEmpty()) name[0] = name[0].toUpper();
+    return QStringLiteral("AcDb") + name;
+}
+
+// Extended data as the automation interface shows it: a point is one item
+// (1010 with [x, y, z]) where the file has three groups.
+void XDataToArrays(const dxf::XData& data, QVariantList& codes, QVariantList& values) {
+    for (int i = 0; i < data.size(); ++i) {
+        const int code = data[i].code;
+        if (code >= 1010 && code <= 1013 && i + 2 < data.size() && data[i + 1].code == code + 10 &&
+            data[i + 2].code == code + 20) {
+            codes << code;
+            values << QVariant(QVariantList{data[i].value.toDouble(), data[i + 1].value.toDouble(),
+                                            data[i + 2].value.toDouble()});
+            i += 2;
+            continue;
+        }
+        codes << code;
+        values << data[i].value;
+    }
+}
+
+dxf::XDataItem XDataItemOf(int code, const QVariant& value) {
+    if (code >= 1000 && code <= 1009 && code != 1004) return {code, value.toString()};
+    if (code == 1004) return {code, value.toByteArray()};
+    if (code >= 1040 && code <= 1059) return {code, value.toDouble()};
+    if (code >= 1060 && code <= 1071) return {code, value.toInt()};
+    return {code, value};
+}
+
+class EntityObject : public AutoObject {
+public:
+    EntityObject(QSharedPointer<DocState> doc, int index) : doc_(std::move(doc)), index_(index) {}
+
+    QString ClassName() const override {
+        if (!isInsert_) isInsert_ = doc_->drawing->EntityType(index_) == QLatin1String("INSERT");
+        return *isInsert_ ? QStringLiteral("AcadBlockReference") : QStringLiteral("AcadEntity");
+    }
+
+    QVariant Get(const QString& name) override {
+        const dxf::Drawing& d = *doc_->drawing;
+        if (Is(name, "layer")) return d.EntityLayer(index_);
+        if (Is(name, "handle")) return d.EntityHandle(index_);
+        if (Is(name, "ObjectName")) return ObjectNameOf(d.EntityType(index_));
+        if (Is(name, "Name") || Is(name, "EffectiveName")) return insert().blockName;
+        if (Is(name, "insertionpoint")) return PointValue(insert().insertion);
+        if (Is(name, "HasAttributes")) return hasAttributes(insert());
+        if (Is(name, "GetAttributes")) return attributes();
+        if (Is(name, "Update")) return QVariant();
+        UnknownMember(ClassName(), name);
+    }
+
+    QVariant Call(const QString& name, const QVariantList& args, QVariantList* outArgs) override {
+        if (Is(name, "Highlight")) {
+            highlighted_ = args.value(0).toBool();
+            return QVariant();
+        }
+        if (Is(name, "Update")) return QVariant();
+        if (Is(name, "getxdata")) return getXData(args, outArgs);
+        if (Is(name, "setxdata")) return setXData(args);
+        if (args.isEmpty()) return Get(name);
+        UnknownMember(ClassName(), name);
+    }
+
+    Properties Snapshot() override {
+        const dxf::EntityInfo e = doc_->drawing->Entity(index_);
+        isInsert_ = e.type == QLatin1String("INSERT");
+        QVariantMap xdata;
+        for (const QString& app : e.xdataApps) {
+            QVariantList codes, values;
+            XDataToArrays(doc_->drawing->GetXData(index_, app), codes, values);
+            xdata.insert(app, QVariantList{QVariant(codes), QVariant(values)});
+        }
+        Properties s{{QStringLiteral("layer"), e.layer},
+                     {QStringLiteral("handle"), e.handle},
+                     {QStringLiteral("objectname"), ObjectNameOf(e.type)},
+                     {QStringLiteral("xdata"), xdata}};
+        if (e.type == QLatin1String("INSERT")) {
+            QVariantList attrs;
+            for (int i = 0; i < e.attributes.size(); ++i)
+                attrs << FromObject(
+                    ObjectPtr(new AttributeObject(doc_, index_, i, e.attributes[i])));
+            s.append({{QStringLiteral("name"), e.blockName},
+                      {QStringLiteral("effectivename"), e.blockName},
+                      {QStringLiteral("insertionpoint"), PointValue(e.insertion)},
+                      {QStringLiteral("hasattributes"), hasAttributes(e)},
+                      {QStringLiteral("call:getattributes"), attrs}});
+        }
+        return s;
+    }
+
+private:
+    dxf::EntityInfo insert() const {
+        dxf::EntityInfo e = doc_->drawing->Entity(index_);
+        if (e.type != QLatin1String("INSERT")) Fail(QStringLiteral("Not a block reference"));
+        return e;
+    }
+
+    static bool hasAttributes(const dxf::EntityInfo& e) {
+        return e.attributesFollow && !e.attributes.isEmpty();
+    }
+
+    QVariant attributes() const {
+        const dxf::EntityInfo e = insert();
+        QVariantList list;
+        for (int i = 0; i < e.attributes.size(); ++i)
+            list << FromObject(ObjectPtr(new AttributeObject(doc_, index_, i)));
+        return list;
+    }
+
+    QVariant getXData(const QVariantList& args, QVariantList* outArgs) const {
+        const QString app = args.value(0).toString();
+        const dxf::Drawing& d = *doc_->drawing;
+        QVariantList codes, values;
+        // An empty name gives every application's record, each behind its 1001 group.
+        const QStringList present = d.Entity(index_).xdataApps;
+        QStringList apps;
+        for (const QString& a : present)
+            if (app.isEmpty() || a.compare(app, Qt::CaseInsensitive) == 0) apps << a;
+        for (const QString& a : apps) {
+            const dxf::XData data = d.GetXData(index_, a);
+            if (data.isEmpty()) continue;
+            codes << 1001;
+            values << a;
+            XDataToArrays(data, codes, values);
+        }
+        if (outArgs)
+            *outArgs = {codes.isEmpty() ? QVariant() : QVariant(codes),
+                        values.isEmpty() ? QVariant() : QVariant(values)};
+        return QVariant();
+    }
+
+    QVariant setXData(const QVariantList& args) {
+        const QVariantList codes = ListOf(args.value(0));
+        const QVariantList values = ListOf(args.value(1));
+        if (codes.isEmpty() || codes.size() != values.size() || codes[0].toInt() != 1001)
+            Fail(QStringLiteral("Invalid argument in setxdata"));
+        const QStringList registered = doc_->drawing->RegisteredApplications();
+        QString app;
+        dxf::XData data;
+        const auto flush = [&] {
+            if (!registered.contains(app, Qt::CaseInsensitive))
+                Fail(QStringLiteral("Invalid application name: %1").arg(app));
+            doc_->drawing->SetXData(index_, app, data);
+            data.clear();
+        };
+        for (int i = 0; i < codes.size(); ++i) {
+            const int code = codes[i].toInt();
+            if (code == 1001) {
+                if (i > 0) flush();
+                app = values[i].toString();
+                continue;
+            }
+            const QVariantList point = ListOf(values[i]);
+            if (code >= 1010 && code <= 1013 && point.size() >= 2) {
+                for (int k = 0; k < 3; ++k)
+                    data << dxf::XDataItem{code + 10 * k, point.value(k, 0.0).toDouble()};
+                continue;
+            }
+            data << XDataItemOf(code, values[i]);
+        }
+        flush();
+        return QVariant();
+    }
+
+    QSharedPointer<DocState> doc_;
+    int index_;
+    bool highlighted_ = false;
+    mutable std::optional<bool> isInsert_;
+};
+
+ObjectPtr EntityAt(const QSharedPointer<DocState>& doc, int index) {
+    return ObjectPtr(new EntityObject(doc, index));
+}
+
+// ---------------------------------------------------------------------------
+
+class SelectionSetObject : public AutoObject {
+public:
+    SelectionSetObject(QSharedPointer<HostState> host, QSharedPointer<DocState> doc,
+                       QSharedPointer<SelectionSetState> set)
+        : host_(std::move(host)), doc_(std::move(doc)), set_(std::move(set)) {}
+
+    QString ClassName() const override { return QStringLiteral("AcadSelectionSet"); }
+
+    QVariant Get(const QString& name) override {
+        alive();
+        if (Is(name, "count")) return set_->items.size();
+        if (Is(name, "Name")) return set_->name;
+        if (Is(name, "Clear") || Is(name, "Delete") || Is(name, "SelectOnScreen"))
+            return Call(name, {}, nullptr);
+        UnknownMember(ClassName(), name);
+    }
+
+    QVariant Call(const QString& name, const QVariantList& args, QVariantList*) override {
+        alive();
+        if (Is(name, "Clear")) {
+            set_->items.clear();
+            set_->members.clear();
+            return QVariant();
+        }
+        if (Is(name, "Delete")) {
+            doc_->sets.removeAll(set_);
+            set_->deleted = true;
+            return QVariant();
+        }
+        if (Is(name, "Item")) return item(IntArg(args, 0, "Item"));
+        if (Is(name, "Select")) return select(args);
+        if (Is(name, "SelectOnScreen")) return selectOnScreen(args);
+        if (args.isEmpty()) return Get(name);
+        UnknownMember(ClassName(), name);
+    }
+
+    QList<QPair<QVariantList, QVariant>> Prefetch(const QString& name,
+                                                  const QVariantList& args) override {
+        QList<QPair<QVariantList, QVariant>> more;
+        if (!Is(name, "Item") || args.size() != 1 || set_->deleted) return more;
+        const int first = args[0].toInt() + 1;
+        const int last = std::min<int>(first + kBatch, set_->items.size());
+        for (int i = first; i < last; ++i) more.append({QVariantList{i}, item(i)});
+        return more;
+    }
+
+private:
+    static constexpr int kBatch = 1000;
+
+    void alive() const {
+        if (set_->deleted) Fail(QStringLiteral("Object was erased"));
+    }
+
+    QVariant item(int index) const {
+        if (index < 0 || index >= set_->items.size()) Fail(QStringLiteral("Invalid index"));
+        return FromObject(EntityAt(doc_, set_->items[index]));
+    }
+
+    void add(const QList<int>& indexes) {
+        for (int i : indexes) {
+            if (set_->members.contains(i)) continue;
+            set_->members.insert(i);
+            set_->items << i;
+        }
+    }
+
+    QVariant select(const QVariantList& args) {
+        const int mode = IntArg(args, 0, "Select");
+        if (mode != SelectAllMode(host_->family))
+            Fail(QStringLiteral("Invalid argument Mode in Select"));
+        // The points mean nothing for "all"; they are checked as the program would.
+        for (int i = 1; i <= 2; ++i)
+            if (i < args.size() && !IsOmitted(args[i]) && args[i].isValid())
+                PointArg(args[i], "Select");
+        const Filter f = FilterArgs(args, 3, "Select");
+        add(doc_->drawing->Select(f.codes, f.values));
+        return QVariant();
+    }
+
+    QVariant selectOnScreen(const QVariantList& args) {
+        const Filter f = FilterArgs(args, 0, "SelectOnScreen");
+        if (host_->picks.isEmpty()) {
+            host_->waitingForPick = true;
+            throw InputPending();
+        }
+        const QStringList handles = host_->picks.takeFirst();
+        host_->waitingForPick = false;
+        const dxf::Drawing& d = *doc_->drawing;
+        QSet<int> passing;
+        if (f.present) {
+            const QList<int> matched = d.Select(f.codes, f.values);
+            passing = QSet<int>(matched.begin(), matched.end());
+        }
+        QList<int> taken;
+        for (const QString& h : handles) {
+            const std::optional<int> index = d.FindHandle(h);
+            if (index && (!f.present || passing.contains(*index))) taken << *index;
+        }
+        add(taken);
+        return QVariant();
+    }
+
+    QSharedPointer<HostState> host_;
+    QSharedPointer<DocState> doc_;
+    QSharedPointer<SelectionSetState> set_;
+};
+
+class SelectionSetsObject : public AutoObject {
+public:
+    SelectionSetsObject(QSharedPointer<HostState> host, QSharedPointer<DocState> doc)
+        : host_(std::move(host)), doc_(std::move(doc)) {}
+
+    QString ClassName() const override { return QStringLiteral("AcadSelectionSets"); }
+
+    QVariant Get(const QString& name) override {
+        if (Is(name, "Count")) return doc_->sets.size();
+        UnknownMember(ClassName(), name);
+    }
+
+    QVariant Call(const QString& name, const QVariantList& args, QVariantList*) override {
+        if (Is(name, "Item")) {
+            const QVariant key = args.value(0);
+            if (key.metaType().id() != QMetaType::QString) {
+                const int i = IntArg(args, 0, "Item");
+                if (i < 0 || i >= doc_->sets.size()) Fail(QStringLiteral("Invalid index"));
+                return wrap(doc_->sets[i]);
+            }
+            const auto set = find(key.toString());
+            if (!set) Fail(QStringLiteral("Key not found"));
+            return wrap(set);
+        }
+        if (Is(name, "Add")) {
+            const QString setName = TextArg(args, 0, "Add");
+            if (setName.isEmpty()) Fail(QStringLiteral("Invalid argument Name in Add"));
+            if (find(setName)) Fail(QStringLiteral("Duplicate key"));
+            auto set = QSharedPointer<SelectionSetState>::create();
+            set->name = setName;
+            doc_->sets << set;
+            return wrap(set);
+        }
+        if (args.isEmpty()) return Get(name);
+        UnknownMember(ClassName(), name);
+    }
+
+private:
+    QSharedPointer<SelectionSetState> find(const QString& name) const {
+        for (const auto& s : doc_->sets)
+            if (s->name.compare(name, Qt::CaseInsensitive) == 0) return s;
+        return {};
+    }
+    QVariant wrap(const QSharedPointer<SelectionSetState>& set) const {
+        return FromObject(ObjectPtr(new SelectionSetObject(host_, doc_, set)));
+    }
+
+    QSharedPointer<HostState> host_;
+    QSharedPointer<DocState> doc_;
+};
+
+class RegisteredApplicationObject : public AutoObject {
+public:
+    explicit RegisteredApplicationObject(QString name) : name_(std::move(name)) {}
+    QString ClassName() const override { return QStringLiteral("AcadRegisteredApplication"); }
+    QVariant Get(const QString& name) override {
+        if (Is(name, "Name")) return name_;
+        UnknownMember(ClassName(), name);
+    }
+    QVariant Call(const QString& name, const QVariantList& args, QVariantList*) override {
+        if (args.isEmpty()) return Get(name);
+        UnknownMember(ClassName(), name);
+    }
+    Properties Snapshot() override { return {{QStringLiteral("name"), name_}}; }
+
+private:
+    QString name_;
+};
+
+class RegisteredApplicationsObject : public AutoObject {
+public:
+    explicit RegisteredApplicationsObject(QSharedPointer<DocState> doc) : doc_(std::move(doc)) {}
+    QString ClassName() const override { return QStringLiteral("AcadRegisteredApplications"); }
+    QVariant Get(const QString& name) override {
+        if (Is(name, "Count")) return doc_->drawing->RegisteredApplications().size();
+        UnknownMember(ClassName(), name);
+    }
+    QVariant Call(const QString& name, const QVariantList& args, QVariantList*) override {
+        const QStringList apps = doc_->drawing->RegisteredApplications();
+        if (Is(name, "item")) {
+            const QVariant key = args.value(0);
+            if (key.metaType().id() == QMetaType::QString) {
+                for (const QString& a : apps)
+                    if (a.compare(key.toString(), Qt::CaseInsensitive) == 0) return wrap(a);
+                Fail(QStringLiteral("Key not found"));
+            }
+            const int i = IntArg(args, 0, "Item");
+            if (i < 0 || i >= apps.size()) Fail(QStringLiteral("Invalid index"));
+            return wrap(apps[i]);
+        }
+        if (Is(name, "Add")) {
+            const QString app = TextArg(args, 0, "Add");
+            if (app.isEmpty()) Fail(QStringLiteral("Invalid argument Name in Add"));
+            doc_->drawing->AddRegisteredApplication(app);
+            return wrap(app);
+        }
+        if (args.isEmpty()) return Get(name);
+        UnknownMember(ClassName(), name);
+    }
+
+private:
+    static QVariant wrap(const QString& app) {
+        return FromObject(ObjectPtr(new RegisteredApplicationObject(app)));
+    }
+    QSharedPointer<DocState> doc_;
+};
+
+class UtilityObject : public AutoObject {
+public:
+    explicit UtilityObject(QSharedPointer<HostState> host) : host_(std::move(host)) {}
+    QString ClassName() const override { return QStringLiteral("AcadUtility"); }
+    QVariant Get(const QString& name) override { UnknownMember(ClassName(), name); }
+    QVariant Call(const QString& name, const QVariantList& args, QVariantList*) override {
+        if (Is(name, "Prompt")) {
+            host_->prompts << args.value(0).toString();
+            return QVariant();
+        }
+        UnknownMember(ClassName(), name);
+    }
+
+private:
+    QSharedPointer<HostState> host_;
+};
+
+QString DocumentName(const DocState& doc) {
+    const QString path = doc.drawing->Path();
+    return path.isEmpty() ? doc.untitledName : QFileInfo(path).fileName();
+}
+
+class DocumentObject : public AutoObject {
+public:
+    DocumentObject(QSharedPointer<HostState> host, QSharedPointer<DocState> doc)
+        : host_(std::move(host)), doc_(std::move(doc)) {}
+
+    QString ClassName() const override { return QStringLiteral("AcadDocument"); }
+
+    QVariant Get(const QString& name) override {
+        const QString path = doc_->drawing->Path();
+        if (Is(name, "name")) return DocumentName(*doc_);
+        if (Is(name, "Path"))
+            return path.isEmpty() ? QString()
+                                  : QDir::toNativeSeparators(QFileInfo(path).absolutePath());
+        if (Is(name, "FullName"))
+            return path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
+        if (Is(name, "Saved")) return !doc_->drawing->Modified();
+        if (Is(name, "Active")) return host_->active == doc_;
+        if (Is(name, "utility")) return FromObject(ObjectPtr(new UtilityObject(host_)));
+        if (Is(name, "RegisteredApplications"))
+            return FromObject(ObjectPtr(new RegisteredApplicationsObject(doc_)));
+        if (Is(name, "SelectionSets"))
+            return FromObject(ObjectPtr(new SelectionSetsObject(host_, doc_)));
+        if (Is(name, "Activate") || Is(name, "Save") || Is(name, "Close"))
+            return Call(name, {}, nullptr);
+        UnknownMember(ClassName(), name);
+    }
+
+    QVariant Call(const QString& name, const QVariantList& args, QVariantList*) override {
+        if (Is(name, "Activate")) {
+            alive();
+            host_->active = doc_;
+            return QVariant();
+        }
+        if (Is(name, "Regen")) {
+            ++host_->regens;
+            return QVariant();
+        }
+        if (Is(name, "HandleToObject")) {
+            const std::optional<int> index =
+                doc_->drawing->FindHandle(TextArg(args, 0, "HandleToObject"));
+            if (!index) Fail(QStringLiteral("Invalid handle"));
+            return FromObject(EntityAt(doc_, *index));
+        }
+        if (Is(name, "Save")) return guarded([&] { doc_->drawing->Save(); });
+        if (Is(name, "SaveAs")) {
+            const QString path = TextArg(args, 0, "SaveAs");
+            return guarded([&] { doc_->drawing->SaveAs(path); });
+        }
+        if (Is(name, "Close")) {
+            host_->documents.removeAll(doc_);
+            if (host_->active == doc_) host_->active = host_->documents.value(0);
+            return QVariant();
+        }
+        if (args.isEmpty()) return Get(name);
+        UnknownMember(ClassName(), name);
+    }
+
+private:
+    void alive() const {
+        if (!host_->documents.contains(doc_)) Fail(QStringLiteral("Object was erased"));
+    }
+    template <typename F>
+    static QVariant guarded(F f) {
+        try {
+            f();
+        } catch (const dxf::DxfError& e) {
+            Fail(QString::fromUtf8(e.what()));
+        }
+        return QVariant();
+    }
+
+    QSharedPointer<HostState> host_;
+    QSharedPointer<DocState> doc_;
+};
+
+ObjectPtr WrapDocument(const QSharedPointer<HostState>& host, const QSharedPointer<DocState>& doc) {
+    return doc ? ObjectPtr(new DocumentObject(host, doc)) : ObjectPtr();
+}
+
+QSharedPointer<DocState> OpenDoc(HostState& host, const QString& path) {
+    auto doc = QSharedPointer<DocState>::create();
+    try {
+        if (path.isEmpty()) {
+            doc->drawing = dxf::Drawing::CreateNew();
+            doc->untitledName = QStringLiteral("Drawing%1.dxf").arg(++host.untitled);
+        } else {
+            if (!QFileInfo::exists(path)) Fail(QStringLiteral("File not found: %1").arg(path));
+            doc->drawing = dxf::Drawing::Open(path);
+        }
+    } catch (const dxf::DxfError& e) {
+        Fail(QString::fromUtf8(e.what()));
+    }
+    host.documents << doc;
+    host.active = doc;
+    return doc;
+}
+
+class DocumentsObject : public AutoObject {
+public:
+    explicit DocumentsObject(QSharedPointer<HostState> host) : host_(std::move(host)) {}
+    QString ClassName() const override { return QStringLiteral("AcadDocuments"); }
+    QVariant Get(const QString& name) override {
+        if (Is(name, "Count")) return host_->documents.size();
+        if (Is(name, "Add")) return Call(name, {}, nullptr);
+        UnknownMember(ClassName(), name);
+    }
+    QVariant Call(const QString& name, const QVariantList& args, QVariantList*) override {
+        if (Is(name, "Item")) {
+            const int i = IntArg(args, 0, "Item");
+            if (i < 0 || i >= host_->documents.size()) Fail(QStringLiteral("Invalid index"));
+            return FromObject(WrapDocument(host_, host_->documents[i]));
+        }
+        if (Is(name, "Add")) {
+            // A template name would be a .dwt; the host only starts empty drawings.
+            const QString templ =
+                args.isEmpty() || IsOmitted(args[0]) ? QString() : args[0].toString();
+            if (!templ.isEmpty()) return FromObject(WrapDocument(host_, OpenDoc(*host_, templ)));
+            return FromObject(WrapDocument(host_, OpenDoc(*host_, QString())));
+        }
+        if (Is(name, "Open"))
+            return FromObject(WrapDocument(host_, OpenDoc(*host_, TextArg(args, 0, "Open"))));
+        if (args.isEmpty()) return Get(name);
+        UnknownMember(ClassName(), name);
+    }
+
+private:
+    QSharedPointer<HostState> host_;
+};
+
+class StateObject : public AutoObject {
+public:
+    explicit StateObject(bool quiescent) : quiescent_(quiescent) {}
+    QString ClassName() const override { return QStringLiteral("AcadState"); }
+    QVariant Get(const QString& name) override {
+        if (Is(name, "IsQuiescent")) return quiescent_;
+        UnknownMember(ClassName(), name);
+    }
+    QVariant Call(const QString& name, const QVariantList& args, QVariantList*) override {
+        if (args.isEmpty()) return Get(name);
+        UnknownMember(ClassName(), name);
+    }
+    Properties Snapshot() override { return {{QStringLiteral("isquiescent"), quiescent_}}; }
+
+private:
+    bool quiescent_;
+};
+
+class LibraryObject : public AutoObject {
+public:
+    QString ClassName() const override { return QStringLiteral("ZcadLibrary"); }
+    QVariant Get(const QString& name) override { UnknownMember(ClassName(), name); }
+    QVariant Call(const QString& name, const QVariantList& args, QVariantList*) override {
+        if (Is(name, "CreatePoint")) {
+            QVariantList p;
+            for (int i = 0; i < 3; ++i) {
+                bool ok = true;
+                p << (i < args.size() ? args[i].toDouble(&ok) : 0.0);
+                if (!ok) Fail(QStringLiteral("Invalid argument %1 in CreatePoint").arg(i + 1));
+            }
+            return p;
+        }
+        UnknownMember(ClassName(), name);
+    }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+LocalApplication::LocalApplication(Family family, bool testControl)
+    : state_(QSharedPointer<HostState>::create()) {
+    state_->family = family;
+    state_->testControl = testControl;
+}
+
+LocalApplication::~LocalApplication() = default;
+
+QString LocalApplication::ClassName() const {
+    return QStringLiteral("AcadApplication");
+}
+
+Family LocalApplication::family() const {
+    return state_->family;
+}
+
+QVariant LocalApplication::Get(const QString& name) {
+    if (Is(name, "ActiveDocument")) return FromObject(ActiveDocument());
+    if (Is(name, "Documents")) return FromObject(ObjectPtr(new DocumentsObject(state_)));
+    if (Is(name, "Name")) return FamilyName(state_->family);
+    if (Is(name, "Visible")) return false;
+    if (Is(name, "GetAcadState")) return Call(name, {}, nullptr);
+    if (Is(name, "Library")) {
+        if (!HasPointLibrary(state_->family)) UnknownMember(ClassName(), name);
+        return FromObject(ObjectPtr(new LibraryObject));
+    }
+    if (state_->testControl) {
+        if (Is(name, "TestPromptLog")) return state_->prompts;
+        if (Is(name, "TestIsQuiescent")) return IsQuiescent();
+        if (Is(name, "TestZoom"))
+            return QVariantList{state_->zoomCenter, state_->zoomMagnification};
+        if (Is(name, "TestRegenCount")) return state_->regens;
+    }
+    UnknownMember(ClassName(), name);
+}
+
+void LocalApplication::Put(const QString& name, const QVariant& value) {
+    // Headless: there is no window to show.
+    if (Is(name, "Visible") || Is(name, "WindowState")) return;
+    AutoObject::Put(name, value);
+}
+
+QVariant LocalApplication::Call(const QString& name, const QVariantList& args, QVariantList*) {
+    if (Is(name, "GetAcadState")) {
+        if (!HasAcadState(state_->family)) UnknownMember(ClassName(), name);
+        return FromObject(ObjectPtr(new StateObject(IsQuiescent())));
+    }
+    if (Is(name, "ZoomCenter")) {
+        if (!state_->active) Fail(QStringLiteral("No active document"));
+        state_->zoomCenter = PointArg(args.value(0), "ZoomCenter");
+        bool ok = false;
+        state_->zoomMagnification = args.value(1).toDouble(&ok);
+        if (!ok) Fail(QStringLiteral("Invalid argument 2 in ZoomCenter"));
+        return QVariant();
+    }
+    if (state_->testControl && Is(name, "TestQueuePick")) {
+        QueuePick(args.isEmpty() ? QStringList() : args[0].toStringList());
+        return QVariant();
+    }
+    if (args.isEmpty()) return Get(name);
+    UnknownMember(ClassName(), name);
+}
+
+ObjectPtr LocalApplication::OpenDocument(const QString& path) {
+    return WrapDocument(state_, OpenDoc(*state_, path));
+}
+
+ObjectPtr LocalApplication::NewDocument() {
+    return WrapDocument(state_, OpenDoc(*state_, QString()));
+}
+
+ObjectPtr LocalApplication::ActiveDocument() const {
+    return WrapDocument(state_, state_->active);
+}
+
+void LocalApplication::QueuePick(const QStringList& handles) {
+    state_->picks << handles;
+}
+
+bool LocalApplication::IsQuiescent() const {
+    return !state_->waitingForPick;
+}
+
+void LocalApplication::CancelPick() {
+    state_->waitingForPick = false;
+}
+
+QStringList LocalApplication::PromptLog() const {
+    return state_->prompts;
+}
+
+}  // namespace vantora::automation

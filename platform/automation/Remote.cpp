@@ -1,0 +1,357 @@
+#include "Remote.h"
+
+#include "Rot.h"
+#include "Wire.h"
+
+#include <QCborArray>
+#include <QCborMap>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QtEndian>
+
+#include <unistd.h>
+
+namespace vantora::automation {
+
+namespace {
+
+bool IntegerArgument(const QVariantList& args, qint64* n) {
+    if (args.size() != 1) return false;
+    const int type = args[0].metaType().id();
+    if (type != QMetaType::Int && type != QMetaType::LongLong) return false;
+    *n = args[0].toLongLong();
+    return true;
+}
+
+}  // namespace
+
+RemoteObject::RemoteObject(QSharedPointer<RemoteSession> session, qint64 id,
+                           QSharedPointer<const RemoteShape> shape, QVariantList values)
+    : session_(std::move(session)), id_(id), shape_(std::move(shape)), values_(std::move(values)) {}
+
+RemoteObject::~RemoteObject() {
+    dropAhead();
+    if (id_ != 0) session_->Release(id_);
+}
+
+void RemoteObject::dropAhead() {
+    if (aheadTicket_ != 0) session_->Discard(aheadTicket_);
+    aheadTicket_ = 0;
+    aheadIndex_ = -1;
+}
+
+void RemoteObject::takeMore(const QString& name, const QVariantList& reply) {
+    const QVariantList more = reply.value(2).toList();
+    if (more.isEmpty()) return;
+    prefetched_.clear();
+    prefetchedMember_ = name;
+    qint64 last = -1;
+    for (const QVariant& entry : more) {
+        const QVariantList pair = entry.toList();
+        qint64 k = 0;
+        if (IntegerArgument(pair.value(0).toList(), &k)) {
+            prefetched_.insert(k, pair.value(1));
+            last = std::max(last, k);
+        }
+    }
+    // Ask for the batch after this one now: the host prepares it while the
+    // caller reads these.
+    if (last >= 0 && aheadTicket_ == 0) {
+        QCborMap m{{QLatin1String("op"), QLatin1String("call")},
+                   {QLatin1String("id"), id_},
+                   {QLatin1String("name"), name},
+                   {QLatin1String("args"), QCborArray{last + 1}}};
+        aheadTicket_ = session_->Send(m);
+        aheadIndex_ = last + 1;
+    }
+}
+
+qsizetype RemoteObject::find(const QString& key, QStringView prefix) const {
+    // Many objects share a shape and callers spell members the same way
+    // each time, so the case-insensitive search runs once per spelling.
+    QHash<QString, qsizetype>& cache = prefix.isEmpty() ? shape_->getters : shape_->calls;
+    auto it = cache.constFind(key);
+    if (it == cache.constEnd()) {
+        qsizetype found = -1;
+        const QStringList& keys = shape_->keys;
+        for (qsizetype i = 0; i < keys.size() && found < 0; ++i) {
+            QStringView k(keys[i]);
+            if (!prefix.isEmpty()) {
+                if (!k.startsWith(prefix)) continue;
+                k = k.mid(prefix.size());
+            } else if (k.startsWith(u"call:")) {
+                continue;
+            }
+            if (k.compare(key, Qt::CaseInsensitive) == 0) found = i;
+        }
+        it = cache.insert(key, found);
+    }
+    const qsizetype i = *it;
+    if (i < 0 || i >= values_.size()) return -1;
+    if (xdataStale_ && shape_->keys[i].startsWith(QLatin1String("xdata"))) return -1;
+    return i;
+}
+
+Properties RemoteObject::Snapshot() {
+    Properties p;
+    for (qsizetype i = 0; i < shape_->keys.size() && i < values_.size(); ++i)
+        if (!xdataStale_ || !shape_->keys[i].startsWith(QLatin1String("xdata")))
+            p.append({shape_->keys[i], values_[i]});
+    return p;
+}
+
+QVariant RemoteObject::Get(const QString& name) {
+    qsizetype i = find(name);
+    if (i < 0) i = find(name, u"call:");
+    if (i >= 0) return values_[i];
+    QCborMap m{{QLatin1String("op"), QLatin1String("get")},
+               {QLatin1String("id"), id_},
+               {QLatin1String("name"), name}};
+    return session_->Request(m).value(0);
+}
+
+void RemoteObject::Put(const QString& name, const QVariant& value) {
+    QCborMap m{{QLatin1String("op"), QLatin1String("put")},
+               {QLatin1String("id"), id_},
+               {QLatin1String("name"), name},
+               {QLatin1String("value"), session_->EncodeValue(value)}};
+    dropAhead();
+    prefetched_.clear();
+    session_->Request(m);
+    const qsizetype i = find(name);
+    if (i >= 0) values_[i] = value;
+}
+
+QVariant RemoteObject::Call(const QString& name, const QVariantList& args, QVariantList* outArgs) {
+    if (args.isEmpty()) {
+        const qsizetype i = find(name, u"call:");
+        if (i >= 0) return values_[i];
+    }
+    if (!args.isEmpty() && name.compare(QLatin1String("getxdata"), Qt::CaseInsensitive) == 0) {
+        const qsizetype i = find(QStringLiteral("xdata"));
+        const QString app = args[0].toString();
+        if (i >= 0 && !app.isEmpty()) {
+            // The snapshot has every application's record, each without its 1001 group.
+            const QVariantMap records = values_[i].toMap();
+            QVariantList codes, values;
+            for (auto it = records.begin(); it != records.end(); ++it) {
+                if (it.key().compare(app, Qt::CaseInsensitive) != 0) continue;
+                const QVariantList pair = it->toList();
+                codes << 1001;
+                values << it.key();
+                codes += pair.value(0).toList();
+                values += pair.value(1).toList();
+            }
+            if (outArgs) {
+                *outArgs = {codes.isEmpty() ? QVariant() : QVariant(codes),
+                            values.isEmpty() ? QVariant() : QVariant(values)};
+            }
+            return QVariant();
+        }
+    }
+    qint64 n = 0;
+    const bool readAhead =
+        IntegerArgument(args, &n) && name.compare(prefetchedMember_, Qt::CaseInsensitive) == 0;
+    if (readAhead) {
+        // Served once: the proxies of a long selection do not pile up here.
+        const auto it = prefetched_.find(n);
+        if (it != prefetched_.end()) {
+            const QVariant result = std::move(*it);
+            prefetched_.erase(it);
+            return result;
+        }
+        if (aheadTicket_ != 0 && n == aheadIndex_) {
+            const qint64 ticket = std::exchange(aheadTicket_, 0);
+            aheadIndex_ = -1;
+            const QVariantList reply = session_->Await(ticket);
+            if (outArgs) *outArgs = reply.value(1).toList();
+            takeMore(name, reply);
+            return reply.value(0);
+        }
+    }
+    // Anything but the next read may change what was fetched ahead.
+    dropAhead();
+    prefetched_.clear();
+    prefetchedMember_.clear();
+
+    QCborArray encodedArgs;
+    for (const QVariant& a : args) encodedArgs.append(session_->EncodeValue(a));
+    QCborMap m{{QLatin1String("op"), QLatin1String("call")},
+               {QLatin1String("id"), id_},
+               {QLatin1String("name"), name},
+               {QLatin1String("args"), encodedArgs}};
+    const QVariantList reply = session_->Request(m);
+
+    if (name.compare(QLatin1String("setxdata"), Qt::CaseInsensitive) == 0) xdataStale_ = true;
+    if (outArgs) *outArgs = reply.value(1).toList();
+    takeMore(name, reply);
+    return reply.value(0);
+}
+
+// ---------------------------------------------------------------------------
+
+RemoteSession::RemoteSession(QString socketPath, QString label)
+    : socketPath_(std::move(socketPath)), label_(std::move(label)) {}
+
+RemoteSession::~RemoteSession() {
+    delete socket_;
+}
+
+void RemoteSession::Connect() {
+    socket_ = new QLocalSocket;
+    socket_->connectToServer(socketPath_);
+    if (!socket_->waitForConnected(5000))
+        throw AutomationError(QStringLiteral("no running object for ProgID %1").arg(label_));
+}
+
+ObjectPtr RemoteSession::Root() {
+    auto shape = QSharedPointer<RemoteShape>::create();
+    shape->className = QStringLiteral("AcadApplication");
+    return ObjectPtr(new RemoteObject(sharedFromThis(), 0, shape, {}));
+}
+
+AutomationError RemoteSession::lostError() {
+    lost_ = true;
+    return AutomationError(
+        QStringLiteral("the CAD host running as %1 is no longer running (connection lost)")
+            .arg(label_));
+}
+
+QVariantList RemoteSession::Request(QCborMap message) {
+    return Await(Send(std::move(message)));
+}
+
+qint64 RemoteSession::Send(QCborMap message) {
+    if (lost_ || socket_->state() != QLocalSocket::ConnectedState) throw lostError();
+    if (!released_.isEmpty()) {
+        QCborArray ids;
+        for (qint64 id : std::as_const(released_)) ids.append(id);
+        released_.clear();
+        message.insert(QLatin1String("free"), ids);
+    }
+    socket_->write(wire::Frame(message));
+    while (socket_->bytesToWrite() > 0)
+        if (!socket_->waitForBytesWritten(-1)) throw lostError();
+    return ++sent_;
+}
+
+QByteArray RemoteSession::readFrame() {
+    for (;;) {
+        if (buffer_.size() >= 4) {
+            const quint32 size = qFromBigEndian<quint32>(buffer_.constData());
+            if (quint64(buffer_.size()) >= 4 + quint64(size)) {
+                QByteArray frame = buffer_.mid(4, size);
+                buffer_.remove(0, 4 + size);
+                return frame;
+            }
+        }
+        // No time limit: the host may be waiting for the user (SelectOnScreen).
+        if (!socket_->waitForReadyRead(-1) && socket_->bytesAvailable() == 0) throw lostError();
+        buffer_ += socket_->readAll();
+    }
+}
+
+void RemoteSession::Discard(qint64 ticket) {
+    if (early_.remove(ticket) || ticket <= received_) return;
+    discarded_.insert(ticket);
+}
+
+QVariantList RemoteSession::Await(qint64 ticket) {
+    while (received_ < ticket) {
+        const QByteArray frame = readFrame();
+        const qint64 number = ++received_;
+        if (number == ticket) return decode(frame);
+        Early early;
+        try {
+            early.reply = decode(frame);
+        } catch (const AutomationError& e) {
+            early.failed = true;
+            early.error = e.message();
+        }
+        // A dropped reply is still decoded so that its objects get released.
+        if (!discarded_.remove(number)) early_.insert(number, early);
+    }
+    const Early early = early_.take(ticket);
+    if (early.failed) throw AutomationError(early.error);
+    return early.reply;
+}
+
+QVariantList RemoteSession::decode(const QByteArray& frame) {
+    const auto self = sharedFromThis();
+    wire::ObjectReader readObject;
+    readObject = [&](wire::CborIn& in, quint64 tag, quint64 items) -> QVariant {
+        if (items < 2) throw AutomationError(QStringLiteral("Malformed reply from %1").arg(label_));
+        const qint64 id = wire::Read(in, readObject).toLongLong();
+        const qint64 shapeIndex = wire::Read(in, readObject).toLongLong();
+        items -= 2;
+        if (tag == wire::kShapedObjectTag) {
+            auto shape = QSharedPointer<RemoteShape>::create();
+            shape->className = wire::ReadText(in);
+            for (const QVariant& key : wire::Read(in, readObject).toList())
+                shape->keys << key.toString().toLower();
+            items -= 2;
+            if (shapes_.size() <= shapeIndex) shapes_.resize(shapeIndex + 1);
+            shapes_[shapeIndex] = shape;
+        }
+        const QSharedPointer<const RemoteShape> shape = shapes_.value(shapeIndex);
+        if (!shape) throw AutomationError(QStringLiteral("Malformed reply from %1").arg(label_));
+        QVariantList values;
+        values.reserve(qsizetype(items));
+        for (quint64 i = 0; i < items; ++i) values << wire::Read(in, readObject);
+        return FromObject(ObjectPtr(new RemoteObject(self, id, shape, std::move(values))));
+    };
+
+    wire::CborIn in(frame.constData(), frame.size());
+    const wire::CborIn::Head top = in.head();
+    if (top.major != 4 || top.n < 1)
+        throw AutomationError(QStringLiteral("Malformed reply from %1").arg(label_));
+    const QString kind = wire::ReadText(in);
+    if (kind == QLatin1String("e")) throw AutomationError(wire::ReadText(in));
+    QVariantList reply;
+    for (quint64 i = 1; i < top.n; ++i) reply << wire::Read(in, readObject);
+    return reply;
+}
+
+QCborValue RemoteSession::EncodeValue(const QVariant& value) {
+    return wire::Encode(value, [this](const ObjectPtr& object) -> QCborValue {
+        auto* remote = dynamic_cast<RemoteObject*>(object.data());
+        if (!remote)
+            throw AutomationError(
+                QStringLiteral("Only objects of the host can be passed to %1").arg(label_));
+        return QCborArray{remote->id()};
+    });
+}
+
+// ---------------------------------------------------------------------------
+
+QString RotDirectory() {
+    const QString overridden = qEnvironmentVariable("VANTORA_ROT_DIR");
+    if (!overridden.isEmpty()) return overridden;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty()) return runtime + QStringLiteral("/vantora-rot");
+    return QStringLiteral("/tmp/vantora-rot-%1").arg(getuid());
+}
+
+QString RotSocketPath(const QString& progId) {
+    return RotDirectory() + QLatin1Char('/') + progId;
+}
+
+QStringList RegisteredProgIds() {
+    return QDir(RotDirectory())
+        .entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+ObjectPtr Attach(const QString& progId) {
+    return AttachSocket(RotSocketPath(progId), progId);
+}
+
+ObjectPtr AttachSocket(const QString& socketPath, const QString& label) {
+    if (!QFileInfo::exists(socketPath))
+        throw AutomationError(QStringLiteral("no running object for ProgID %1").arg(label));
+    auto session = QSharedPointer<RemoteSession>::create(socketPath, label);
+    session->Connect();
+    return session->Root();
+}
+
+}  // namespace vantora::automation

@@ -1,0 +1,239 @@
+#include "Server.h"
+
+#include "Rot.h"
+#include "Wire.h"
+
+#include <QCborArray>
+#include <QCborMap>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+
+namespace vantora::automation {
+
+struct AutomationServer::Client {
+    QLocalSocket* socket = nullptr;
+    QByteArray buffer;
+    QHash<qint64, ObjectPtr> objects;
+    qint64 nextId = 1;
+    // Requests waiting for the user's input, oldest first; later requests of
+    // the same client wait behind them.
+    QList<QCborValue> parked;
+    // Snapshot shapes this client has been sent: class name and keys.
+    QList<QPair<QString, QStringList>> shapes;
+};
+
+AutomationServer::AutomationServer(ObjectPtr root, QObject* parent)
+    : QObject(parent), root_(std::move(root)), server_(new QLocalServer(this)) {
+    connect(server_, &QLocalServer::newConnection, this, &AutomationServer::onConnection);
+}
+
+AutomationServer::~AutomationServer() {
+    Close();
+}
+
+bool AutomationServer::Listen(const QString& socketPath, QString* error) {
+    QDir().mkpath(QFileInfo(socketPath).absolutePath());
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server_->listen(socketPath)) {
+        // Only a socket nobody answers on any more may be replaced.
+        QLocalSocket probe;
+        probe.connectToServer(socketPath);
+        if (probe.waitForConnected(1000)) {
+            if (error)
+                *error = QStringLiteral("another host is already registered at %1").arg(socketPath);
+            return false;
+        }
+        QLocalServer::removeServer(socketPath);
+        if (!server_->listen(socketPath)) {
+            if (error) *error = server_->errorString();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool AutomationServer::Register(const QString& progId, QString* error) {
+    const QString dir = RotDirectory();
+    if (!QDir().mkpath(dir)) {
+        if (error) *error = QStringLiteral("cannot create %1").arg(dir);
+        return false;
+    }
+    QFile::setPermissions(dir,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return Listen(RotSocketPath(progId), error);
+}
+
+QString AutomationServer::SocketPath() const {
+    return server_->fullServerName();
+}
+
+void AutomationServer::Close() {
+    for (Client* c : std::as_const(clients_)) {
+        c->socket->disconnect(this);
+        c->socket->abort();
+        c->socket->deleteLater();
+        delete c;
+    }
+    clients_.clear();
+    server_->close();
+}
+
+void AutomationServer::onConnection() {
+    while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        auto* client = new Client;
+        client->socket = socket;
+        client->objects.insert(0, root_);
+        clients_ << client;
+        connect(socket, &QLocalSocket::readyRead, this, [this, client] { onReadyRead(client); });
+        connect(socket, &QLocalSocket::disconnected, this,
+                [this, client] { onDisconnected(client); });
+        if (socket->bytesAvailable() > 0) onReadyRead(client);
+    }
+}
+
+void AutomationServer::onDisconnected(Client* client) {
+    if (!clients_.removeOne(client)) return;
+    const bool waited = !client->parked.isEmpty();
+    client->socket->deleteLater();
+    delete client;
+    if (!waited || !abandoned_) return;
+    for (const Client* c : std::as_const(clients_))
+        if (!c->parked.isEmpty()) return;
+    abandoned_();
+}
+
+void AutomationServer::onReadyRead(Client* client) {
+    client->buffer += client->socket->readAll();
+    while (std::optional<QCborValue> request = wire::Unframe(client->buffer)) {
+        if (!client->parked.isEmpty() || !process(client, *request)) client->parked << *request;
+        // The client may have gone while its request ran.
+        if (!clients_.contains(client)) return;
+    }
+    retryParked();
+}
+
+void AutomationServer::retryParked() {
+    if (retrying_) return;
+    retrying_ = true;
+    // One answered request may release others (a queued pick for a waiting
+    // SelectOnScreen), so go round until nothing moves.
+    for (bool moved = true; moved;) {
+        moved = false;
+        const QList<Client*> clients = clients_;
+        for (Client* c : clients) {
+            while (clients_.contains(c) && !c->parked.isEmpty() && process(c, c->parked.first())) {
+                c->parked.removeFirst();
+                moved = true;
+            }
+        }
+    }
+    retrying_ = false;
+}
+
+bool AutomationServer::process(Client* client, const QCborValue& request) {
+    const QCborMap message = request.toMap();
+    for (const QCborValue& id : message.value(QLatin1String("free")).toArray())
+        if (id.toInteger() != 0) client->objects.remove(id.toInteger());
+    const QString op = message.value(QLatin1String("op")).toString();
+    if (op.isEmpty() || op == QLatin1String("free")) return true;
+
+    wire::ObjectWriter writeObject;
+    writeObject = [&](wire::CborOut& w, const ObjectPtr& object) {
+        const qint64 id = client->nextId++;
+        client->objects.insert(id, object);
+        const Properties snapshot = object->Snapshot();
+        const QString className = object->ClassName();
+        qsizetype shape = -1;
+        for (qsizetype i = 0; i < client->shapes.size() && shape < 0; ++i) {
+            const auto& [knownClass, keys] = client->shapes[i];
+            if (knownClass != className || keys.size() != snapshot.size()) continue;
+            bool same = true;
+            for (qsizetype k = 0; k < keys.size() && same; ++k) same = keys[k] == snapshot[k].first;
+            if (same) shape = i;
+        }
+        const bool fresh = shape < 0;
+        if (fresh) {
+            QStringList keys;
+            for (const auto& entry : snapshot) keys << entry.first;
+            shape = client->shapes.size();
+            client->shapes.append({className, keys});
+        }
+        w.tag(fresh ? wire::kShapedObjectTag : wire::kObjectTag);
+        w.array(quint64(2 + (fresh ? 2 : 0) + snapshot.size()));
+        w.integer(id);
+        w.integer(shape);
+        if (fresh) {
+            w.text(className);
+            w.array(snapshot.size());
+            for (const auto& entry : snapshot) w.text(entry.first);
+        }
+        for (const auto& entry : snapshot) wire::Write(w, entry.second, writeObject);
+    };
+    const wire::ObjectDecoder decoder = [client](const QCborArray& ref) -> QVariant {
+        const ObjectPtr object = client->objects.value(ref.at(0).toInteger());
+        if (!object) throw AutomationError(QStringLiteral("Object was released"));
+        return FromObject(object);
+    };
+
+    // Reply: ["r", result, out arguments, [[args, result], ...] read ahead]
+    // or ["e", message]; it goes after the 4 bytes that will hold its length.
+    const qsizetype shapesBefore = client->shapes.size();
+    QByteArray frame(4, Qt::Uninitialized);
+    frame.reserve(1 << 16);
+    wire::CborOut w(frame);
+    try {
+        const ObjectPtr target =
+            client->objects.value(message.value(QLatin1String("id")).toInteger());
+        if (!target) throw AutomationError(QStringLiteral("Object was released"));
+        const QString name = message.value(QLatin1String("name")).toString();
+        QVariantList args;
+        for (const QCborValue& a : message.value(QLatin1String("args")).toArray())
+            args << wire::Decode(a, decoder);
+        if (op == QLatin1String("get")) {
+            const QVariant result = target->Get(name);
+            w.array(2);
+            w.text(QStringLiteral("r"));
+            wire::Write(w, result, writeObject);
+        } else if (op == QLatin1String("put")) {
+            target->Put(name, wire::Decode(message.value(QLatin1String("value")), decoder));
+            w.array(2);
+            w.text(QStringLiteral("r"));
+            w.null();
+        } else if (op == QLatin1String("call")) {
+            QVariantList out;
+            const QVariant result = target->Call(name, args, &out);
+            const auto more = target->Prefetch(name, args);
+            w.array(4);
+            w.text(QStringLiteral("r"));
+            wire::Write(w, result, writeObject);
+            wire::Write(w, out, writeObject);
+            w.array(more.size());
+            for (const auto& [moreArgs, moreResult] : more) {
+                w.array(2);
+                wire::Write(w, moreArgs, writeObject);
+                wire::Write(w, moreResult, writeObject);
+            }
+        } else {
+            throw AutomationError(QStringLiteral("Unknown request %1").arg(op));
+        }
+    } catch (const InputPending&) {
+        client->shapes.resize(shapesBefore);
+        return false;
+    } catch (const std::exception& e) {
+        // Nothing of a failed reply may stay, shapes written so far included.
+        client->shapes.resize(shapesBefore);
+        frame.resize(4);
+        w.array(2);
+        w.text(QStringLiteral("e"));
+        w.text(QString::fromUtf8(e.what()));
+    }
+    wire::SealFrame(frame);
+    client->socket->write(frame);
+    client->socket->flush();
+    emit ModelTouched();
+    return true;
+}
+
+}  // namespace vantora::automation

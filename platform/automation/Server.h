@@ -1,0 +1,56 @@
+#pragma once
+
+// Serves an object model to other programs over a local socket: every
+// connection gets its own table of the objects handed to it, the root
+// (id 0) being the application.
+
+#include "AutoObject.h"
+
+#include <QObject>
+
+#include <functional>
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace vantora::automation {
+
+class AutomationServer : public QObject {
+    Q_OBJECT
+public:
+    explicit AutomationServer(ObjectPtr root, QObject* parent = nullptr);
+    ~AutomationServer() override;
+
+    // Listens on a socket path; a stale socket left by a host that died is
+    // replaced. False with the reason in *error when it cannot.
+    bool Listen(const QString& socketPath, QString* error = nullptr);
+    // Listens under the ProgID in the running-object table.
+    bool Register(const QString& progId, QString* error = nullptr);
+    QString SocketPath() const;
+    void Close();
+
+    // Called when a client goes away while its request waits for the user,
+    // so the host can stop waiting (nobody will read the answer).
+    void SetAbandonedInput(std::function<void()> handler) { abandoned_ = std::move(handler); }
+
+signals:
+    // After every request that reached the model, for a window to refresh.
+    void ModelTouched();
+
+private:
+    struct Client;
+    void onConnection();
+    void onReadyRead(Client* client);
+    void onDisconnected(Client* client);
+    // False when the request has to wait for the user's input.
+    bool process(Client* client, const QCborValue& request);
+    void retryParked();
+
+    ObjectPtr root_;
+    QLocalServer* server_ = nullptr;
+    QList<Client*> clients_;
+    bool retrying_ = false;
+    std::function<void()> abandoned_;
+};
+
+}  // namespace vantora::automation
