@@ -141,7 +141,14 @@ void ConvertDrawing(const QString& in, const QString& out) {
     drawing->SaveAs(out);
 }
 
-int Run(const QStringList& arguments) {
+bool WantsWindow(const QStringList& arguments) {
+    Options o;
+    QString error;
+    if (!ParseArguments(arguments, &o, &error)) return false;
+    return !o.headless && !o.help && !o.registerServer && !o.unregisterServer && o.convertIn.isEmpty();
+}
+
+int Run(const QStringList& arguments, const WindowFactory& window) {
     Options o;
     QString error;
     if (!ParseArguments(arguments, &o, &error)) {
@@ -176,9 +183,6 @@ int Run(const QStringList& arguments) {
               QStringLiteral("cadhost: %1 is not the ProgID of a known CAD program").arg(o.progId));
         return 2;
     }
-    if (!o.headless)
-        Print(stderr, QStringLiteral("cadhost: this build has no window; serving headless"));
-
     auto application = QSharedPointer<automation::LocalApplication>::create(family, o.headless);
     for (const QString& file : o.files) {
         try {
@@ -194,6 +198,8 @@ int Run(const QStringList& arguments) {
         Print(stderr, QStringLiteral("cadhost: cannot register %1: %2").arg(o.progId, error));
         return 1;
     }
+    std::unique_ptr<QObject> shown;
+    if (!o.headless && window) shown = window(*application, server, o);
     // A starter waits for this line before attaching.
     Print(stdout, QStringLiteral("ready %1").arg(server.SocketPath()));
     return QCoreApplication::exec();

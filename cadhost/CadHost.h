@@ -6,8 +6,17 @@
 
 #include "platform/registry/Registry.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace vantora::automation {
+class AutomationServer;
+class LocalApplication;
+}  // namespace vantora::automation
 
 namespace vantora::cadhost {
 
@@ -37,8 +46,17 @@ void UnregisterServer(reg::Registry& registry, const QString& progId);
 // Opens and saves through the engine; raises dxf::DxfError.
 void ConvertDrawing(const QString& in, const QString& out);
 
+// Makes the host's window once the drawings are open and the server runs.
+using WindowFactory = std::function<std::unique_ptr<QObject>(
+    automation::LocalApplication&, automation::AutomationServer&, const Options&)>;
+
+// True when the arguments ask for a window (not headless, not a one-shot
+// command such as --convert or --register).
+bool WantsWindow(const QStringList& arguments);
+
 // The whole program; returns its exit code. Serving runs the event loop of
-// the QCoreApplication the caller created.
-int Run(const QStringList& arguments);
+// the application object the caller created; without a window factory the
+// host serves headless.
+int Run(const QStringList& arguments, const WindowFactory& window = {});
 
 }  // namespace vantora::cadhost

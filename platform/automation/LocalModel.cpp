@@ -30,6 +30,12 @@ struct HostState {
     double zoomMagnification = 0;
     int regens = 0;
     int untitled = 0;
+    HostObserver* observer = nullptr;
+    QWeakPointer<HostState> self;
+    // The filter of the SelectOnScreen that waits for the user.
+    QList<int> pickCodes;
+    QVariantList pickValues;
+    bool pickFiltered = false;
 };
 
 namespace {
@@ -114,9 +120,15 @@ struct SelectionSetState;
 
 struct DocState {
     std::unique_ptr<dxf::Drawing> drawing;
+    QWeakPointer<HostState> host;  // for telling a window about changes
     QString untitledName;
     QList<QSharedPointer<SelectionSetState>> sets;
 };
+
+void NotifyEntityChanged(const DocState& doc, int entity) {
+    if (const auto host = doc.host.toStrongRef(); host && host->observer)
+        host->observer->EntityChanged(doc.drawing.get(), entity);
+}
 
 struct SelectionSetState {
     QString name;
@@ -148,6 +160,7 @@ public:
     void Put(const QString& name, const QVariant& value) override {
         if (Is(name, "textstring")) {
             doc_->drawing->SetAttributeText(entity_, index_, value.toString());
+            NotifyEntityChanged(*doc_, entity_);
             return;
         }
         AutoObject::Put(name, value);
@@ -240,6 +253,8 @@ public:
     QVariant Call(const QString& name, const QVariantList& args, QVariantList* outArgs) override {
         if (Is(name, "Highlight")) {
             highlighted_ = args.value(0).toBool();
+            if (const auto host = doc_->host.toStrongRef(); host && host->observer)
+                host->observer->HighlightChanged(doc_->drawing.get(), index_, highlighted_);
             return QVariant();
         }
         if (Is(name, "Update")) return QVariant();
@@ -329,6 +344,7 @@ private:
             if (!registered.contains(app, Qt::CaseInsensitive))
                 Fail(QStringLiteral("Invalid application name: %1").arg(app));
             doc_->drawing->SetXData(index_, app, data);
+            NotifyEntityChanged(*doc_, index_);
             data.clear();
         };
         for (int i = 0; i < codes.size(); ++i) {
@@ -444,7 +460,14 @@ private:
     QVariant selectOnScreen(const QVariantList& args) {
         const Filter f = FilterArgs(args, 0, "SelectOnScreen");
         if (host_->picks.isEmpty()) {
+            const bool first = !host_->waitingForPick;
             host_->waitingForPick = true;
+            if (first) {
+                host_->pickCodes = f.codes;
+                host_->pickValues = f.values;
+                host_->pickFiltered = f.present;
+                if (host_->observer) host_->observer->PickRequested();
+            }
             throw InputPending();
         }
         const QStringList handles = host_->picks.takeFirst();
@@ -584,6 +607,7 @@ public:
     QVariant Call(const QString& name, const QVariantList& args, QVariantList*) override {
         if (Is(name, "Prompt")) {
             host_->prompts << args.value(0).toString();
+            if (host_->observer) host_->observer->PromptShown(host_->prompts.last());
             return QVariant();
         }
         UnknownMember(ClassName(), name);
@@ -629,6 +653,7 @@ public:
         if (Is(name, "Activate")) {
             alive();
             host_->active = doc_;
+            if (host_->observer) host_->observer->DocumentsChanged();
             return QVariant();
         }
         if (Is(name, "Regen")) {
@@ -649,6 +674,7 @@ public:
         if (Is(name, "Close")) {
             host_->documents.removeAll(doc_);
             if (host_->active == doc_) host_->active = host_->documents.value(0);
+            if (host_->observer) host_->observer->DocumentsChanged();
             return QVariant();
         }
         if (args.isEmpty()) return Get(name);
@@ -690,8 +716,10 @@ QSharedPointer<DocState> OpenDoc(HostState& host, const QString& path) {
     } catch (const dxf::DxfError& e) {
         Fail(QString::fromUtf8(e.what()));
     }
+    doc->host = host.self;
     host.documents << doc;
     host.active = doc;
+    if (host.observer) host.observer->DocumentsChanged();
     return doc;
 }
 
@@ -771,6 +799,7 @@ LocalApplication::LocalApplication(Family family, bool testControl)
     : state_(QSharedPointer<HostState>::create()) {
     state_->family = family;
     state_->testControl = testControl;
+    state_->self = state_;
 }
 
 LocalApplication::~LocalApplication() = default;
@@ -820,6 +849,11 @@ QVariant LocalApplication::Call(const QString& name, const QVariantList& args, Q
         bool ok = false;
         state_->zoomMagnification = args.value(1).toDouble(&ok);
         if (!ok) Fail(QStringLiteral("Invalid argument 2 in ZoomCenter"));
+        if (state_->observer) {
+            const QVariantList p = state_->zoomCenter.toList();
+            state_->observer->ZoomCentered(p.value(0).toDouble(), p.value(1).toDouble(),
+                                           state_->zoomMagnification);
+        }
         return QVariant();
     }
     if (state_->testControl && Is(name, "TestQueuePick")) {
@@ -856,6 +890,46 @@ void LocalApplication::CancelPick() {
 
 QStringList LocalApplication::PromptLog() const {
     return state_->prompts;
+}
+
+void LocalApplication::SetObserver(HostObserver* observer) {
+    state_->observer = observer;
+}
+
+int LocalApplication::DocumentCount() const {
+    return int(state_->documents.size());
+}
+
+dxf::Drawing* LocalApplication::DocumentDrawing(int index) const {
+    return state_->documents.value(index) ? state_->documents[index]->drawing.get() : nullptr;
+}
+
+QString LocalApplication::DocumentTitle(int index) const {
+    return state_->documents.value(index) ? DocumentName(*state_->documents[index]) : QString();
+}
+
+int LocalApplication::ActiveDocumentIndex() const {
+    return int(state_->documents.indexOf(state_->active));
+}
+
+void LocalApplication::ActivateDocument(int index) {
+    if (index < 0 || index >= state_->documents.size() || state_->active == state_->documents[index])
+        return;
+    state_->active = state_->documents[index];
+    if (state_->observer) state_->observer->DocumentsChanged();
+}
+
+void LocalApplication::CloseDocument(int index) {
+    if (index < 0 || index >= state_->documents.size()) return;
+    const auto doc = state_->documents.takeAt(index);
+    if (state_->active == doc) state_->active = state_->documents.value(0);
+    if (state_->observer) state_->observer->DocumentsChanged();
+}
+
+std::optional<QSet<int>> LocalApplication::PickCandidates() const {
+    if (!state_->pickFiltered || !state_->active) return std::nullopt;
+    const QList<int> found = state_->active->drawing->Select(state_->pickCodes, state_->pickValues);
+    return QSet<int>(found.begin(), found.end());
 }
 
 }  // namespace vantora::automation

@@ -8,11 +8,42 @@
 #include "AutoObject.h"
 #include "Family.h"
 
+#include <QSet>
 #include <QStringList>
+
+#include <optional>
+
+namespace vantora::dxf {
+class Drawing;
+}
 
 namespace vantora::automation {
 
 struct HostState;
+
+// What a host window wants to hear of the model; every call comes from the
+// thread that serves the model.
+class HostObserver {
+public:
+    virtual ~HostObserver() = default;
+    virtual void DocumentsChanged() {}  // opened, added, closed, activated
+    virtual void PromptShown(const QString& text) { Q_UNUSED(text); }
+    virtual void PickRequested() {}     // a SelectOnScreen waits for the user
+    virtual void ZoomCentered(double x, double y, double magnification) {
+        Q_UNUSED(x);
+        Q_UNUSED(y);
+        Q_UNUSED(magnification);
+    }
+    virtual void HighlightChanged(const dxf::Drawing* drawing, int entity, bool on) {
+        Q_UNUSED(drawing);
+        Q_UNUSED(entity);
+        Q_UNUSED(on);
+    }
+    virtual void EntityChanged(const dxf::Drawing* drawing, int entity) {
+        Q_UNUSED(drawing);
+        Q_UNUSED(entity);
+    }
+};
 
 class LocalApplication : public AutoObject {
 public:
@@ -40,6 +71,18 @@ public:
     // The waiting SelectOnScreen's caller is gone: stop waiting.
     void CancelPick();
     QStringList PromptLog() const;
+
+    // For a host window: the open drawings, in the order of Documents.
+    void SetObserver(HostObserver* observer);
+    int DocumentCount() const;
+    dxf::Drawing* DocumentDrawing(int index) const;
+    QString DocumentTitle(int index) const;
+    int ActiveDocumentIndex() const;  // -1 when there is none
+    void ActivateDocument(int index);
+    void CloseDocument(int index);
+    // The entities of the active drawing the waiting pick may take; nothing
+    // when any entity may be taken.
+    std::optional<QSet<int>> PickCandidates() const;
 
 private:
     QSharedPointer<HostState> state_;

@@ -33,6 +33,10 @@ public:
     // so the host can stop waiting (nobody will read the answer).
     void SetAbandonedInput(std::function<void()> handler) { abandoned_ = std::move(handler); }
 
+    // Tries the requests that wait for the user again, after the host took
+    // the user's input (a pick).
+    void RetryParked() { retryParked(); }
+
 signals:
     // After every request that reached the model, for a window to refresh.
     void ModelTouched();
