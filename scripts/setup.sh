@@ -14,7 +14,7 @@ packages=(
   libgtest-dev libgmock-dev
   libqt6sql6-ibase libqt6sql6-psql libqt6sql6-mysql
   firebird-dev firebird3.0-server-core
-  python3-ezdxf
+  python3-ezdxf librecad poppler-utils
 )
 
 "$root/scripts/install-packages.sh" "${packages[@]}"
