@@ -41,6 +41,7 @@ struct EntRec {
     qint32 buf = 0;  // 0: the file's bytes; n: override n-1
     Off begin = 0, end = 0;          // the entity's own groups in buf
     Off origBegin = 0, origEnd = 0;  // the same groups in the file
+    Off followEnd = 0;  // POLYLINE: end of its VERTEX..SEQEND groups in the file
     Span type, handle, layer, name;
     Point ins;
     quint64 assigned = 0;  // handle given in memory to drawings without handles
@@ -817,6 +818,7 @@ qint64 Drawing::Impl::parseEntity(const Src& s, const Tag& head, BigVector<EntRe
         }
         if (valueIs(s.data, t, "SEQEND"))
             pos = skipObject(s, pos);
+        r.followEnd = pos;
     }
     r.nAttr = qint32(attrs.size()) - r.firstAttr;
     out.push_back(r);
@@ -1191,6 +1193,12 @@ TagReader Drawing::EntityTags(int index) const
     return d->reader(this, r.buf, r.begin, r.end);
 }
 
+TagReader Drawing::EntityVertexTags(int index) const
+{
+    const EntRec& r = d->ent(index);
+    return r.followEnd > r.origEnd ? d->reader(this, 0, r.origEnd, r.followEnd) : TagReader();
+}
+
 TagReader Drawing::AttributeTags(int index, int attributeIndex) const
 {
     const EntRec& r = d->ent(index);
@@ -1421,6 +1429,15 @@ TagReader Drawing::BlockEntityTags(const QString& name, int index) const
         throw std::out_of_range("block entity index out of range");
     const EntRec& r = d->blockEnts[size_t(b.first + index)];
     return d->reader(this, r.buf, r.begin, r.end);
+}
+
+TagReader Drawing::BlockEntityVertexTags(const QString& name, int index) const
+{
+    const BlockRec& b = d->block(name);
+    if (index < 0 || index >= b.count)
+        throw std::out_of_range("block entity index out of range");
+    const EntRec& r = d->blockEnts[size_t(b.first + index)];
+    return r.followEnd > r.origEnd ? d->reader(this, 0, r.origEnd, r.followEnd) : TagReader();
 }
 
 // ---------------------------------------------------------------------------

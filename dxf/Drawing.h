@@ -111,6 +111,9 @@ public:
     std::optional<int> FindHandle(const QString& handle) const;  // case-insensitive hex
     TagReader EntityTags(int index) const;  // the entity's own groups, ATTRIBs not included
     TagReader AttributeTags(int index, int attributeIndex) const;
+    // The VERTEX entities (their 0 groups included) and SEQEND that follow a
+    // POLYLINE; an empty reader for any other entity.
+    TagReader EntityVertexTags(int index) const;
 
     XData GetXData(int entityIndex, const QString& app) const;  // empty when none
     void SetXData(int entityIndex, const QString& app, const XData& data);
@@ -134,6 +137,7 @@ public:
     int BlockEntityCount(const QString& name) const;
     EntityInfo BlockEntity(const QString& name, int index) const;
     TagReader BlockEntityTags(const QString& name, int index) const;
+    TagReader BlockEntityVertexTags(const QString& name, int index) const;
 
     struct Impl;
 

@@ -87,12 +87,14 @@ void DrawingView::ZoomExtents() {
     const double w = std::max(box.width(), 1e-9), h = std::max(box.height(), 1e-9);
     scale_ = 0.9 * std::min(width() / w, height() / h);
     if (!std::isfinite(scale_) || scale_ <= 0) scale_ = 1;
+    viewMoved_ = false;
     update();
 }
 
 void DrawingView::ZoomCenter(QPointF world, double viewHeight) {
     centre_ = world;
     if (viewHeight > 0) scale_ = height() / viewHeight;
+    viewMoved_ = true;
     update();
 }
 
@@ -201,6 +203,7 @@ void DrawingView::wheelEvent(QWheelEvent* event) {
     scale_ *= factor;
     // Keep the point under the cursor where it is.
     centre_ += anchor - ToWorld(event->position());
+    viewMoved_ = true;
     update();
 }
 
@@ -218,6 +221,7 @@ void DrawingView::mouseMoveEvent(QMouseEvent* event) {
         const QPointF delta = event->position() - panFrom_;
         centre_ -= QPointF(delta.x() / scale_, -delta.y() / scale_);
         panFrom_ = event->position();
+        viewMoved_ = true;
         update();
         return;
     }
@@ -256,7 +260,8 @@ void DrawingView::keyPressEvent(QKeyEvent* event) {
 
 void DrawingView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (event->oldSize().isEmpty() || event->oldSize().width() <= 0) ZoomExtents();
+    // Until the user moves the view, it keeps showing the whole drawing.
+    if (!viewMoved_) ZoomExtents();
 }
 
 }  // namespace vantora::cadview

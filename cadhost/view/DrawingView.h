@@ -74,6 +74,7 @@ private:
     QList<int> picked_;
     QPoint pressAt_, dragTo_;
     bool dragging_ = false, panning_ = false;
+    bool viewMoved_ = false;  // zoomed or panned since the last zoom to extents
     QPointF panFrom_;
 };
 

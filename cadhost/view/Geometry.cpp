@@ -25,7 +25,41 @@ struct Tags {
     double sx = 1, sy = 1;
     int flags = 0;
     QStringList extraText;  // MTEXT 3 groups come before 1
+    QList<QPointF> vertices;  // POLYLINE: its VERTEX entities
+    QList<double> vertexBulges;
 };
+
+// The VERTEX entities after a POLYLINE; spline frame points and mesh
+// vertices are left out.
+void readVertices(dxf::TagReader reader, Tags& t) {
+    QPointF point;
+    double bulge = 0;
+    int flags = 0;
+    bool inVertex = false;
+    const auto flush = [&] {
+        if (inVertex && !(flags & (16 | 64 | 128))) {
+            t.vertices.append(point);
+            t.vertexBulges.append(bulge);
+        }
+    };
+    while (reader.Next()) {
+        switch (reader.Code()) {
+            case 0:
+                flush();
+                inVertex = reader.Text().compare(QLatin1String("VERTEX"), Qt::CaseInsensitive) == 0;
+                point = QPointF();
+                bulge = 0;
+                flags = 0;
+                break;
+            case 10: point.setX(reader.Real()); break;
+            case 20: point.setY(reader.Real()); break;
+            case 42: bulge = reader.Real(); break;
+            case 70: flags = int(reader.Int()); break;
+            default: break;
+        }
+    }
+    flush();
+}
 
 Tags readTags(dxf::TagReader reader) {
     Tags t;
@@ -150,7 +184,8 @@ public:
     Shape Entity(int index) {
         Shape shape;
         shape.entity = index;
-        const Tags t = readTags(drawing_.EntityTags(index));
+        Tags t = readTags(drawing_.EntityTags(index));
+        if (t.type == QLatin1String("POLYLINE")) readVertices(drawing_.EntityVertexTags(index), t);
         QColor color;
         Draw(t, QTransform(), QString(), QColor(), 0, shape, &color);
         if (t.type == QLatin1String("INSERT")) {
@@ -191,6 +226,11 @@ private:
             p.moveTo(t.points[0]);
             for (int i = 1; i < t.points.size(); ++i) addBulge(p, t.points[i - 1], t.points[i], t.bulges[i - 1]);
             if (t.flags & 1) addBulge(p, t.points.last(), t.points.first(), t.bulges.last());
+        } else if (type == QLatin1String("POLYLINE") && !t.vertices.isEmpty() && !(t.flags & (16 | 64))) {
+            p.moveTo(t.vertices[0]);
+            for (int i = 1; i < t.vertices.size(); ++i)
+                addBulge(p, t.vertices[i - 1], t.vertices[i], t.vertexBulges[i - 1]);
+            if (t.flags & 1) addBulge(p, t.vertices.last(), t.vertices.first(), t.vertexBulges.last());
         } else if (type == QLatin1String("CIRCLE")) {
             p.addEllipse(t.p[0], t.radius, t.radius);
         } else if (type == QLatin1String("ARC")) {
@@ -241,7 +281,9 @@ private:
             const QTransform inner = local * m;
             const QString layer = t.layer == QLatin1String("0") ? parentLayer : t.layer;
             for (int i = 0; i < drawing_.BlockEntityCount(t.blockName); ++i) {
-                const Tags child = readTags(drawing_.BlockEntityTags(t.blockName, i));
+                Tags child = readTags(drawing_.BlockEntityTags(t.blockName, i));
+                if (child.type == QLatin1String("POLYLINE"))
+                    readVertices(drawing_.BlockEntityVertexTags(t.blockName, i), child);
                 if (child.type == QLatin1String("ATTDEF")) continue;  // the reference carries its own
                 Draw(child, inner, layer, own, depth + 1, shape, nullptr);
             }

@@ -30,6 +30,11 @@ QByteArray sample() {
         "0", "ATTRIB", "5", "A4", "8", "UTT-A", "10", "200", "20", "20", "30", "0", "40", "5",
         "1", "K-1", "2", "NRKAB", "70", "0",
         "0", "SEQEND", "5", "A5", "8", "UTT-A",
+        "0", "POLYLINE", "5", "A6", "8", "UTT-A", "66", "1", "70", "1",
+        "0", "VERTEX", "5", "A7", "8", "UTT-A", "10", "300", "20", "0",
+        "0", "VERTEX", "5", "A8", "8", "UTT-A", "10", "320", "20", "0", "42", "1",
+        "0", "VERTEX", "5", "A9", "8", "UTT-A", "10", "320", "20", "20",
+        "0", "SEQEND", "5", "AA", "8", "UTT-A",
         "0", "ENDSEC", "0", "EOF"};
     return g.join('\n').toUtf8() + '\n';
 }
@@ -55,11 +60,14 @@ TEST(DrawingView, ShapesExtentsAndColours) {
     EXPECT_GE(extents.right(), 210.0);   // the block reaches x 210
     EXPECT_GE(extents.bottom(), 60.0);   // circle top at y 60
     const auto shapes = cadview::BuildShapes(*rig.drawing);
-    ASSERT_EQ(shapes.size(), 3);
+    ASSERT_EQ(shapes.size(), 4);
     EXPECT_EQ(shapes[0].color, cadview::AciColor(1));  // by layer
     EXPECT_EQ(shapes[1].color, cadview::AciColor(3));  // own colour
     EXPECT_TRUE(shapes[2].bounds.contains(QPointF(205, 5)));   // the block's square
     EXPECT_TRUE(shapes[2].bounds.contains(QPointF(201, 21)));  // its attribute text
+    // The old-style polyline with its vertices; the bulge bows past x 320.
+    EXPECT_GT(shapes[3].bounds.right(), 325.0);
+    EXPECT_NEAR(shapes[3].bounds.left(), 300.0, 1e-6);
 
     // Every shape paints inside the widget.
     QImage image(rig.view.size(), QImage::Format_RGB32);
