@@ -128,7 +128,13 @@ void UniConnection::Connect() {
                                     .remove('\'').remove('\\'));
     }
     if (!options.isEmpty()) db.setConnectOptions(options.join(';'));
-    if (!Username.isEmpty()) db.setUserName(Username);
+    if (!Username.isEmpty())
+        db.setUserName(Username);
+    else if (driver == QLatin1String("QIBASE") && host.isEmpty())
+        // The embedded engine checks no password; without a name it would act
+        // as the system user, who holds no rights on a database made by the
+        // installer (as SYSDBA).
+        db.setUserName(QStringLiteral("SYSDBA"));
     if (!Password.isEmpty()) db.setPassword(Password);
 
     if (!db.open()) {

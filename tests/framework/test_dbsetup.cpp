@@ -249,3 +249,30 @@ TEST(OrbAplDB, LoadAndSave) {
     EXPECT_EQ(defaults.DbPRoviderTyp, 1);
     ClearCredentialKeys();
 }
+
+#include "db/DatabaseCreator.h"
+
+// A database the installer made as SYSDBA stays usable by every local user:
+// the embedded engine is asked as SYSDBA when no login is configured, not as
+// the system user (who holds no rights on it).
+TEST(UniConnection, EmbeddedFirebirdWithoutLoginActsAsTheOwner) {
+    if (!QSqlDatabase::isDriverAvailable("QIBASE")) {
+        VANTORA_REQUIRE_COMPONENT("Qt SQL driver QIBASE");
+    }
+    QTemporaryDir dir;
+    db::ConnectionSettings settings;
+    settings.engine = db::Engine::Firebird;
+    settings.database = dir.filePath("owner.fdb");
+    db::CreateFirebirdDatabase(settings);
+
+    dbconn::UniConnection c("embedded-owner");
+    c.ProviderName = "InterBase";
+    c.Database = settings.database;
+    c.Connect();
+    EXPECT_EQ(c.database().userName(), "SYSDBA");
+    QSqlQuery q(c.database());
+    ASSERT_TRUE(q.exec("SELECT CURRENT_USER FROM RDB$DATABASE") && q.next());
+    EXPECT_EQ(q.value(0).toString().trimmed(), "SYSDBA");
+    q = QSqlQuery();
+    c.Disconnect();
+}
