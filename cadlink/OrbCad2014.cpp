@@ -1,0 +1,232 @@
+#include "OrbCad2014.h"
+
+#include "cadlink/OrbCadConst.h"
+#include "platform/automation/Rot.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace vantora {
+
+using automation::ObjectPtr;
+using automation::ToObject;
+
+TOrbCad2014::TOrbCad2014(ui::Prompter* prompter, std::shared_ptr<reg::Registry> registry)
+    : prompter_(prompter),
+      registry_(registry ? std::move(registry) : std::make_shared<reg::Registry>()) {
+    if (QCoreApplication::instance()) Arguments = QCoreApplication::arguments().mid(1);
+    RunningObject = [](const QString& progId) { return automation::Attach(progId); };
+}
+
+void TOrbCad2014::Box(ui::MsgType type, const QString& polish, const QString& english) const {
+    if (prompter_) prompter_->show(type, IsEnglish() ? english : polish, ui::BtnOk);
+}
+
+void TOrbCad2014::SetCadLayerPrefix(const QString& prefix) {
+    if (OrbAplMain) OrbAplMain->SetValue(QStringLiteral("CADLayerPrefix"), prefix);
+    cadLayerPrefix_ = prefix;
+}
+
+int TOrbCad2014::CadTypeIDFromArguments(const QStringList& arguments) {
+    for (const QString& argument : arguments) {
+        const QString upper = argument.toUpper();
+        const qsizetype at = upper.indexOf(QStringLiteral("CADID="));
+        if (at < 0) continue;
+        bool ok = false;
+        const int id = upper.mid(at + 6).trimmed().toInt(&ok);
+        if (ok && id != 0) return id;
+    }
+    return 0;
+}
+
+void TOrbCad2014::InitializeCad() {
+    application_.clear();
+    document_.clear();
+    if (OrbAplMain) {
+        if (cadLayerPrefix_.isEmpty()) cadLayerPrefix_ = OrbAplMain->GetStr(QStringLiteral("CADLayerPrefix"));
+        cadTypeId_ = CadTypeIDFromArguments(Arguments);
+        if (cadTypeId_ == 0) cadTypeId_ = OrbAplMain->GetInt(QStringLiteral("CadTypeID"));
+        if (cadTypeId_ == 0)
+            cadTypeId_ = LispFolder.isEmpty() ? CadTypeIDFromLispFiles() : CadTypeIDFromLispFiles(LispFolder);
+    }
+    cadName_ = CadDisplayName(cadTypeId_);
+    if (cadTypeId_ != 0) {
+        cadComName_ = CadProgID(cadTypeId_);
+        CheckServerRegistration();
+        cadComType_ = CadComTypeOf(cadTypeId_);
+        cadRegVer_ = CadVersionCode(cadTypeId_);
+    } else {
+        Box(ui::MsgType::Error,
+            QStringLiteral("Program nie posiada skonfigurowanego dostępu do środowiska CAD."),
+            QStringLiteral("The program does not have a configured access to the CAD environment."));
+    }
+}
+
+void TOrbCad2014::CheckServerRegistration() {
+    cadComFileName_.clear();
+    if (cadComName_.isEmpty()) return;
+    if (!registry_->keyExists(reg::Hive::ClassesRoot, cadComName_)) {
+        Box(ui::MsgType::Error,
+            QStringLiteral("Na komputerze nie wykryto wymaganej dla działania programu instalacji: ") + cadName_,
+            QStringLiteral("No %1 on this computer").arg(cadName_));
+        cadTypeId_ = 0;
+        return;
+    }
+    const auto clsid = registry_->value(reg::Hive::ClassesRoot, cadComName_ + QStringLiteral("\\CLSID"), QString());
+    if (!clsid || clsid->text().isEmpty()) return;
+    const auto server = registry_->value(
+        reg::Hive::ClassesRoot, QStringLiteral("CLSID\\%1\\LocalServer32").arg(clsid->text()), QString());
+    // The command line may carry switches ("... /Automation"); on this
+    // platform the path itself is made of slashes, so a switch is a slash
+    // after a blank.
+    QString file = server ? server->text() : QString();
+    const qsizetype slash = file.indexOf(QStringLiteral(" /"));
+    if (slash >= 0) file = file.left(slash);
+    file = file.trimmed();
+    cadComFileName_ = file;
+}
+
+bool TOrbCad2014::ConnectCad() {
+    application_.clear();
+    if (!cadComName_.isEmpty()) {
+        try {
+            application_ = RunningObject(cadComName_);
+        } catch (const std::exception&) {
+            application_.clear();
+        }
+    }
+    if (!application_) {
+        Box(ui::MsgType::Error,
+            QStringLiteral("Problem z połączeniem z programem %1 . \r\nProgram %1 powinien być uruchomiony "
+                           "przed tym poleceniem.")
+                .arg(cadName_),
+            QStringLiteral("Connection problem with the program %1 . \r\nProgram %1 should be started "
+                           "before this command.")
+                .arg(cadName_));
+        return false;
+    }
+    if (cadComType_ == CadComBricsCad) {
+        bool busy = false;
+        try {
+            busy = !ToObject(application_->Invoke(QStringLiteral("GetAcadState")))
+                        ->Get(QStringLiteral("IsQuiescent"))
+                        .toBool();
+        } catch (const std::exception&) {
+        }
+        if (busy) {
+            Box(ui::MsgType::Warning,
+                QStringLiteral("Program %1 jest zajęty wykonywaniem poleceń - aplikacja nie może dokonać "
+                               "połączenia.\r\nProszę zakończyć działanie polecenia w programie %1.")
+                    .arg(cadName_),
+                QStringLiteral("Program %1 is busy performing a command - the application can not make "
+                               "connection.\r\nPlease exit the program command%1.")
+                    .arg(cadName_));
+            application_.clear();
+        }
+    }
+    return !application_.isNull();
+}
+
+void TOrbCad2014::TakeDrawingNames() {
+    dwgName_ = document_->Get(QStringLiteral("name")).toString();
+    dwgPath_ = document_->Get(QStringLiteral("Path")).toString();
+}
+
+bool TOrbCad2014::CheckActiveDocument() {
+    document_.clear();
+    if (!application_ && !ConnectCad()) return false;
+    // An error of the program reaches the caller.
+    document_ = ToObject(application_->Get(QStringLiteral("ActiveDocument")));
+    if (!document_) {
+        dwgName_.clear();
+        dwgPath_.clear();
+        Box(ui::MsgType::Error, QStringLiteral("Brak aktywnego rysunku w programie CAD: ") + cadName_,
+            QStringLiteral("There are no active drawing in CAD: ") + cadName_);
+        return false;
+    }
+    TakeDrawingNames();
+    return true;
+}
+
+bool TOrbCad2014::OpenDrawing(const QString& fileName, bool newDrawing) {
+    document_.clear();
+    if (!application_ && !ConnectCad()) return false;
+    try {
+        const ObjectPtr documents = ToObject(application_->Get(QStringLiteral("Documents")));
+        const auto addNew = [&] {
+            document_ = ToObject(documents->Call(QStringLiteral("Add"), {QString()}));
+            document_->Invoke(QStringLiteral("Activate"));
+        };
+        const int count = documents->Get(QStringLiteral("Count")).toInt();
+        if (fileName.isEmpty()) {
+            if (!newDrawing && count != 0)
+                document_ = ToObject(application_->Get(QStringLiteral("ActiveDocument")));
+            else
+                addNew();
+        } else if (QFileInfo::exists(fileName)) {
+            for (int i = 0; i < count && !document_; ++i) {
+                const ObjectPtr d = ToObject(documents->Call(QStringLiteral("Item"), {i}));
+                if (d->Get(QStringLiteral("FullName")).toString().toUpper() == fileName.toUpper()) {
+                    d->Invoke(QStringLiteral("Activate"));
+                    document_ = d;
+                }
+            }
+            if (!document_) {
+                try {
+                    document_ = ToObject(documents->Call(QStringLiteral("Open"), {fileName, false, QString()}));
+                } catch (const std::exception&) {
+                    document_.clear();
+                    Box(ui::MsgType::Error, QStringLiteral("Problem z otwarciem rysunku"),
+                        QStringLiteral("The problem with the opening of the drawing"));
+                }
+            }
+        } else {
+            addNew();
+        }
+    } catch (const std::exception&) {
+        document_.clear();
+        ReportCadFailure(QStringLiteral("otwórz rysunek"));
+        return false;
+    }
+    if (!document_) {
+        dwgName_.clear();
+        dwgPath_.clear();
+        Box(ui::MsgType::Error, QStringLiteral("Nie został otwarty rysunek: ") + fileName,
+            QStringLiteral("There was an open drawing: ") + fileName);
+        return false;
+    }
+    TakeDrawingNames();
+    return true;
+}
+
+ObjectPtr TOrbCad2014::FindEntityByHandle(const QString& handle, bool zoom) {
+    ObjectPtr entity;
+    try {
+        if (!document_) throw automation::AutomationError(QStringLiteral("No active document"));
+        entity = ToObject(document_->Call(QStringLiteral("HandleToObject"), {handle}));
+        if (zoom && entity) {
+            try {
+                const QVariant point = entity->Get(QStringLiteral("insertionpoint"));
+                if (point.isValid()) application_->Call(QStringLiteral("ZoomCenter"), {point, 50});
+            } catch (const std::exception&) {
+            }
+        }
+    } catch (const std::exception&) {
+        ReportCadFailure(IsEnglish() ? QStringLiteral("find the element in the drawing")
+                                     : QStringLiteral("znajdź element na rysunku"));
+        return {};
+    }
+    return entity;
+}
+
+void TOrbCad2014::LocateByHandle(const QString& handle) {
+    if (CheckActiveDocument()) FindEntityByHandle(handle, true);
+}
+
+void TOrbCad2014::ReportCadFailure(const QString& operationText) {
+    Box(ui::MsgType::Warning,
+        QStringLiteral("Program %1 nie wykonał polecenia: \"%2.\"").arg(cadName_, operationText),
+        QStringLiteral("Program %1 no execute the command: \"%2.\"").arg(cadName_, operationText));
+}
+
+}  // namespace vantora

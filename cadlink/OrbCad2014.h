@@ -1,0 +1,76 @@
+#pragma once
+
+#include "framework/OrbAplMain.h"
+#include "platform/automation/AutoObject.h"
+#include "platform/registry/Registry.h"
+#include "platform/ui/Prompter.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace vantora {
+
+// The CAD link: which CAD program and release the program works with, the
+// check that its automation server is registered, attaching to the running
+// program, the active drawing, opening drawings and finding entities.
+class TOrbCad2014 {
+public:
+    explicit TOrbCad2014(ui::Prompter* prompter = nullptr,
+                         std::shared_ptr<reg::Registry> registry = {});
+    virtual ~TOrbCad2014() = default;
+
+    TOrbAplMain* OrbAplMain = nullptr;
+
+    int CadTypeID() const { return cadTypeId_; }
+    QString CadName() const { return cadName_; }
+    int CadComType() const { return cadComType_; }
+    QString CadComName() const { return cadComName_; }
+    QString CadComFileName() const { return cadComFileName_; }
+    QString CadRegVer() const { return cadRegVer_; }
+    QString CadLayerPrefix() const { return cadLayerPrefix_; }
+    void SetCadLayerPrefix(const QString& prefix);
+    QString DwgName() const { return dwgName_; }
+    QString DwgPath() const { return dwgPath_; }
+
+    // The program's arguments (searched for "CADID="), the folder of the
+    // LISP files (empty: the program's folder) and how the running object of
+    // a ProgID is found (the running-object table by default).
+    QStringList Arguments;
+    QString LispFolder;
+    std::function<automation::ObjectPtr(const QString& progId)> RunningObject;
+
+    void InitializeCad();
+    bool ConnectCad();
+    virtual bool CheckActiveDocument();
+    bool OpenDrawing(const QString& fileName, bool newDrawing);
+    automation::ObjectPtr FindEntityByHandle(const QString& handle, bool zoom);
+    void LocateByHandle(const QString& handle);
+    void ReportCadFailure(const QString& operationText);
+
+    automation::ObjectPtr Application() const { return application_; }
+    automation::ObjectPtr ActiveDocument() const { return document_; }
+
+    // The CadTypeID of the first "CADID=" argument that holds a number, or 0.
+    static int CadTypeIDFromArguments(const QStringList& arguments);
+
+protected:
+    bool IsEnglish() const { return OrbAplMain && OrbAplMain->IsEnglish(); }
+    void Box(ui::MsgType type, const QString& polish, const QString& english) const;
+
+private:
+    void CheckServerRegistration();
+    void TakeDrawingNames();
+
+    ui::Prompter* prompter_;
+    std::shared_ptr<reg::Registry> registry_;
+    int cadTypeId_ = 0;
+    QString cadName_ = QStringLiteral("?");
+    int cadComType_ = 0;
+    QString cadComName_, cadComFileName_, cadRegVer_, cadLayerPrefix_;
+    QString dwgName_, dwgPath_;
+    automation::ObjectPtr application_, document_;
+};
+
+}  // namespace vantora
