@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace vantora {
 
 using automation::ObjectPtr;
@@ -227,6 +229,175 @@ void TOrbCad2014::ReportCadFailure(const QString& operationText) {
     Box(ui::MsgType::Warning,
         QStringLiteral("Program %1 nie wykonał polecenia: \"%2.\"").arg(cadName_, operationText),
         QStringLiteral("Program %1 no execute the command: \"%2.\"").arg(cadName_, operationText));
+}
+
+}  // namespace vantora
+
+namespace vantora {
+
+void TOrbCad2014::SetKeyAttribute(const QString& blockName, const QString& keyTag) {
+    if (blockName.isEmpty()) return;
+    const QString prefix = blockName.toUpper() + '=';
+    keyAttributes_.erase(std::remove_if(keyAttributes_.begin(), keyAttributes_.end(),
+                                         [&](const QString& l) { return l.startsWith(prefix); }),
+                         keyAttributes_.end());
+    if (!keyTag.isEmpty()) keyAttributes_.append(prefix + keyTag.toUpper());
+}
+
+QString TOrbCad2014::GetKeyAttribute(const QString& blockName) const {
+    const QString prefix = blockName.toUpper() + '=';
+    for (const QString& l : keyAttributes_)
+        if (l.startsWith(prefix)) return l.mid(prefix.size());
+    return QString();
+}
+
+QVariant TOrbCad2014::EntityProperty(const ObjectPtr& entity, const char* property, const char* polish,
+                                     const char* english) {
+    if (!entity) return QVariant();
+    try {
+        return entity->Get(QString::fromLatin1(property));
+    } catch (const std::exception&) {
+        ReportCadFailure(IsEnglish() ? QString::fromUtf8(english) : QString::fromUtf8(polish));
+        return QVariant();
+    }
+}
+
+QString TOrbCad2014::GetEntityHandle(const ObjectPtr& entity) {
+    return EntityProperty(entity, "handle", "pobierz uchwyt (handle) elementu", "get handle of the element")
+        .toString();
+}
+
+QString TOrbCad2014::GetEntityLayer(const ObjectPtr& entity) {
+    return EntityProperty(entity, "layer", "pobierz warstwę elementu", "get layer of the element").toString();
+}
+
+QString TOrbCad2014::GetEntityName(const ObjectPtr& entity) {
+    return EntityProperty(entity, "Name", "pobierz nazwę elementu", "get element name").toString();
+}
+
+QVariant TOrbCad2014::GetInsertionPoint(const ObjectPtr& entity) {
+    return EntityProperty(entity, "insertionpoint", "pobierz punkt wstawienia", "get the insertion point");
+}
+
+bool TOrbCad2014::RegisterApplication(const QString& aplName) {
+    if (!document_) return false;
+    try {
+        const ObjectPtr apps = ToObject(document_->Get(QStringLiteral("RegisteredApplications")));
+        const int count = apps->Get(QStringLiteral("Count")).toInt();
+        for (int i = 0; i < count; ++i) {
+            const ObjectPtr item = ToObject(apps->Call(QStringLiteral("item"), {i}));
+            if (item && item->Get(QStringLiteral("Name")).toString().toUpper() == aplName.toUpper()) return true;
+        }
+        apps->Call(QStringLiteral("Add"), {aplName.toUpper()});
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+QString TOrbCad2014::GetXDataDescription(const QString& aplName, const ObjectPtr& entity) {
+    if (!document_ || !RegisterApplication(aplName) || !entity) return QString();
+    try {
+        QVariantList out;
+        entity->Call(QStringLiteral("getxdata"), {aplName, QVariant(), QVariant()}, &out);
+        const QVariantList codes = out.value(0).toList(), values = out.value(1).toList();
+        for (int i = 0; i < codes.size(); ++i)
+            if (codes[i].toInt() == 1000) return values.value(i).toString();
+    } catch (const std::exception&) {
+    }
+    return QString();
+}
+
+bool TOrbCad2014::SetXDataDescription(const QString& aplName, const QString& opis, const ObjectPtr& entity) {
+    if (!document_ || !RegisterApplication(aplName) || !entity) return false;
+    try {
+        entity->Call(QStringLiteral("setxdata"),
+                     {QVariantList{1001, 1000}, QVariantList{aplName, opis}});
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+QList<ObjectPtr> TOrbCad2014::Attributes(const ObjectPtr& entity) const {
+    QList<ObjectPtr> list;
+    for (const QVariant& a : entity->Invoke(QStringLiteral("GetAttributes")).toList()) list << ToObject(a);
+    return list;
+}
+
+bool TOrbCad2014::ReadAttributes(const ObjectPtr& entity) {
+    if (!OnOrbCadAtrybutSetToDB || !entity) return false;
+    try {
+        if (!entity->Get(QStringLiteral("HasAttributes")).toBool()) return false;
+        const QString handle = GetEntityHandle(entity);
+        const QString name = GetEntityName(entity);
+        const QString layer = GetEntityLayer(entity);
+        TOrbTagList ld;
+        for (const ObjectPtr& a : Attributes(entity))
+            ld.SetValue(a->Get(QStringLiteral("tagstring")).toString().toUpper(),
+                        a->Get(QStringLiteral("textstring")).toString());
+        if (!ld.IsEmpty()) OnOrbCadAtrybutSetToDB(*this, name, layer, handle, ld);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// A value can be changed but never blanked this way.
+void TOrbCad2014::ApplyWriteRule(const QList<ObjectPtr>& attributes, const TOrbTagList& ld) const {
+    for (const ObjectPtr& a : attributes) {
+        const QString value = ld.Value(a->Get(QStringLiteral("tagstring")).toString().toUpper());
+        if (value.isEmpty()) continue;
+        a->Put(QStringLiteral("textstring"), value);
+        a->Invoke(QStringLiteral("Update"));
+    }
+}
+
+bool TOrbCad2014::WriteAttributesByHandle(ObjectPtr entity, QString handle) {
+    if (!OnOrbCadAtrybutGetFromDB) return false;
+    try {
+        if (!entity && !handle.isEmpty()) entity = FindEntityByHandle(handle, true);
+        if (!entity || !entity->Get(QStringLiteral("HasAttributes")).toBool()) return false;
+        if (handle.isEmpty()) handle = GetEntityHandle(entity);
+        const QString name = GetEntityName(entity);
+        const QString layer = GetEntityLayer(entity);
+        const QList<ObjectPtr> attributes = Attributes(entity);
+        TOrbTagList ld;
+        OnOrbCadAtrybutGetFromDB(*this, name, layer, handle, ld);
+        if (ld.IsEmpty()) return false;
+        ApplyWriteRule(attributes, ld);
+        if (cadComType_ == CadComZwCadClassic && document_) document_->Call(QStringLiteral("Regen"), {0});
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool TOrbCad2014::WriteAttributesByKey(const ObjectPtr& entity) {
+    if (!OnOrbCadAtrybutGetFromDBKey || !entity) return false;
+    try {
+        if (!entity->Get(QStringLiteral("HasAttributes")).toBool()) return false;
+        const QString name = GetEntityName(entity);
+        const QString layer = GetEntityLayer(entity);
+        const QList<ObjectPtr> attributes = Attributes(entity);
+        const QString key = GetKeyAttribute(name);
+        if (key.isEmpty()) return false;
+        QString keyValue;
+        for (const ObjectPtr& a : attributes) {
+            if (a->Get(QStringLiteral("tagstring")).toString().toUpper() == key) {
+                keyValue = a->Get(QStringLiteral("textstring")).toString();
+                break;
+            }
+        }
+        if (keyValue.isEmpty()) return false;
+        TOrbTagList ld;
+        OnOrbCadAtrybutGetFromDBKey(*this, name, layer, key, keyValue, ld);
+        if (ld.IsEmpty()) return false;
+        ApplyWriteRule(attributes, ld);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 }  // namespace vantora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cadlink/OrbTagList.h"
 #include "framework/OrbAplMain.h"
 #include "platform/automation/AutoObject.h"
 #include "platform/registry/Registry.h"
@@ -52,6 +53,32 @@ public:
     automation::ObjectPtr Application() const { return application_; }
     automation::ObjectPtr ActiveDocument() const { return document_; }
 
+    // Entity exchange: events the data module handles.
+    std::function<void(TOrbCad2014&, const QString& blName, const QString& layer, const QString& handle,
+                       TOrbTagList& ld)>
+        OnOrbCadAtrybutSetToDB;
+    std::function<void(TOrbCad2014&, const QString& blName, const QString& layer, const QString& handle,
+                       TOrbTagList& ld)>
+        OnOrbCadAtrybutGetFromDB;
+    std::function<void(TOrbCad2014&, const QString& blName, const QString& layer, const QString& key,
+                       const QString& keyValue, TOrbTagList& ld)>
+        OnOrbCadAtrybutGetFromDBKey;
+
+    // Key attributes per block name (both kept upper-cased).
+    void SetKeyAttribute(const QString& blockName, const QString& keyTag);
+    QString GetKeyAttribute(const QString& blockName) const;
+
+    QString GetEntityHandle(const automation::ObjectPtr& entity);
+    QString GetEntityLayer(const automation::ObjectPtr& entity);
+    QString GetEntityName(const automation::ObjectPtr& entity);
+    QVariant GetInsertionPoint(const automation::ObjectPtr& entity);
+    bool RegisterApplication(const QString& aplName);
+    QString GetXDataDescription(const QString& aplName, const automation::ObjectPtr& entity);
+    bool SetXDataDescription(const QString& aplName, const QString& opis, const automation::ObjectPtr& entity);
+    bool ReadAttributes(const automation::ObjectPtr& entity);
+    bool WriteAttributesByHandle(automation::ObjectPtr entity, QString handle);
+    bool WriteAttributesByKey(const automation::ObjectPtr& entity);
+
     // The CadTypeID of the first "CADID=" argument that holds a number, or 0.
     static int CadTypeIDFromArguments(const QStringList& arguments);
 
@@ -61,6 +88,10 @@ protected:
 
 private:
     void CheckServerRegistration();
+    QVariant EntityProperty(const automation::ObjectPtr& entity, const char* property, const char* polish,
+                            const char* english);
+    QList<automation::ObjectPtr> Attributes(const automation::ObjectPtr& entity) const;
+    void ApplyWriteRule(const QList<automation::ObjectPtr>& attributes, const TOrbTagList& ld) const;
     void TakeDrawingNames();
 
     ui::Prompter* prompter_;
@@ -71,6 +102,7 @@ private:
     QString cadComName_, cadComFileName_, cadRegVer_, cadLayerPrefix_;
     QString dwgName_, dwgPath_;
     automation::ObjectPtr application_, document_;
+    QStringList keyAttributes_;  // BLOCKNAME=KEYTAG
 };
 
 }  // namespace vantora

@@ -1,5 +1,6 @@
 #include "cadlink/OrbCad2014.h"
 #include "cadlink/OrbCadConst.h"
+#include "dxf/Drawing.h"
 #include "platform/automation/LocalModel.h"
 #include "support/TestSupport.h"
 
@@ -44,7 +45,7 @@ struct LinkRig {
                            reg::Value::string("", server));
     }
     void run(automation::Family family) {
-        running = QSharedPointer<automation::LocalApplication>::create(family);
+        running = QSharedPointer<automation::LocalApplication>::create(family, true);
     }
     QString lastText() const { return prompter.shown.isEmpty() ? QString() : prompter.shown.last().text; }
 };
@@ -201,4 +202,73 @@ TEST(CadConnection, RealHostAndADroppedConnection) {
     // The program closed after attaching: the next use fails and says so.
     host.Kill();
     EXPECT_ANY_THROW(cad.CheckActiveDocument());
+}
+
+TEST(CadTagList, NamesUpperCasedEmptyValuesAbsent) {
+    TOrbTagList ld;
+    ld.SetValue("nr", "1");
+    ld.SetValue("Typ", "A");
+    ld.SetValue("NR", "2");  // a later tag overwrites
+    ld.SetValue("TYP", "");  // an empty value removes the line
+    ld.SetValue("EMPTY", "");
+    EXPECT_EQ(ld.Lines(), QStringList({"NR=2"}));
+    EXPECT_EQ(ld.Value("Nr"), "2");
+    EXPECT_EQ(ld.Value("TYP"), "");
+}
+
+TEST(CadExchange, AttributesExtendedDataAndKeys) {
+    LinkRig rig;
+    rig.registerServer("ZWCAD.Application.16", "/opt/cad/cadhost");
+    rig.cad.Arguments = {"CADID=30016"};
+    rig.cad.InitializeCad();
+    rig.run(automation::Family::ZwCadClassic);
+    rig.running->OpenDocument(test::WriteStandardDrawing(rig.home.path()));
+    ASSERT_TRUE(rig.cad.CheckActiveDocument());
+    const auto entity = [&](const char* h) {
+        return ToObject(rig.cad.ActiveDocument()->Call("HandleToObject", {QString(h)}));
+    };
+
+    // Reading: one event per block with attributes, tags upper-cased.
+    QStringList read;
+    rig.cad.OnOrbCadAtrybutSetToDB = [&](TOrbCad2014&, const QString& bl, const QString& layer,
+                                         const QString& handle, TOrbTagList& ld) {
+        read << bl + "|" + layer + "|" + handle + "|" + ld.Lines().join(",");
+    };
+    EXPECT_TRUE(rig.cad.ReadAttributes(entity("1A0")));
+    EXPECT_FALSE(rig.cad.ReadAttributes(entity("1A2")));  // no attributes
+    EXPECT_EQ(read, QStringList({"SLUP|POLE|1A0|NR=1,TYP=A"}));
+
+    // Extended data: read by the first 1000 group; writing registers the application.
+    EXPECT_EQ(rig.cad.GetXDataDescription("VANTORA", entity("1A0")), "id-1");
+    EXPECT_TRUE(rig.cad.SetXDataDescription("OrbCADTeryt", "146501_1", entity("1A1")));
+    EXPECT_EQ(rig.cad.GetXDataDescription("OrbCADTeryt", entity("1A1")), "146501_1");
+    EXPECT_TRUE(rig.running->DocumentDrawing(0)->RegisteredApplications().contains("ORBCADTERYT"));
+
+    // Writing by handle: an empty value leaves the attribute as it is; ZwCAD
+    // Classic regenerates the drawing.
+    rig.cad.OnOrbCadAtrybutGetFromDB = [](TOrbCad2014&, const QString&, const QString&, const QString&,
+                                          TOrbTagList& ld) { ld.SetValue("NR", "10"); };
+    EXPECT_TRUE(rig.cad.WriteAttributesByHandle({}, "1A1"));
+    EXPECT_EQ(rig.running->Get("TestRegenCount").toInt(), 1);
+    read.clear();
+    rig.cad.ReadAttributes(entity("1A1"));
+    EXPECT_EQ(read, QStringList({"SLUP|POLE|1A1|NR=10,TYP=B"}));
+
+    // Writing by key: only blocks with a key attribute that holds a value.
+    rig.cad.SetKeyAttribute("slup", "nr");
+    EXPECT_EQ(rig.cad.GetKeyAttribute("SLUP"), "NR");
+    QStringList asked;
+    rig.cad.OnOrbCadAtrybutGetFromDBKey = [&](TOrbCad2014&, const QString& bl, const QString&,
+                                              const QString& key, const QString& value, TOrbTagList& ld) {
+        asked << bl + ":" + key + "=" + value;
+        ld.SetValue("TYP", "Z");
+    };
+    EXPECT_TRUE(rig.cad.WriteAttributesByKey(entity("1A0")));
+    EXPECT_EQ(asked, QStringList({"SLUP:NR=1"}));
+    rig.cad.SetKeyAttribute("SLUP", "");
+    EXPECT_FALSE(rig.cad.WriteAttributesByKey(entity("1A0")));
+    EXPECT_EQ(asked.size(), 1);
+
+    EXPECT_EQ(rig.cad.GetEntityLayer({}), "");
+    EXPECT_TRUE(rig.cad.GetInsertionPoint(entity("1A0")).isValid());
 }
