@@ -141,6 +141,19 @@ T readLe(const char* p)
 
 }  // namespace
 
+// Where the digits of an ASCII number begin: past blanks and a plus sign,
+// which from_chars does not take.
+static const char* numberStart(const char* data, const Tag& t)
+{
+    const char* b = data + t.valueBegin;
+    const char* e = data + t.valueEnd;
+    while (b < e && (*b == ' ' || *b == '\t'))
+        ++b;
+    if (b < e && *b == '+')
+        ++b;
+    return b;
+}
+
 double realValue(const char* data, const Tag& t, const Format& fmt)
 {
     if (fmt.binary) {
@@ -151,12 +164,8 @@ double realValue(const char* data, const Tag& t, const Format& fmt)
         default: return double(intValue(data, t, fmt));
         }
     }
-    const char* b = data + t.valueBegin;
+    const char* b = numberStart(data, t);
     const char* e = data + t.valueEnd;
-    while (b < e && (*b == ' ' || *b == '\t'))
-        ++b;
-    if (b < e && *b == '+')
-        ++b;
     double v = 0;
     std::from_chars(b, e, v);
     return v;
@@ -178,12 +187,8 @@ qint64 intValue(const char* data, const Tag& t, const Format& fmt)
         default: break;
         }
     }
-    const char* b = data + t.valueBegin;
+    const char* b = numberStart(data, t);
     const char* e = data + t.valueEnd;
-    while (b < e && (*b == ' ' || *b == '\t'))
-        ++b;
-    if (b < e && *b == '+')
-        ++b;
     qint64 v = 0;
     auto r = std::from_chars(b, e, v);
     if (r.ec != std::errc() || (r.ptr < e && *r.ptr == '.')) {
