@@ -401,3 +401,162 @@ bool TOrbCad2014::WriteAttributesByKey(const ObjectPtr& entity) {
 }
 
 }  // namespace vantora
+
+namespace vantora {
+
+namespace {
+
+const QString kSelectionSet = QStringLiteral("ORB");
+
+bool LayerIsTelecom(const ObjectPtr& entity) {
+    // A raw read: a failure here ends the whole loop with the report.
+    return entity->Get(QStringLiteral("layer")).toString().toUpper().startsWith(QLatin1String("UTT-"));
+}
+
+}  // namespace
+
+void TOrbCad2014::NotifyProgress(int last, int current) {
+    if (MainWindow) QCoreApplication::postEvent(MainWindow, new TOrbCadProgressEvent(last, current));
+    if (OnProgress) OnProgress(last, current);
+    if (QCoreApplication::instance()) QCoreApplication::processEvents();
+}
+
+QVariant TOrbCad2014::ZeroPoint() const {
+    switch (cadComType_) {
+        case CadComZwCadClassic:
+            return ToObject(application_->Get(QStringLiteral("Library")))
+                ->Call(QStringLiteral("CreatePoint"), {0.0, 0.0, 0.0});
+        case CadComGstarCad:
+            // GstarCAD's arrays run from 1 to 3; the wire carries the three values.
+            return QVariantList{0.0, 0.0, 0.0};
+        default:
+            return QVariantList{0.0, 0.0, 0.0, 0.0};
+    }
+}
+
+void TOrbCad2014::SelectAll(const ObjectPtr& set, const QVariantList& codes, const QVariantList& values) {
+    const int mode = cadComType_ == CadComZwCadClassic ? 11 : 5;
+    const QVariant zero = ZeroPoint();
+    if (cadComType_ == CadComGstarCad)
+        set->Call(QStringLiteral("Select"), {mode, zero, zero});
+    else
+        set->Call(QStringLiteral("Select"), {mode, zero, zero, QVariant(codes), QVariant(values)});
+}
+
+void TOrbCad2014::RunSelection(bool askForSetsFirst, const char* polish, const char* english,
+                               const std::function<void(const ObjectPtr&)>& fill,
+                               const std::function<void(const ObjectPtr&)>& handle) {
+    if (!CheckActiveDocument()) return;
+    const auto report = [&] {
+        ReportCadFailure(IsEnglish() ? QString::fromUtf8(english) : QString::fromUtf8(polish));
+    };
+    ObjectPtr sets, set;
+    try {
+        sets = ToObject(document_->Get(QStringLiteral("SelectionSets")));
+        // A set left over from a failed run goes first.
+        try {
+            if (!askForSetsFirst || sets->Get(QStringLiteral("Count")).toInt() > 0)
+                ToObject(sets->Call(QStringLiteral("Item"), {kSelectionSet}))->Invoke(QStringLiteral("Delete"));
+        } catch (const std::exception&) {
+        }
+        try {
+            set = ToObject(sets->Call(QStringLiteral("Add"), {kSelectionSet}));
+        } catch (const std::exception&) {
+            set = ToObject(sets->Call(QStringLiteral("Item"), {kSelectionSet}));
+        }
+        if (!set) throw automation::AutomationError(QStringLiteral("No selection set"));
+    } catch (const std::exception&) {
+        report();
+        return;
+    }
+    try {
+        set->Invoke(QStringLiteral("Clear"));
+        fill(set);
+        const int count = set->Get(QStringLiteral("count")).toInt();
+        for (int i = 0; i < count; ++i) {
+            NotifyProgress(count - 1, i);
+            handle(ToObject(set->Call(QStringLiteral("Item"), {i})));
+        }
+        try {
+            set->Invoke(QStringLiteral("Clear"));
+            set->Invoke(QStringLiteral("Delete"));
+        } catch (const std::exception&) {
+        }
+    } catch (const std::exception&) {
+        // The set stays in the drawing until the next selection removes it.
+        report();
+    }
+}
+
+void TOrbCad2014::ReadDrawing(const QVariantList& codes, const QVariantList& values, const QString& aplName) {
+    RunSelection(
+        true, "Wybierz blok z atrybutami", "select a block with attributes",
+        [&](const ObjectPtr& set) { SelectAll(set, codes, values); },
+        [&](const ObjectPtr& entity) {
+            if (!LayerIsTelecom(entity)) return;
+            try {
+                const QString opis = GetXDataDescription(aplName, entity);
+                const QString layer = GetEntityLayer(entity);
+                const QString handle = GetEntityHandle(entity);
+                if (!opis.isEmpty() && !handle.isEmpty() && OnOrbCadXdataOpisSetToDB)
+                    OnOrbCadXdataOpisSetToDB(*this, layer, handle, aplName, opis);
+                if (entity->Get(QStringLiteral("HasAttributes")).toBool()) ReadAttributes(entity);
+            } catch (const std::exception&) {
+            }
+        });
+}
+
+void TOrbCad2014::WriteDrawing(const QVariantList& codes, const QVariantList& values, bool byKey) {
+    RunSelection(
+        false, "wybierz blok z atrybutami", "select a block with attributes",
+        [&](const ObjectPtr& set) { SelectAll(set, codes, values); },
+        [&](const ObjectPtr& entity) {
+            if (!LayerIsTelecom(entity)) return;
+            try {
+                if (entity->Get(QStringLiteral("HasAttributes")).toBool()) {
+                    entity->Call(QStringLiteral("Highlight"), {true});
+                    entity->Invoke(QStringLiteral("Update"));
+                }
+                const auto unhighlight = [&] {
+                    entity->Call(QStringLiteral("Highlight"), {false});
+                    entity->Invoke(QStringLiteral("Update"));
+                };
+                try {
+                    if (byKey)
+                        WriteAttributesByKey(entity);
+                    else
+                        WriteAttributesByHandle(entity, QString());
+                } catch (...) {
+                    unhighlight();
+                    throw;
+                }
+                unhighlight();
+            } catch (const std::exception&) {
+            }
+        });
+}
+
+void TOrbCad2014::SelectAndSetXData(const QVariantList& codes, const QVariantList& values,
+                                    const QString& promptWhat, const QString& opis, const QString& aplName) {
+    RunSelection(
+        false, "dodaj dane opisowe XDATA", "add descriptive data XDATA",
+        [&](const ObjectPtr& set) {
+            const QString prompt =
+                IsEnglish()
+                    ? QStringLiteral("*** Select the drawing elements to enter ") + promptWhat + QStringLiteral(" ***")
+                    : QStringLiteral("*** Wskaż elementy rysunku do wprowadzenia ") + promptWhat +
+                          QStringLiteral(" ***");
+            ToObject(document_->Get(QStringLiteral("utility")))->Call(QStringLiteral("Prompt"), {prompt});
+            if (cadComType_ == CadComGstarCad)
+                set->Call(QStringLiteral("SelectOnScreen"), {automation::OmittedArgument()});
+            else
+                set->Call(QStringLiteral("SelectOnScreen"), {QVariant(codes), QVariant(values)});
+        },
+        [&](const ObjectPtr& entity) { SetXDataDescription(aplName, opis, entity); });
+}
+
+void TOrbCad2014::WriteObjectByHandle(const QString& handle) {
+    if (CheckActiveDocument()) WriteAttributesByHandle({}, handle);
+}
+
+}  // namespace vantora

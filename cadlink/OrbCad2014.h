@@ -6,12 +6,23 @@
 #include "platform/registry/Registry.h"
 #include "platform/ui/Prompter.h"
 
+#include <QEvent>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
 
 namespace vantora {
+
+// The progress notice posted to the main window before each entity of a
+// selection is handled: the highest index and the current one.
+class TOrbCadProgressEvent : public QEvent {
+public:
+    static constexpr int kMessage = 1226;  // WM_USER + 202
+    static QEvent::Type EventType() { return QEvent::Type(kMessage); }
+    TOrbCadProgressEvent(int last, int current) : QEvent(EventType()), Last(last), Current(current) {}
+    const int Last, Current;
+};
 
 // The CAD link: which CAD program and release the program works with, the
 // check that its automation server is registered, attaching to the running
@@ -63,6 +74,26 @@ public:
     std::function<void(TOrbCad2014&, const QString& blName, const QString& layer, const QString& key,
                        const QString& keyValue, TOrbTagList& ld)>
         OnOrbCadAtrybutGetFromDBKey;
+    std::function<void(TOrbCad2014&, const QString& layer, const QString& handle, const QString& aplName,
+                       const QString& opis)>
+        OnOrbCadXdataOpisSetToDB;
+    // Declared for the data module; no operation raises it.
+    std::function<void(TOrbCad2014&, const QString& layer, const QString& handle, const QString& aplName,
+                       QString& opis)>
+        OnOrbCadXdataOpisGetFromDB;
+
+    // Where progress goes: a TOrbCadProgressEvent posted to the main window,
+    // and the callback (a console bar, a test).
+    QObject* MainWindow = nullptr;
+    std::function<void(int last, int current)> OnProgress;
+
+    // Selections with the set "ORB". The filter arrays go to the CAD program
+    // as given (group codes and values, indexed from 0).
+    void ReadDrawing(const QVariantList& codes, const QVariantList& values, const QString& aplName);
+    void WriteDrawing(const QVariantList& codes, const QVariantList& values, bool byKey);
+    void SelectAndSetXData(const QVariantList& codes, const QVariantList& values, const QString& promptWhat,
+                           const QString& opis, const QString& aplName);
+    void WriteObjectByHandle(const QString& handle);
 
     // Key attributes per block name (both kept upper-cased).
     void SetKeyAttribute(const QString& blockName, const QString& keyTag);
@@ -93,6 +124,12 @@ private:
     QList<automation::ObjectPtr> Attributes(const automation::ObjectPtr& entity) const;
     void ApplyWriteRule(const QList<automation::ObjectPtr>& attributes, const TOrbTagList& ld) const;
     void TakeDrawingNames();
+    void RunSelection(bool askForSetsFirst, const char* polish, const char* english,
+                      const std::function<void(const automation::ObjectPtr& set)>& fill,
+                      const std::function<void(const automation::ObjectPtr& entity)>& handle);
+    void SelectAll(const automation::ObjectPtr& set, const QVariantList& codes, const QVariantList& values);
+    QVariant ZeroPoint() const;
+    void NotifyProgress(int last, int current);
 
     ui::Prompter* prompter_;
     std::shared_ptr<reg::Registry> registry_;
