@@ -60,6 +60,17 @@ bool MemTable::FindKey(const QVariant& value) {
     return true;
 }
 
+int MemTable::RowOfKeyValue(const QVariant& value) const {
+    if (keyColumn_ < 0 || !Active()) return -1;
+    QVariant key;
+    try {
+        key = NormalizeValue(Fields(keyColumn_)->def(), value);
+    } catch (const DataError&) {
+        return -1;
+    }
+    return key.isValid() ? RowOfKey(KeyText(key)) : -1;
+}
+
 void MemTable::EmptyTable() {
     DropRows();
 }

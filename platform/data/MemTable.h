@@ -22,6 +22,8 @@ public:
     QString KeyField() const;
     // Positions on the row with this key (posting a pending edit first).
     bool FindKey(const QVariant& value);
+    // The row with this key, or -1, without moving.
+    int RowOfKeyValue(const QVariant& value) const;
     // Drops every row, cancelling a pending edit; an open table stays open.
     void EmptyTable();
 

@@ -1,0 +1,168 @@
+#include "ObjectCatalogue.h"
+
+namespace vantora::inventory {
+
+using data::FieldDef;
+using data::FieldType;
+
+namespace {
+
+FieldDef Text(const char* name, int size) {
+    FieldDef def;
+    def.name = QString::fromLatin1(name);
+    def.type = FieldType::String;
+    def.size = size;
+    return def;
+}
+
+FieldDef Number(const char* name, FieldType type, const char* format = "") {
+    FieldDef def;
+    def.name = QString::fromLatin1(name);
+    def.type = type;
+    def.displayFormat = QString::fromLatin1(format);
+    return def;
+}
+
+FieldDef Decimal(const char* name, const char* format = "0.00") {
+    return Number(name, FieldType::Decimal, format);
+}
+
+FieldDef Real(const char* name, const char* format = "") {
+    return Number(name, FieldType::Float, format);
+}
+
+QList<FieldDef> Texts(std::initializer_list<const char*> names, int size = 250) {
+    QList<FieldDef> defs;
+    for (const char* n : names) defs << Text(n, size);
+    return defs;
+}
+
+// The kind's own fields, between the five leading and the two trailing ones.
+QList<FieldDef> OwnFields(const QString& code) {
+    if (code == QLatin1String("utt_knx_stop"))
+        return Texts({"TYP", "NRSTUD", "INFDOD", "OBSZAR", "GEOLO", "GEOLA"}) << Text("ADRES", 100);
+    if (code == QLatin1String("utt_knx_kbop"))
+        return Texts({"DL", "ILOTW", "INFDOD", "OBSZAR", "STUDOD", "STUDDO", "TYPKN", "OZNACZENIE"})
+               << Decimal("DLN") << Real("KMOTW", "0.0000");
+    if (code == QLatin1String("utt_knx_rkop"))
+        return Texts({"DL", "ILOTW", "INFDOD", "OBSZAR", "STUDNIAOD", "STUDNIADO", "TYPKN", "DOD1"})
+               << Decimal("DLN");
+    if (code == QLatin1String("utt_kxx_obiektop"))
+        return Texts({"OBNR", "OBTYP", "OBDL", "DOTRAS", "GEOLO", "GEOLA"}) << Decimal("OBDLN");
+    if (code == QLatin1String("utt_kmx_szsymop"))
+        return Texts({"OBSZAR", "POJEMNOSC", "GMINA", "MIEJSCOWOSC", "ULICA", "NRDOMU", "TYPSZ", "INFDOD",
+                      "GEOLO", "GEOLA"});
+    if (code == QLatin1String("utt_kmx_kbop"))
+        return Texts({"OBSZAR", "TYPKB", "NRKAB", "DL", "INFDOD", "DLE"})
+               << Decimal("DLK") << Decimal("DLZ") << Decimal("DLM") << Decimal("DLP") << Decimal("DLS")
+               << Decimal("DLW") << Number("POJ", FieldType::Integer) << Decimal("SRZYL", "0.0")
+               << Text("REZERWA", 50);
+    if (code == QLatin1String("utt_kmx_zlop"))
+        return Texts({"NRZLAC", "OBSZAR", "INFDOD", "TYPZL", "GEOLO", "GEOLA"}) << Text("ADRES", 200);
+    if (code == QLatin1String("utt_kmx_zkop"))
+        return Texts({"OBSZAR", "NRKAB", "INFDOD", "TYPZK", "GEOLO", "GEOLA", "ILPAR"}) << Text("ADRES", 200);
+    if (code == QLatin1String("utt_kox_kbop"))
+        return Texts({"TYPKO", "DL", "DLOPT", "NRKAB", "TLUMIENIE"}) << Decimal("DLN") << Decimal("DLOPTN");
+    if (code == QLatin1String("utt_kox_zlop"))
+        return Texts({"NRZL", "DLTRAS"}) << Real("DLLTRAS") << Real("DLNTRAS") << Text("DLINSTAL", 200)
+               << Real("DLNINSTAL") << Real("DLLINSTAL") << Text("DLOPT", 250) << Real("DLLOPT")
+               << Real("DLNOPT") << Texts({"GEOLO", "GEOLA", "TLUMIENIE", "NRRYS"}) << Text("ADRES", 200);
+    if (code == QLatin1String("utt_kox_zkop")) return Texts({"ID", "INFDOD", "OPIS", "DOD1"});
+    if (code == QLatin1String("utt_koa_zkop")) return Texts({"ID", "INFDOD", "OPIS"});
+    if (code == QLatin1String("utt_kow_kbop")) return Texts({"ID", "INFDOD", "RELACJA"});
+    if (code == QLatin1String("utt_kxx_opis")) {
+        QList<FieldDef> defs{Text("ID", 250)};
+        for (int i = 1; i <= 10; ++i) {
+            FieldDef line = Text("", 250);
+            line.name = QStringLiteral("LINIA%1").arg(i, 2, 10, QLatin1Char('0'));
+            defs << line;
+        }
+        return defs;
+    }
+    return {};
+}
+
+}  // namespace
+
+QString ObjectKind::DataSourceName() const {
+    // The universal descriptions were named with a capital "s".
+    return code == QLatin1String("utt_kxx_opis") ? QStringLiteral("Ds_utt_kxx_opis") : QStringLiteral("DS_") + code;
+}
+
+QString ObjectKind::EditorClass() const {
+    return code == QLatin1String("utt_kxx_opis") ? QStringLiteral("TFEd_Utt_kxx_opis") : QStringLiteral("TFEd_") + code;
+}
+
+const QList<ObjectKind>& ObjectKinds() {
+    static const QList<ObjectKind> kinds{
+        {"utt_knx_stop", "Studnie kanalizacji", "Cable chambers"},
+        {"utt_knx_kbop", "Kanalizacja kablowa", "Cable Ducts"},
+        {"utt_knx_rkop", QString::fromUtf8("Rurociąg kablowy"), "Pipeline cable"},
+        {"utt_kxx_obiektop", "Rury obiektowe", "Pipes objects"},
+        {"utt_kmx_szsymop", "Szafki kablowe", "Cabinets"},
+        {"utt_kmx_kbop", "Kable miedziane", "Copper cables"},
+        {"utt_kmx_zlop", QString::fromUtf8("Złącza kabli miedzianych"), "Connectors copper cables"},
+        {"utt_kmx_zkop", QString::fromUtf8("Zakończenia kabli miedzianych"), "Termination of copper cables"},
+        {"utt_kox_kbop", "Kable opto", "Fiber optic cables "},
+        {"utt_kox_zlop", QString::fromUtf8("Złącza kabli opto"), "Connectors of fiber optic cable "},
+        {"utt_kox_zkop", QString::fromUtf8("Zakończenia kabli opto"), "Termination of fiber optic cable "},
+        {"utt_koa_zkop", QString::fromUtf8("Zakończenia kabli opto abonenckich"),
+         "Termination of fiber optic cable subscriber"},
+        {"utt_kow_kbop", QString::fromUtf8("Włókna opto"), "Fibers"},
+        {"utt_kxx_opis", "Opis uniwersalny", "Universal descriptions"},
+    };
+    return kinds;
+}
+
+const ObjectKind* FindKind(const QString& codeOrTable) {
+    for (const ObjectKind& k : ObjectKinds())
+        if (k.code == codeOrTable || k.TableName() == codeOrTable) return &k;
+    return nullptr;
+}
+
+const QStringList& OpenOrder() {
+    static const QStringList order{"utt_kmx_kbop", "utt_kmx_szsymop", "utt_kmx_zkop", "utt_kmx_zlop",
+                                   "utt_knx_kbop", "utt_knx_rkop",    "utt_knx_stop", "utt_koa_zkop",
+                                   "utt_kow_kbop", "utt_kox_kbop",    "utt_kox_zkop", "utt_kox_zlop",
+                                   "utt_kxx_obiektop", "utt_kxx_opis"};
+    return order;
+}
+
+QStringList ObjectTableKeys() {
+    QStringList keys;
+    for (const QString& code : OpenOrder()) keys << QStringLiteral("vt_") + code;
+    return keys;
+}
+
+QStringList OfferedTableKeys() {
+    QStringList keys = ObjectTableKeys();
+    // In alphabetical order, as the others are.
+    keys.insert(keys.indexOf(QStringLiteral("vt_utt_kow_kbop")) + 1, QStringLiteral("vt_utt_kow_zlop"));
+    return keys;
+}
+
+QList<FieldDef> ObjectFields(const QString& code) {
+    if (!FindKind(code)) return {};
+    QList<FieldDef> defs{Text("HANDLE", 100), Text("WARSTWA", 100), Text("WARPOLOZENIE", 100),
+                         Text("WARSTAN", 100), Text("WARTYP", 100)};
+    defs << OwnFields(code) << Text("GMINATERYT", 100) << Text("GMINATERYTID", 20);
+    // The optical joints carry five more fields after the commune.
+    if (code == QLatin1String("utt_kox_zlop"))
+        defs << Texts({"ZAP", "ZAP1", "ZAP2", "ZAP3", "ZAP4"}, 30);
+    return defs;
+}
+
+QList<FieldDef> XdataTerytFields() {
+    return {Text("HANDLE", 100), Text("GMINAID", 20), Text("GMINANAME", 200)};
+}
+
+QList<FieldDef> TerytRegisterFields() {
+    return {Text("ID", 10),     Text("GMINA", 50),  Text("WOJEWODZTWO", 50),
+            Text("POWIAT", 50), Text("RODZAJ", 50), Text("NAZWAPELNA", 100)};
+}
+
+QList<FieldDef> LayerDictionaryFields() {
+    return {Text("IDCH", 20), Text("NAZWA", 200), Text("NAZWAEN", 200)};
+}
+
+}  // namespace vantora::inventory

@@ -1,0 +1,233 @@
+#include "InventoryRig.h"
+
+#include "inventory/ObjectCatalogue.h"
+
+using namespace vantora;
+using namespace vantora::test;
+using automation::ObjectPtr;
+using automation::ToObject;
+
+namespace {
+
+const QString kBolesławiec = "Bolesławiec (gmina miejska ) pow.bolesławiecki woj.DOLNOŚLĄSKIE";
+
+FixtureEntity Block(const QString& handle, const QString& layer, const QString& block,
+                    const QList<QPair<QString, QString>>& attributes, const QString& commune = {}) {
+    FixtureEntity e{handle, "INSERT", layer, block, 1, 2, attributes, {}, {}};
+    if (!commune.isEmpty()) {
+        e.xdataApp = "OrbCADTeryt";
+        e.xdata = {{1000, commune}};
+    }
+    return e;
+}
+
+// A small network that shows the import's rules; the comments say which.
+QList<FixtureEntity> Network() {
+    return {
+        // Copper cable: length breakdown, type, layer names; a HANDLE tag is not copied.
+        Block("A1", "UTT-KMM-KBZI-L", "UTT_KABEL_MIEDZ",
+              {{"NRKAB", "K1"}, {"DL", "100K+20Z"}, {"TYPKB", "XzTKMXpw 25x4x0,5"}, {"OBSZAR", "Centrum"},
+               {"HANDLE", "ZZZ"}, {"REZERWA", ""}}),
+        // Its description block: same key text, other values.
+        Block("A2", "UTT-KMM-KBZI-T", "UTT_KABEL_MIEDZ",
+              {{"NRKAB", "K1"}, {"DL", "stary"}, {"DLK", "0"}, {"SRZYL", ""}, {"OBSZAR", "centrum"}}),
+        // Lower-case layer: read, but its characters match no dictionary code.
+        Block("A3", "utt-knx-kbzi-l", "UTT_KANALIZACJA", {{"OZNACZENIE", "KN1"}, {"DL", "250,5"}, {"ILOTW", "4"}}),
+        // Wells with a commune, one from the register and one not.
+        Block("A4", "UTT-KNX-STZI-B", "UTT_STUDNIA", {{"NRSTUD", "S1"}}, "020101_1"),
+        Block("A5", "UTT-KNX-STZP-B", "UTT_STUDNIA", {{"NRSTUD", "S2"}, {"WARSTWA", "UTT-KNX-STKD-B"}}, "999999_9"),
+        // Optical joint: the length pairs.
+        Block("A6", "UTT-KOM-ZLZI-B", "UTT_ZLACZE_OPTO",
+              {{"NRZL", "Z1"}, {"DLTRAS", "120-80"}, {"DLINSTAL", "120 80"}, {"DLOPT", "-5"}}),
+        // Unknown block with a commune: a commune row, no object row.
+        Block("A7", "UTT-KNX-STZI-B", "UTT_NIEZNANY", {{"X", "1"}}, "146501_1"),
+        // "UTT" without "-": not read.
+        Block("A8", "UTTX-OB", "UTT_RURA_OBIEKTOWA", {{"OBNR", "1"}}),
+        // A well without attributes: only its commune.
+        Block("A9", "UTT-KNX-STZI-B", "UTT_STUDNIA", {}, "020101_1"),
+        FixtureEntity{"AA", "LINE", "UTT-KNX-KBZI-L", {}, 0, 0, {}, {}, {}},
+        // Optical cable: lengths under the locale.
+        Block("AB", "UTT-KOM-KBZI-L", "UTT_KABEL_OPTO", {{"NRKAB", "O1"}, {"DL", "12.5"}, {"DLOPT", "1.000,5"}}),
+        // Text in a numeric field: the row is abandoned.
+        Block("AD", "UTT-KMM-KBZI-L", "UTT_KABEL_MIEDZ", {{"NRKAB", "K9"}, {"POJ", "abc"}}),
+    };
+}
+
+QMap<QString, int> Counts(const TDane& dane) {
+    QMap<QString, int> counts;
+    for (const data::MemTable* t : dane.ObjectTables())
+        if (t->RecordCount() > 0) counts[t->Name()] = t->RecordCount();
+    return counts;
+}
+
+QStringList AttributesOf(const ObjectPtr& app, const QString& handle) {
+    const ObjectPtr doc = ToObject(app->Get("ActiveDocument"));
+    const ObjectPtr entity = ToObject(doc->Call("HandleToObject", {handle}));
+    QStringList list;
+    for (const QVariant& a : entity->Call("GetAttributes", {}).toList()) {
+        const ObjectPtr attribute = ToObject(a);
+        list << attribute->Get("tagstring").toString() + "=" + attribute->Get("textstring").toString();
+    }
+    return list;
+}
+
+}  // namespace
+
+TEST(Inventory, ImportWriteBackByKeyThroughARealHost) {
+    InventoryRig rig;
+    START_RIG(rig);
+    ASSERT_TRUE(rig.OpenHost(rig.WriteDrawing(Network())));
+    TDane& dane = *rig.dane;
+
+    dane.LoadDrawing();
+    EXPECT_TRUE(rig.prompter.shown.isEmpty()) << rig.LastText().toStdString();
+    EXPECT_EQ(Counts(dane), (QMap<QString, int>{{"VT_utt_kmx_kbop", 2},
+                                                {"VT_utt_knx_kbop", 1},
+                                                {"VT_utt_knx_stop", 2},
+                                                {"VT_utt_kox_zlop", 1},
+                                                {"VT_utt_kox_kbop", 1}}));
+    // The well without attributes does not pass the filter (code 66).
+    EXPECT_EQ(dane.VT_XdataTeryt.RecordCount(), 3);
+    EXPECT_EQ(dane.DrawingFilePath(), rig.home.file("net.dxf"));
+
+    const QStringList cable = rig.Dump("utt_kmx_kbop").value(0).split("|");
+    EXPECT_EQ(cable, (QStringList{"HANDLE=A1", "WARSTWA=UTT-KMM-KBZI-L", "WARPOLOZENIE=Ziemne",
+                                  "WARSTAN=Istniejący", "WARTYP=Magistralny", "OBSZAR=Centrum",
+                                  "TYPKB=XzTKMXpw 25x4x0,5", "NRKAB=K1", "DL=100K+20Z", "DLK=100", "DLZ=20",
+                                  "DLM=0", "DLP=0", "DLS=0", "DLW=0", "POJ=50", "SRZYL=0,5"}));
+    const struct {
+        const char *table, *handle, *field, *value;
+    } values[] = {
+        {"utt_knx_kbop", "A3", "WARPOLOZENIE", "?"},
+        {"utt_knx_kbop", "A3", "WARTYP", "?"},
+        {"utt_knx_kbop", "A3", "DLN", "250,5"},
+        {"utt_knx_kbop", "A3", "KMOTW", "1,002"},
+        {"utt_knx_stop", "A4", "GMINATERYT", "Bolesławiec (gmina miejska ) pow.bolesławiecki woj.DOLNOŚLĄSKIE"},
+        {"utt_knx_stop", "A4", "GMINATERYTID", "020101_1"},
+        {"utt_knx_stop", "A5", "WARSTWA", "UTT-KNX-STKD-B"},
+        {"utt_knx_stop", "A5", "WARPOLOZENIE", "W kanalizacji"},
+        {"utt_knx_stop", "A5", "WARSTAN", "Do demontażu"},
+        {"utt_knx_stop", "A5", "GMINATERYTID", "999999_9"},
+        {"utt_knx_stop", "A5", "GMINATERYT", ""},
+        {"utt_kox_zlop", "A6", "DLLTRAS", "120"},
+        {"utt_kox_zlop", "A6", "DLNTRAS", "80"},
+        {"utt_kox_zlop", "A6", "DLLINSTAL", "120"},
+        {"utt_kox_zlop", "A6", "DLNINSTAL", "80"},
+        {"utt_kox_zlop", "A6", "DLLOPT", "0"},
+        {"utt_kox_zlop", "A6", "DLNOPT", "0"},
+        {"utt_kox_kbop", "AB", "DLN", "12,5"},
+        {"utt_kox_kbop", "AB", "DLOPTN", "0"},
+    };
+    for (const auto& v : values)
+        EXPECT_EQ(rig.Value(v.table, v.handle, v.field), QString(v.value)) << v.handle << " " << v.field;
+    EXPECT_EQ(dane.cxEditRepositoryObszar, (QStringList{"Centrum", ""}));
+    EXPECT_EQ(dane.cxEditRepositorySTUDNIA, (QStringList{"S1", "S2"}));
+
+    // The same drawing read again gives the same rows.
+    QMap<QString, QStringList> first;
+    for (const auto& kind : inventory::ObjectKinds()) first[kind.code] = rig.Dump(kind.code);
+    dane.EmptyObjectTables();
+    dane.LoadDrawing();
+    for (const auto& kind : inventory::ObjectKinds()) EXPECT_EQ(rig.Dump(kind.code), first[kind.code]) << kind.code.toStdString();
+
+    // Write-back by key: the description block gets the values of the first
+    // row with its key text, derived ones included, formatted by the locale.
+    dane.StoreToDrawing();
+    EXPECT_TRUE(rig.prompter.shown.isEmpty()) << rig.LastText().toStdString();
+    EXPECT_EQ(AttributesOf(rig.app, "A2"),
+              (QStringList{"NRKAB=K1", "DL=100K+20Z", "DLK=100", "SRZYL=0,5", "OBSZAR=Centrum"}));
+    EXPECT_TRUE(AttributesOf(rig.app, "A1").contains("HANDLE=A1"));
+    // A block without a key attribute in the catalogue is left alone.
+    EXPECT_EQ(AttributesOf(rig.app, "A6").value(3), "DLOPT=-5");
+}
+
+TEST(Inventory, EditWriteBackByHandleCommuneAndEnglish) {
+    InventoryRig rig;
+    START_RIG(rig);
+    rig.OpenLocal(rig.WriteDrawing(Network()));
+    TDane& dane = *rig.dane;
+    dane.LoadDrawing();
+
+    // An edited row is stored with its rule and written into its own block.
+    data::MemTable& cables = *dane.ObjectTable("VT_utt_kmx_kbop");
+    ASSERT_TRUE(cables.FindKey(QString("A1")));
+    cables.Edit();
+    cables.FieldByName("OBSZAR")->setValue(QString("Nowe"));
+    cables.FieldByName("DL")->setValue(QString("7M"));
+    cables.Post();
+    EXPECT_TRUE(dane.cxEditRepositoryObszar.contains("Nowe"));
+    dane.OrbCad20141.WriteObjectByHandle("A1");
+    EXPECT_EQ(AttributesOf(rig.app, "A1").mid(0, 4),
+              (QStringList{"NRKAB=K1", "DL=7M", "TYPKB=XzTKMXpw 25x4x0,5", "OBSZAR=Nowe"}));
+    EXPECT_EQ(AttributesOf(rig.app, "A2").value(1), "DL=stary");
+
+    // A commune assigned to a block and a line; the later of two wins.
+    rig.local->QueuePick({"A1", "AA"});
+    dane.AssignCommune("146501_1");
+    rig.local->QueuePick({"A1"});
+    dane.AssignCommune("020101_1");
+    EXPECT_EQ(rig.local->Get("TestPromptLog").toStringList().value(0),
+              "*** Wskaż elementy rysunku do wprowadzenia identyfikatora gminy ***");
+    dane.LoadDrawing();
+    EXPECT_EQ(rig.Value("utt_kmx_kbop", "A1", "GMINATERYT"), kBolesławiec);
+    EXPECT_EQ(rig.Value("utt_kmx_kbop", "A1", "GMINATERYTID"), "020101_1");
+    const ObjectPtr line =
+        ToObject(ToObject(rig.app->Get("ActiveDocument"))->Call("HandleToObject", {QString("AA")}));
+    EXPECT_EQ(dane.OrbCad20141.GetXDataDescription("OrbCADTeryt", line), "146501_1");
+
+    // English: names in English, numbers with a point.
+    rig.SetEnglish(true);
+    dane.EmptyObjectTables();
+    dane.LoadDrawing();
+    EXPECT_EQ(rig.Value("utt_kmx_kbop", "A1", "WARTYP"), "Trunk");
+    EXPECT_EQ(rig.Value("utt_kmx_kbop", "A1", "SRZYL"), "0.5");
+    EXPECT_EQ(rig.Value("utt_knx_kbop", "A3", "DLN"), "250.5");  // commas become points
+    EXPECT_EQ(rig.Value("utt_kox_kbop", "AB", "DLN"), "12.5");
+    EXPECT_EQ(rig.Value("utt_kox_kbop", "AB", "DLOPTN"), "0");
+}
+
+TEST(Inventory, UnknownBlocksAndGstarCadWithoutFilter) {
+    InventoryRig rig;
+    START_RIG(rig, DbTarget::SQLite, 40018);
+    QList<FixtureEntity> unknown;
+    for (const FixtureEntity& e : Network()) {
+        FixtureEntity u = e;
+        if (u.type == "INSERT") u.block = "INNY_" + u.block;
+        unknown << u;
+    }
+    rig.OpenLocal(rig.WriteDrawing(unknown), automation::Family::GstarCad);
+    rig.dane->LoadDrawing();
+    EXPECT_TRUE(rig.prompter.shown.isEmpty()) << rig.LastText().toStdString();
+    EXPECT_TRUE(Counts(*rig.dane).isEmpty());
+    EXPECT_EQ(rig.dane->VT_XdataTeryt.RecordCount(), 4);
+}
+
+TEST(Inventory, BlockTableMapFromTheCatalogue) {
+    InventoryRig rig;
+    START_RIG(rig);
+    auto& blocks = rig.dane->Queries()->Get("Q_DBBLOKIOPISY");
+    blocks.Open();
+    const auto add = [&](const char* name, const char* table, const char* key) {
+        blocks.Append();
+        EXPECT_EQ(blocks.FieldByName("ID")->asString().size(), 38);
+        blocks.FieldByName("NAZWA")->setValue(QString(name));
+        blocks.FieldByName("TABELADANYCH")->setValue(QString(table));
+        blocks.FieldByName("ATRYBUTKEY")->setValue(QString(key));
+        blocks.Post();
+    };
+    add("DUZE", "VT_UTT_KMX_KBOP", "");
+    add("dup", "vt_utt_knx_stop", "");
+    add("DUP", "vt_utt_kmx_kbop", "");
+    add("TYLKOKLUCZ", "", "nr");
+    add("WLOKNOZL", "vt_utt_kow_zlop", "");
+    blocks.Close();
+    rig.dane->LoadBlockTableMap();
+    TDane& dane = *rig.dane;
+    EXPECT_EQ(dane.TableForBlock("utt_rura_obiektowa"), dane.ObjectTable("utt_kxx_obiektop"));
+    EXPECT_EQ(dane.TableForBlock("DUZE"), nullptr);
+    EXPECT_EQ(dane.TableForBlock("Dup"), dane.ObjectTable("utt_kmx_kbop"));
+    EXPECT_EQ(dane.TableForBlock("TYLKOKLUCZ"), nullptr);
+    EXPECT_EQ(dane.OrbCad20141.GetKeyAttribute("tylkoklucz"), "NR");
+    EXPECT_EQ(dane.TableForBlock("WLOKNOZL"), nullptr);
+    EXPECT_EQ(dane.TableForBlock("NIEMA"), nullptr);
+}
