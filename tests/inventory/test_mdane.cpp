@@ -32,7 +32,8 @@ QList<FixtureEntity> Network() {
         Block("A2", "UTT-KMM-KBZI-T", "UTT_KABEL_MIEDZ",
               {{"NRKAB", "K1"}, {"DL", "stary"}, {"DLK", "0"}, {"SRZYL", ""}, {"OBSZAR", "centrum"}}),
         // Lower-case layer: read, but its characters match no dictionary code.
-        Block("A3", "utt-knx-kbzi-l", "UTT_KANALIZACJA", {{"OZNACZENIE", "KN1"}, {"DL", "250,5"}, {"ILOTW", "4"}}),
+        Block("A3", "utt-knx-kbzi-l", "UTT_KANALIZACJA",
+              {{"OZNACZENIE", "KN1"}, {"DL", "250,5"}, {"ILOTW", "4"}, {"INFDOD", QString(300, 'x')}}),
         // Wells with a commune, one from the register and one not.
         Block("A4", "UTT-KNX-STZI-B", "UTT_STUDNIA", {{"NRSTUD", "S1"}}, "020101_1"),
         Block("A5", "UTT-KNX-STZP-B", "UTT_STUDNIA", {{"NRSTUD", "S2"}, {"WARSTWA", "UTT-KNX-STKD-B"}}, "999999_9"),
@@ -102,6 +103,7 @@ TEST(Inventory, ImportWriteBackByKeyThroughARealHost) {
         {"utt_knx_kbop", "A3", "WARTYP", "?"},
         {"utt_knx_kbop", "A3", "DLN", "250,5"},
         {"utt_knx_kbop", "A3", "KMOTW", "1,002"},
+        {"utt_knx_kbop", "A3", "INFDOD", qPrintable(QString(250, 'x'))},
         {"utt_knx_stop", "A4", "GMINATERYT", "Bolesławiec (gmina miejska ) pow.bolesławiecki woj.DOLNOŚLĄSKIE"},
         {"utt_knx_stop", "A4", "GMINATERYTID", "020101_1"},
         {"utt_knx_stop", "A5", "WARSTWA", "UTT-KNX-STKD-B"},
@@ -160,6 +162,42 @@ TEST(Inventory, EditWriteBackByHandleCommuneAndEnglish) {
     EXPECT_EQ(AttributesOf(rig.app, "A1").mid(0, 4),
               (QStringList{"NRKAB=K1", "DL=7M", "TYPKB=XzTKMXpw 25x4x0,5", "OBSZAR=Nowe"}));
     EXPECT_EQ(AttributesOf(rig.app, "A2").value(1), "DL=stary");
+
+    // An empty field is not offered: the block keeps its text.
+    ASSERT_TRUE(cables.FindKey(QString("A1")));
+    cables.Edit();
+    cables.FieldByName("DL")->setValue(QString(""));
+    cables.Post();
+    dane.OrbCad20141.WriteObjectByHandle("A1");
+    EXPECT_EQ(AttributesOf(rig.app, "A1").value(1), "DL=7M");
+
+    // A key attribute that names no field of the table: the block is skipped quietly.
+    auto& blocks = dane.Queries()->Get("Q_DBBLOKIOPISY");
+    blocks.Open();
+    ASSERT_TRUE(blocks.Locate("NAZWA", QString("UTT_ZLACZE_OPTO")));
+    blocks.Edit();
+    blocks.FieldByName("ATRYBUTKEY")->setValue(QString("DLTRAS"));
+    blocks.Post();
+    ASSERT_TRUE(blocks.Locate("NAZWA", QString("UTT_KABEL_OPTO")));
+    blocks.Edit();
+    blocks.FieldByName("ATRYBUTKEY")->setValue(QString("NIEMA"));
+    blocks.Post();
+    blocks.Close();
+    dane.LoadBlockTableMap();
+    data::MemTable& joints = *dane.ObjectTable("VT_utt_kox_zlop");
+    ASSERT_TRUE(joints.FindKey(QString("A6")));
+    joints.Edit();
+    joints.FieldByName("NRZL")->setValue(QString("Z2"));
+    joints.Post();
+    data::MemTable& optical = *dane.ObjectTable("VT_utt_kox_kbop");
+    ASSERT_TRUE(optical.FindKey(QString("AB")));
+    optical.Edit();
+    optical.FieldByName("DL")->setValue(QString("99"));
+    optical.Post();
+    dane.StoreToDrawing();
+    EXPECT_TRUE(rig.prompter.shown.isEmpty()) << rig.LastText().toStdString();
+    EXPECT_EQ(AttributesOf(rig.app, "A6").value(0), "NRZL=Z2");
+    EXPECT_EQ(AttributesOf(rig.app, "AB").value(1), "DL=12.5");
 
     // A commune assigned to a block and a line; the later of two wins.
     rig.local->QueuePick({"A1", "AA"});
