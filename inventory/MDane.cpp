@@ -4,9 +4,11 @@
 #include "framework/OrbGUID.h"
 #include "inventory/DerivedValues.h"
 #include "inventory/ObjectCatalogue.h"
+#include "platform/data/ColumnCatalogue.h"
 #include "platform/data/DataError.h"
 
 #include <QDir>
+#include <QSet>
 
 #include <array>
 
@@ -99,6 +101,10 @@ void TDane::UseDatabase(const QString& connectionName, db::Engine engine) {
     Query(QStringLiteral("Q_DSWARMAPLINETYPE")).OnNewRecord = [this](DataSet& ds) {
         Q_DSWARMAPLINETYPENewRecord(ds);
     };
+    auto& hints = Query(QStringLiteral("Q_DsHints"));
+    hints.BeforeOpen = [this](DataSet& ds) { Q_DsHintsBeforeOpen(ds); };
+    hints.OnNewRecord = [this](DataSet& ds) { Q_DsHintsNewRecord(ds); };
+    Query(QStringLiteral("Q_DsFieldsLabels")).BeforePost = [this](DataSet& ds) { Q_DsFieldsLabelsBeforePost(ds); };
 }
 
 data::SqlDataSet& TDane::Query(const QString& name) const {
@@ -527,6 +533,125 @@ void TDane::FillLayerNames(DataSet& row) const {
     if (Field* f = row.FindField(QStringLiteral("WARPOLOZENIE"))) f->setValue(LayerPositionName(layer));
     if (Field* f = row.FindField(QStringLiteral("WARSTAN"))) f->setValue(LayerStateName(layer));
     if (Field* f = row.FindField(QStringLiteral("WARTYP"))) f->setValue(LayerTypeName(layer));
+}
+
+// ---------------------------------------------------------------------------
+// Hints and field labels
+
+void TDane::Q_DsHintsBeforeOpen(DataSet&) {
+    Query(QStringLiteral("Q_DsHints")).SetParam(QStringLiteral("LOCALE"), OrbAplMain.GetInt(QStringLiteral("LOCALE")));
+}
+
+void TDane::Q_DsHintsNewRecord(DataSet& hints) {
+    hints.FieldByName(QStringLiteral("ID"))->setValue(NewGuid());
+    hints.FieldByName(QStringLiteral("LOCALE"))->setValue(OrbAplMain.GetInt(QStringLiteral("LOCALE")));
+}
+
+void TDane::Q_DsFieldsLabelsBeforePost(DataSet& labels) {
+    labels.FieldByName(QStringLiteral("ISTRANSLATE"))->setValue(true);
+}
+
+bool TDane::HintFor(const QString& form, const QString& component, QString& tip, QString& hint) {
+    tip.clear();
+    hint.clear();
+    auto& hints = Query(QStringLiteral("Q_DsHints"));
+    if (!hints.Active()) return false;
+    if (!hints.Locate(QStringLiteral("FORM;COMPONENT"), {form, component})) return false;
+    tip = hints.FieldByName(QStringLiteral("TIP"))->asString();
+    hint = hints.FieldByName(QStringLiteral("HINT"))->asString();
+    return true;
+}
+
+bool TDane::RegisterHint(const QString& form, const QString& component, QString& tip, QString& hint,
+                         QString& command) {
+    auto& hints = Query(QStringLiteral("Q_DsHints"));
+    if (!hints.Active()) return false;
+    if (hints.Locate(QStringLiteral("FORM;COMPONENT"), {form, component}, true)) {
+        tip = hints.FieldByName(QStringLiteral("TIP"))->asString();
+        command = hints.FieldByName(QStringLiteral("COMMAND"))->asString();
+        hint = hints.FieldByName(QStringLiteral("HINT"))->asString();
+        return true;
+    }
+    try {
+        hints.Append();
+        hints.FieldByName(QStringLiteral("FORM"))->setValue(form);
+        hints.FieldByName(QStringLiteral("COMPONENT"))->setValue(component);
+        hints.FieldByName(QStringLiteral("TIP"))->setValue(tip);
+        hints.FieldByName(QStringLiteral("COMMAND"))->setValue(command);
+        hints.FieldByName(QStringLiteral("HINT"))->setValue(hint);
+        hints.Post();
+    } catch (const std::exception&) {
+        // Dropped quietly; the next registration tries again.
+        hints.Cancel();
+    }
+    return false;
+}
+
+QList<DataSet*> TDane::DataSets() const {
+    QList<DataSet*> sets;
+    if (queries_)
+        for (const QString& name : queries_->Names()) sets << &queries_->Get(name);
+    for (MemTable* t : ObjectTables()) sets << t;
+    for (const MemTable* t : {&VT_XdataTeryt, &VT_DBTERYTT, &VT_WarPolozenie, &VT_WarStan, &VT_WarTyp})
+        sets << const_cast<MemTable*>(t);
+    return sets;
+}
+
+void TDane::ApplyDataLabels() {
+    if (StartUpFailed) return;
+    auto& labels = Query(QStringLiteral("Q_DsFieldsLabels"));
+    labels.Open();
+    try {
+        QHash<QString, QPair<QString, QString>> byField;  // upper-cased name -> LABEL, LABELEN
+        const int field = labels.FieldIndex(QStringLiteral("FIELD"));
+        const int label = labels.FieldIndex(QStringLiteral("LABEL"));
+        const int labelEn = labels.FieldIndex(QStringLiteral("LABELEN"));
+        for (int row = 0; row < labels.RecordCount(); ++row) {
+            const QString name = labels.RowValue(row, field).toString().toUpper();
+            if (!byField.contains(name))
+                byField.insert(name, {labels.RowValue(row, label).toString(), labels.RowValue(row, labelEn).toString()});
+        }
+        const bool english = OrbAplMain.IsEnglish();
+        for (DataSet* set : DataSets()) {
+            for (int i = 0; i < set->FieldCount(); ++i) {
+                Field* f = set->Fields(i);
+                const auto it = byField.constFind(f->name().toUpper());
+                if (it != byField.constEnd()) f->setDisplayLabel(english ? it->second : it->first);
+            }
+        }
+    } catch (...) {
+        labels.Close();
+        throw;
+    }
+    labels.Close();
+}
+
+void TDane::SyncFieldLabels() {
+    auto& labels = Query(QStringLiteral("Q_DsFieldsLabels"));
+    const auto close = [&] { labels.Close(); };
+    try {
+        labels.Open();
+        QSet<QString> known;
+        const int field = labels.FieldIndex(QStringLiteral("FIELD"));
+        for (int row = 0; row < labels.RecordCount(); ++row)
+            known.insert(labels.RowValue(row, field).toString().toUpper());
+        const QList<data::CatalogueColumn> columns = data::ColumnCatalogue(labels.ConnectionName());
+        for (const data::CatalogueColumn& c : columns) {
+            // The engine's own system columns carry a "$".
+            if (c.column.contains(QLatin1Char('$')) || known.contains(c.column.toUpper())) continue;
+            labels.Append();
+            labels.FieldByName(QStringLiteral("FIELD"))->setValue(c.column);
+            labels.FieldByName(QStringLiteral("LABEL"))->setValue(c.column);
+            labels.FieldByName(QStringLiteral("LABELEN"))->setValue(c.column);
+            labels.Post();
+            known.insert(c.column.toUpper());
+        }
+    } catch (...) {
+        labels.Cancel();
+        close();
+        throw;
+    }
+    close();
 }
 
 }  // namespace vantora

@@ -100,6 +100,23 @@ public:
     void FillLayerNames(data::DataSet& row) const;
     void VT_DBTERYTTCalcFields(data::DataSet& register_);
 
+    // Hints and field labels.
+    void Q_DsHintsBeforeOpen(data::DataSet& hints);
+    void Q_DsHintsNewRecord(data::DataSet& hints);
+    void Q_DsFieldsLabelsBeforePost(data::DataSet& labels);
+    // Exact match of window and command; false when the hints are not open.
+    bool HintFor(const QString& form, const QString& component, QString& tip, QString& hint);
+    // Match without regard to case; a missing hint is added (and false given).
+    bool RegisterHint(const QString& form, const QString& component, QString& tip, QString& hint,
+                      QString& command);
+    void ApplyDataLabels();
+    void SyncFieldLabels();
+    // Every database query and in-memory table of the module.
+    QList<data::DataSet*> DataSets() const;
+
+    // Set when the connection or the login failed at start.
+    bool StartUpFailed = false;
+
     // The layer name the codes and suffix make.
     static QString LayerName(const QString& group, const QString& type, const QString& networkElement,
                              const QString& position, const QString& state, const QString& drawingElement,
