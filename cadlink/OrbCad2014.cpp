@@ -54,7 +54,7 @@ void TOrbCad2014::InitializeCad() {
     cadName_ = CadDisplayName(cadTypeId_);
     if (cadTypeId_ != 0) {
         cadComName_ = CadProgID(cadTypeId_);
-        CheckServerRegistration();
+        if (CheckServer) CheckServerRegistration();
         cadComType_ = CadComTypeOf(cadTypeId_);
         cadRegVer_ = CadVersionCode(cadTypeId_);
     } else {

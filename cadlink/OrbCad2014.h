@@ -52,6 +52,8 @@ public:
     QStringList Arguments;
     QString LispFolder;
     std::function<automation::ObjectPtr(const QString& progId)> RunningObject;
+    // Off when the CAD program runs in this process and needs no server.
+    bool CheckServer = true;
 
     void InitializeCad();
     bool ConnectCad();

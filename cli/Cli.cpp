@@ -16,7 +16,13 @@ const char* const kUsage =
     "  password-hash                              password on stdin\n"
     "  file-version FILE                          version of a program file\n"
     "  deploy-init                                create the deployment's cipher keys\n"
-    "  db init|check|deploy-default ...           create or check a configuration database\n";
+    "  db init|check|deploy-default ...           create or check a configuration database\n"
+    "  import (--cad | --drawing FILE) [--out DIR]   read a drawing into the object tables\n"
+    "  write-back (--cad | --drawing FILE --save)    write the tables into the drawing by key\n"
+    "  edit ... --handle H --set FIELD=VALUE ...     edit one object and write it into its block\n"
+    "  assign-commune ... --id ID [--handles ...]    give picked entities a commune\n"
+    "  export-layers [--folder DIR]               the layer data files of the CAD application\n"
+    "  labels sync | hints register               for administrators\n";
 }  // namespace
 
 QString readSecret(CliIo& io) {
@@ -86,8 +92,10 @@ int run(const QStringList& args, CliIo& io) {
             code = runDb(rest, io);
         else if (command == "deploy-init")
             code = runDeployInit(rest, io);
-        else
+        else if ((code = runInventory(command, rest, io)) < 0) {
             io.err << "unknown command: " << command << '\n' << kUsage;
+            code = 2;
+        }
     } catch (const std::exception& e) {
         io.err << e.what() << '\n';
         code = 1;

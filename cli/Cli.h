@@ -27,5 +27,7 @@ int runPasswordHash(const QStringList& args, CliIo& io);
 int runFileVersion(const QStringList& args, CliIo& io);
 int runDeployInit(const QStringList& args, CliIo& io);
 int runDb(const QStringList& args, CliIo& io);
+// The inventory commands (import, write-back, ...); -1 for another command.
+int runInventory(const QString& command, const QStringList& args, CliIo& io);
 
 }  // namespace vantora::cli

@@ -1,7 +1,10 @@
 #include "MDane.h"
 
 #include "cadlink/OrbCadConst.h"
+#include "framework/OrbAplMainDBUniDAC.h"
+#include "framework/OrbAplPasswd.h"
 #include "framework/OrbGUID.h"
+#include "framework/OrbStrings.h"
 #include "inventory/DerivedValues.h"
 #include "inventory/ObjectCatalogue.h"
 #include "platform/data/ColumnCatalogue.h"
@@ -46,9 +49,30 @@ void AddToPickList(QStringList& list, const QString& value) {
 
 }  // namespace
 
+namespace {
+
+QString NextConnectionName() {
+    static int n = 0;
+    return ++n == 1 ? QStringLiteral("vantora") : QStringLiteral("vantora%1").arg(n);
+}
+
+db::Engine EngineOfDriver(const QString& driver) {
+    if (driver == QLatin1String("QIBASE")) return db::Engine::Firebird;
+    if (driver == QLatin1String("QSQLITE")) return db::Engine::SQLite;
+    if (driver == QLatin1String("QPSQL")) return db::Engine::PostgreSQL;
+    if (driver == QLatin1String("QMYSQL") || driver == QLatin1String("QMARIADB")) return db::Engine::MariaDB;
+    throw data::DataError(
+        QStringLiteral("The configuration database must be Firebird, SQLite, PostgreSQL or MariaDB (driver %1).")
+            .arg(driver));
+}
+
+}  // namespace
+
 TDane::TDane(TOrbAplMain& apl, ui::Prompter* prompter, std::shared_ptr<reg::Registry> registry)
     : OrbAplMain(apl),
       OrbCad20141(prompter, std::move(registry)),
+      User(prompter ? *prompter : silent_),
+      Connection(NextConnectionName()),
       VT_XdataTeryt(QStringLiteral("VT_XdataTeryt")),
       VT_DBTERYTT(QStringLiteral("VT_DBTERYTT")),
       VT_WarPolozenie(QStringLiteral("VT_WarPolozenie")),
@@ -89,7 +113,64 @@ TDane::TDane(TOrbAplMain& apl, ui::Prompter* prompter, std::shared_ptr<reg::Regi
     };
 }
 
-TDane::~TDane() = default;
+TDane::~TDane() {
+    // The data sets go before the connection they use.
+    queries_.reset();
+}
+
+ui::Prompter& TDane::prompter() const {
+    return prompter_ ? *prompter_ : silent_;
+}
+
+void TDane::DataModuleCreate() {
+    const int cadTypeId = OrbCad20141.LispFolder.isEmpty() ? CadTypeIDFromLispFiles()
+                                                           : CadTypeIDFromLispFiles(OrbCad20141.LispFolder);
+    if (cadTypeId != 0) {
+        OrbAplMain.SetAplGUID(CadAplGUID(cadTypeId));
+        OrbAplMain.SetAplProducer(CadProducer(cadTypeId));
+        OrbAplMain.SetAplVer(CadVersionCode(cadTypeId));
+    }
+    StartUpFailed = false;
+    if (BeforeInitialize) BeforeInitialize();
+    OrbAplMain.Initialize();
+    if (AfterInitialize) AfterInitialize();
+    ResourceStrings::instance().SetLocale(OrbAplMain.GetInt(QStringLiteral("Locale")));
+
+    LoadCredentialKeys(OrbAplMain.Registry(), OrbAplMain.AplReg());
+    TOrbAplMainDBUniDAC setup;
+    setup.Connection = &Connection;
+    setup.OrbMain = &OrbAplMain;
+    setup.Prompter = &prompter();
+    if (!setup.SetupConnection()) {
+        StartUpFailed = true;
+    } else {
+        try {
+            Connection.Connect();
+            UseDatabase(Connection.connectionName(), EngineOfDriver(Connection.database().driverName()));
+            User.OrbMain = &OrbAplMain;
+            User.DataSet = &Query(QStringLiteral("Q_DsUsers"));
+            if (!User.Authorize()) StartUpFailed = true;
+        } catch (const std::exception& e) {
+            ui::Message question;
+            question.type = ui::MsgType::Error;
+            question.text = QStringLiteral("Błąd: ") + QString::fromUtf8(e.what()) +
+                            QStringLiteral("\rPrzywrócić ustawienia domyślne?");
+            question.buttons = ui::BtnYes | ui::BtnNo;
+            if (prompter().message(question) == ui::BtnYes) {
+                OrbAplMain.RestoreDefaults();
+                prompter().show(ui::MsgType::Information,
+                                QStringLiteral("Ustawienia domyślne przywrócone\rUruchom ponownie program"));
+            }
+            StartUpFailed = true;
+        }
+    }
+    if (StartUpFailed) return;
+    ApplyDataLabels();
+    LoadBlockTableMap();
+    LoadLayerLookups();
+    OrbCad20141.InitializeCad();
+    OpenObjectTables();
+}
 
 void TDane::UseDatabase(const QString& connectionName, db::Engine engine) {
     queries_ = std::make_unique<db::ConfigQueries>(connectionName, engine);
@@ -247,7 +328,7 @@ void TDane::OrbCad20141OrbCadXdataOpisSetToDB(TOrbCad2014&, const QString&, cons
     }
 }
 
-void TDane::SetFromText(Field& field, const QString& text) const {
+void TDane::SetFieldText(Field& field, const QString& text) const {
     // Numbers in attributes are read under the locale, as typed by the user.
     switch (field.type()) {
         case FieldType::Decimal:
@@ -287,7 +368,7 @@ void TDane::OrbCad20141OrbCadAtrybutSetToDB(TOrbCad2014&, const QString& blName,
             const QString tag = line.left(eq);
             // The row's key stays the entity's handle.
             if (tag.compare(QLatin1String("HANDLE"), Qt::CaseInsensitive) == 0) continue;
-            if (Field* field = table->FindField(tag)) SetFromText(*field, line.mid(eq + 1));
+            if (Field* field = table->FindField(tag)) SetFieldText(*field, line.mid(eq + 1));
         }
         table->Post();
     } catch (const std::exception&) {

@@ -7,6 +7,8 @@
 #include "cadlink/OrbCad2014.h"
 #include "db/ConfigQueries.h"
 #include "framework/OrbAplMain.h"
+#include "framework/OrbAplMainUser.h"
+#include "platform/dbconn/UniConnection.h"
 #include "platform/data/MemTable.h"
 #include "platform/ui/Prompter.h"
 
@@ -28,6 +30,18 @@ public:
 
     TOrbAplMain& OrbAplMain;
     TOrbCad2014 OrbCad20141;
+    TOrbAplMainUser User;
+    dbconn::UniConnection Connection;
+
+    // The whole start-up: CAD detection, settings, locale, connection,
+    // login (with the offer to restore the default settings on an error),
+    // then the labels, block map, lookups, CAD link and object tables.
+    // StartUpFailed tells how it went.
+    void DataModuleCreate();
+    // Called right before and right after the settings are initialised
+    // (identity options; settings given on the command line).
+    std::function<void()> BeforeInitialize;
+    std::function<void()> AfterInitialize;
 
     // The configuration database's data sets over an open connection; the
     // layer rules are bound to them here.
@@ -78,6 +92,9 @@ public:
                                               const QString& layer, const QString& key,
                                               const QString& keyValue, TOrbTagList& ld);
 
+    // Puts text into a field as typed: numbers read under the locale; throws
+    // when the text is no number for a numeric field.
+    void SetFieldText(data::Field& field, const QString& text) const;
     // Numbers as text under the locale: ',' for Polish, '.' for English.
     QChar DecimalSeparator() const;
     // A stored value as the answer list writes it.
@@ -125,13 +142,15 @@ public:
 private:
     void StoreRule(data::MemTable& table, const QString& code);
     void TextToLength(data::DataSet& table, const char* source, const char* target);
-    void SetFromText(data::Field& field, const QString& text) const;
     void FillAnswer(const data::MemTable& table, int row, TOrbTagList& ld) const;
     QString LookupName(const data::MemTable& lookup, const QString& layer, int position) const;
     void CopyQuery(const QString& queryName, data::MemTable& into);
     data::SqlDataSet& Query(const QString& name) const;
 
+    ui::Prompter& prompter() const;
+
     ui::Prompter* prompter_;
+    mutable ui::ScriptedPrompter silent_;  // when nobody is told anything
     std::unique_ptr<db::ConfigQueries> queries_;
     std::map<QString, std::unique_ptr<data::MemTable>> objectTables_;  // by kind code
     QHash<QString, QString> blockTables_;  // upper-cased block name -> table key

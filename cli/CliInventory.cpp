@@ -1,0 +1,360 @@
+// The inventory work from the command line: the same data module and start-up
+// as the main program, the drawing either in the running CAD program or
+// opened in this process.
+
+#include "Cli.h"
+#include "CliCommon.h"
+#include "ConsoleProgress.h"
+
+#include "cadlink/OrbCadConst.h"
+#include "inventory/LayerExport.h"
+#include "inventory/MDane.h"
+#include "inventory/MainCommands.h"
+#include "inventory/ObjectCatalogue.h"
+#include "platform/automation/Family.h"
+#include "platform/automation/LocalModel.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace vantora::cli {
+
+namespace {
+
+const char* const kUsage =
+    "usage: vantora-cli import (--cad | --drawing FILE.dxf) [--out DIR] [--locale 1045|1033]\n"
+    "       vantora-cli write-back (--cad | --drawing FILE.dxf --save)\n"
+    "       vantora-cli edit (--cad | --drawing FILE.dxf --save) --handle H --set FIELD=VALUE ...\n"
+    "       vantora-cli assign-commune (--cad | --drawing FILE.dxf --save) --id ID [--handles H1,H2,...]\n"
+    "       vantora-cli export-layers [--folder DIR]\n"
+    "       vantora-cli labels sync\n"
+    "       vantora-cli hints register\n"
+    "  common options: --login NAME (password on stdin) --locale 1045|1033 --cadid N\n"
+    "                  --restore-defaults (answer Yes when start-up offers it)\n"
+    "                  --name N --producer P --ver V\n";
+
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One command's data module, started as the main program starts it.
+class Session {
+public:
+    explicit Session(CliIo& io) : io_(io), prompter_(io.err) {}
+
+    // Takes the common options; drawing: whether the command works on a drawing.
+    void Start(QStringList& args, bool drawing) {
+        const QString name = takeOption(args, "--name");
+        const QString producer = takeOption(args, "--producer");
+        const QString ver = takeOption(args, "--ver");
+        const QString login = takeOption(args, "--login");
+        const QString locale = takeOption(args, "--locale");
+        const QString cadId = takeOption(args, "--cadid");
+        prompter_.setAnswer(takeFlag(args, "--restore-defaults") ? ui::BtnYes : ui::BtnNo);
+        if (drawing) {
+            cad_ = takeFlag(args, "--cad");
+            drawingFile_ = takeOption(args, "--drawing");
+            save_ = takeFlag(args, "--save");
+            if (cad_ == !drawingFile_.isNull()) throw UsageError("give either --cad or --drawing FILE");
+            if (cad_ && save_) throw UsageError("--save goes with --drawing; save in the CAD program");
+            if (!cad_ && !QFileInfo::exists(drawingFile_))
+                throw std::runtime_error(("no such drawing: " + drawingFile_).toStdString());
+        }
+        if (!locale.isNull() && locale != "1045" && locale != "1033") throw UsageError("--locale is 1045 or 1033");
+
+        apl_ = std::make_unique<TOrbAplMain>();
+        dane_ = std::make_unique<TDane>(*apl_, &prompter_);
+        TDane& dane = *dane_;
+        dane.BeforeInitialize = [&, name, producer, ver] {
+            if (!name.isNull()) apl_->SetAplName(name);
+            if (!producer.isNull()) apl_->SetAplProducer(producer);
+            if (!ver.isNull()) apl_->SetAplVer(ver);
+        };
+        dane.AfterInitialize = [&, locale, cadId, drawing] {
+            if (!locale.isNull()) apl_->SetValue("Locale", locale.toInt());
+            if (!cadId.isNull()) {
+                dane_->OrbCad20141.Arguments = {"CADID=" + cadId};
+            } else if (drawing && !cad_ && apl_->GetInt("CadTypeID") == 0 &&
+                       CadTypeIDFromArguments() == 0 && CadTypeIDFromLispFiles() == 0) {
+                // A drawing opened here needs no CAD program; BricsCAD's model serves it.
+                dane_->OrbCad20141.Arguments = {"CADID=10025"};
+            }
+        };
+        if (!login.isNull()) {
+            const QString password = readSecret(io_);
+            dane.User.LoginInteract = [login, password](TF_OrbLogin& form) {
+                form.EdLogin = login;
+                form.EdPassword = password;
+                return true;
+            };
+        } else {
+            dane.User.LoginInteract = [this](TF_OrbLogin&) {
+                io_.err << "the database asks for a login: --login NAME, the password on stdin\n";
+                return false;
+            };
+        }
+        if (drawing && !cad_) {
+            // The drawing is opened in this process by the family of the configured program.
+            dane.OrbCad20141.CheckServer = false;
+            dane.OrbCad20141.RunningObject = [this](const QString& progId) -> automation::ObjectPtr {
+                if (!local_) {
+                    automation::Family family = automation::FamilyOfProgId(progId);
+                    if (family == automation::Family::Unknown) family = automation::Family::BricsCad;
+                    local_ = QSharedPointer<automation::LocalApplication>::create(family, false);
+                    local_->OpenDocument(drawingFile_);
+                }
+                return local_;
+            };
+        }
+        dane.OrbCad20141.OnProgress = [this](int last, int current) { progress_.Show(last, current); };
+        dane.DataModuleCreate();
+        if (dane.StartUpFailed) throw std::runtime_error("start-up failed");
+    }
+
+    TDane& dane() { return *dane_; }
+    TOrbAplMain& apl() { return *apl_; }
+    bool cad() const { return cad_; }
+
+    int CadTypeIDFromArguments() const { return TOrbCad2014::CadTypeIDFromArguments(dane_->OrbCad20141.Arguments); }
+
+    // The import; false when the link found no drawing.
+    bool Import() {
+        dane_->EmptyObjectTables();
+        dane_->LoadDrawing();
+        progress_.Finish();
+        return !dane_->OrbCad20141.ActiveDocument().isNull();
+    }
+
+    // The user's pick: the given handles.
+    void QueuePick(const QStringList& handles) {
+        TOrbCad2014& link = dane_->OrbCad20141;
+        if (!link.Application() && !link.ConnectCad()) throw std::runtime_error("no CAD program to pick in");
+        if (local_) {
+            local_->QueuePick(handles);
+            return;
+        }
+        // A running host takes a pick from a program only when started for tests.
+        link.Application()->Call("TestQueuePick", {handles});
+    }
+
+    void SaveIfAsked() {
+        progress_.Finish();
+        if (!save_) return;
+        const automation::ObjectPtr doc = dane_->OrbCad20141.ActiveDocument();
+        if (!doc) throw std::runtime_error("no drawing to save");
+        doc->Call("Save", {});
+        io_.err << "saved " << drawingFile_ << '\n';
+    }
+
+private:
+    CliIo& io_;
+    ui::ConsolePrompter prompter_;
+    ConsoleProgress progress_;
+    std::unique_ptr<TOrbAplMain> apl_;
+    std::unique_ptr<TDane> dane_;
+    QSharedPointer<automation::LocalApplication> local_;
+    bool cad_ = false, save_ = false;
+    QString drawingFile_;
+};
+
+QString CsvField(const QString& text) {
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')) &&
+        !text.contains(QLatin1Char('\r')))
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+// One table as RFC 4180 text: a header of the field names, then the rows.
+void WriteCsv(const TDane& dane, const data::DataSet& table, const QString& path) {
+    QString text;
+    QStringList header;
+    for (int i = 0; i < table.FieldCount(); ++i) header << CsvField(table.Fields(i)->name());
+    text += header.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    for (int row = 0; row < table.RecordCount(); ++row) {
+        QStringList values;
+        for (int i = 0; i < table.FieldCount(); ++i) values << CsvField(dane.ValueText(*table.Fields(i), row));
+        text += values.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
+        throw std::runtime_error(("cannot write " + path + ": " + file.errorString()).toStdString());
+}
+
+void noArgumentsLeft(const QStringList& args) {
+    if (!args.isEmpty()) throw UsageError(("unexpected argument: " + args.first()).toStdString());
+}
+
+int importCommand(QStringList args, CliIo& io) {
+    const QString out = takeOption(args, "--out");
+    Session s(io);
+    s.Start(args, true);
+    noArgumentsLeft(args);
+    if (!s.Import()) return 1;
+    TDane& dane = s.dane();
+    for (const data::MemTable* t : dane.ObjectTables()) io.out << t->Name() << '\t' << t->RecordCount() << '\n';
+    io.out << dane.VT_XdataTeryt.Name() << '\t' << dane.VT_XdataTeryt.RecordCount() << '\n';
+    if (!out.isNull()) {
+        if (!QDir().mkpath(out)) throw std::runtime_error(("cannot create " + out).toStdString());
+        for (const data::MemTable* t : dane.ObjectTables())
+            if (t->RecordCount() > 0) WriteCsv(dane, *t, QDir(out).filePath(t->Name() + ".csv"));
+        WriteCsv(dane, dane.VT_XdataTeryt, QDir(out).filePath(dane.VT_XdataTeryt.Name() + ".csv"));
+    }
+    return 0;
+}
+
+int writeBackCommand(QStringList args, CliIo& io) {
+    Session s(io);
+    s.Start(args, true);
+    noArgumentsLeft(args);
+    if (!s.Import()) return 1;
+    s.dane().StoreToDrawing();
+    s.SaveIfAsked();
+    return 0;
+}
+
+int editCommand(QStringList args, CliIo& io) {
+    const QString handle = takeOption(args, "--handle");
+    QStringList sets;
+    for (QString v = takeOption(args, "--set"); !v.isNull(); v = takeOption(args, "--set")) sets << v;
+    if (handle.isEmpty() || sets.isEmpty()) throw UsageError("edit needs --handle H and at least one --set FIELD=VALUE");
+    Session s(io);
+    s.Start(args, true);
+    noArgumentsLeft(args);
+    if (!s.Import()) return 1;
+    TDane& dane = s.dane();
+    data::MemTable* table = nullptr;
+    for (data::MemTable* t : dane.ObjectTables())
+        if (t->FindKey(handle)) table = t;
+    if (!table) {
+        io.err << "no object with handle " << handle << '\n';
+        return 1;
+    }
+    // As an editor saves: the values, the store rule, then the block.
+    table->Edit();
+    try {
+        for (const QString& assignment : sets) {
+            const qsizetype eq = assignment.indexOf('=');
+            const QString name = assignment.left(eq);
+            data::Field* field = eq > 0 ? table->FindField(name) : nullptr;
+            if (!field || name.compare("HANDLE", Qt::CaseInsensitive) == 0)
+                throw UsageError(("no field to set: " + assignment).toStdString());
+            dane.SetFieldText(*field, assignment.mid(eq + 1));
+        }
+        table->Post();
+    } catch (...) {
+        table->Cancel();
+        throw;
+    }
+    dane.OrbCad20141.WriteObjectByHandle(handle);
+    const int row = table->RowOfKeyValue(handle);
+    for (int i = 0; i < table->FieldCount(); ++i) {
+        const QString text = dane.ValueText(*table->Fields(i), row);
+        if (!text.isEmpty()) io.out << table->Fields(i)->name() << '=' << text << '\n';
+    }
+    s.SaveIfAsked();
+    return 0;
+}
+
+int assignCommuneCommand(QStringList args, CliIo& io) {
+    const QString id = takeOption(args, "--id");
+    const QString handles = takeOption(args, "--handles");
+    if (id.isEmpty()) throw UsageError("assign-commune needs --id ID");
+    Session s(io);
+    s.Start(args, true);
+    noArgumentsLeft(args);
+    if (!handles.isNull()) s.QueuePick(handles.split(',', Qt::SkipEmptyParts));
+    s.dane().AssignCommune(id);
+    s.SaveIfAsked();
+    return 0;
+}
+
+int exportLayersCommand(QStringList args, CliIo& io) {
+    const QString folder = takeOption(args, "--folder");
+    Session s(io);
+    s.Start(args, false);
+    noArgumentsLeft(args);
+    ui::ConsolePrompter prompter(io.err);
+    inventory::LayerExport run(*s.dane().Queries(), s.apl(), &prompter);
+    ConsoleProgress bar;
+    int files = 0;
+    run.SetFilesMax = [&](int max) { files = max; };
+    run.SetFilesPosition = [&](int position) { bar.Show(files - 1, position - 1); };
+    const bool done = folder.isNull() ? run.Run() : run.Run(folder);
+    bar.Finish();
+    if (!done) {
+        io.err << "no data-files folder: "
+               << (folder.isNull() ? s.apl().GetStr("VantoraDane") : folder) << '\n';
+        return 1;
+    }
+    for (const QString& f : run.WrittenFiles()) io.out << f << '\n';
+    return run.FailedFiles().isEmpty() ? 0 : 1;
+}
+
+// Only an administrator changes the shared texts; without logins the local
+// user administers the database alone.
+void requireAdministrator(Session& s) {
+    if (s.dane().User.UserNoAuth()) return;
+    if (s.dane().User.UserLevel() < 100) throw std::runtime_error("this command is for administrators (level 100)");
+}
+
+int labelsCommand(QStringList args, CliIo& io) {
+    if (args.value(0) != "sync") throw UsageError("labels sync");
+    args.removeFirst();
+    Session s(io);
+    s.Start(args, false);
+    noArgumentsLeft(args);
+    requireAdministrator(s);
+    s.dane().SyncFieldLabels();
+    s.dane().ApplyDataLabels();
+    return 0;
+}
+
+int hintsCommand(QStringList args, CliIo& io) {
+    if (args.value(0) != "register") throw UsageError("hints register");
+    args.removeFirst();
+    Session s(io);
+    s.Start(args, false);
+    noArgumentsLeft(args);
+    requireAdministrator(s);
+    TDane& dane = s.dane();
+    auto& hints = dane.Queries()->Get("Q_DsHints");
+    hints.Open();
+    int added = 0;
+    try {
+        const bool english = s.apl().IsEnglish();
+        for (const inventory::MainCommand& c : inventory::MainCommands()) {
+            QString tip = c.Caption(english), hint = tip, command = tip;
+            if (!dane.RegisterHint(inventory::kMainFormName, c.action, tip, hint, command)) ++added;
+        }
+    } catch (...) {
+        hints.Close();
+        throw;
+    }
+    hints.Close();
+    io.out << "hints added: " << added << '\n';
+    return 0;
+}
+
+}  // namespace
+
+int runInventory(const QString& command, const QStringList& args, CliIo& io) {
+    try {
+        if (command == "import") return importCommand(args, io);
+        if (command == "write-back") return writeBackCommand(args, io);
+        if (command == "edit") return editCommand(args, io);
+        if (command == "assign-commune") return assignCommuneCommand(args, io);
+        if (command == "export-layers") return exportLayersCommand(args, io);
+        if (command == "labels") return labelsCommand(args, io);
+        if (command == "hints") return hintsCommand(args, io);
+    } catch (const UsageError& e) {
+        io.err << e.what() << '\n' << kUsage;
+        return 2;
+    }
+    return -1;
+}
+
+}  // namespace vantora::cli

@@ -1,0 +1,225 @@
+// vantora-cli driving the data module: the default deployment (embedded
+// Firebird without logins), a PostgreSQL server with logins, the start-up
+// failures, and a running cadhost.
+
+#include "db/Content.h"
+#include "db/DatabaseCreator.h"
+#include "framework/OrbAplPasswd.h"
+#include "platform/registry/Registry.h"
+#include "support/TestDatabases.h"
+#include "support/TestSupport.h"
+
+#include "../automation/HostProcess.h"
+#include "../inventory/NetworkFixture.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace vantora::test {
+namespace {
+
+const QString kReg = "\\software\\orbvantora\\vantora\\BC14";
+
+ProgramRun cli(const QStringList& args, const QByteArray& input = {}) {
+    return runProgram(VANTORA_CLI_PATH, args, input);
+}
+
+QString WriteNetwork(const SandboxHome& home, const QString& name = "net.dxf") {
+    const QString path = home.file(name);
+    writeFile(path, FixtureDxf(Network(), {"ACAD", "ORBCADTERYT"}));
+    return path;
+}
+
+// The CSV row of a handle, split into its fields (no quoted commas expected).
+QString CsvLine(const QString& folder, const QString& table, const QString& handle) {
+    const QString text = QString::fromUtf8(readFile(QDir(folder).filePath(table + ".csv")));
+    for (const QString& line : text.split("\r\n"))
+        if (line.startsWith(handle + ",")) return line;
+    return {};
+}
+
+class DefaultDeployment : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(cli({"deploy-init"}).code, 0);
+        const ProgramRun r = cli({"db", "deploy-default"});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    }
+    SandboxHome home;
+};
+
+TEST_F(DefaultDeployment, ImportEditWriteBackAndCommuneOnADrawingFile) {
+    const QString drawing = WriteNetwork(home);
+    const QString out = home.file("out");
+    ProgramRun r = cli({"import", "--drawing", drawing, "--out", out});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith("VT_utt_knx_stop\t2\nVT_utt_knx_kbop\t1\n")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("VT_utt_kmx_kbop\t2\n"));
+    EXPECT_TRUE(r.out.endsWith("VT_XdataTeryt\t3\n"));
+    // Tables without rows get no file; quoting as RFC 4180 wants it.
+    EXPECT_FALSE(QFileInfo::exists(out + "/VT_utt_kxx_opis.csv"));
+    const QString header = QString::fromUtf8(readFile(out + "/VT_utt_kmx_kbop.csv")).section("\r\n", 0, 0);
+    EXPECT_EQ(header, "HANDLE,WARSTWA,WARPOLOZENIE,WARSTAN,WARTYP,OBSZAR,TYPKB,NRKAB,DL,INFDOD,DLE,DLK,DLZ,DLM,DLP,"
+                      "DLS,DLW,POJ,SRZYL,REZERWA,GMINATERYT,GMINATERYTID");
+    EXPECT_EQ(CsvLine(out, "VT_utt_kmx_kbop", "A1"),
+              "A1,UTT-KMM-KBZI-L,Ziemne,Istniejący,Magistralny,Centrum,\"XzTKMXpw 25x4x0,5\",K1,100K+20Z,,,"
+              "100,20,0,0,0,0,50,\"0,5\",,,");
+    EXPECT_EQ(CsvLine(out, "VT_XdataTeryt", "A4"),
+              "A4,020101_1,Bolesławiec (gmina miejska ) pow.bolesławiecki woj.DOLNOŚLĄSKIE");
+
+    r = cli({"import", "--drawing", drawing, "--out", out, "--locale", "1033"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(CsvLine(out, "VT_utt_kmx_kbop", "A1").contains(",Underground,Existing,Trunk,"));
+    EXPECT_TRUE(CsvLine(out, "VT_utt_kmx_kbop", "A1").endsWith(",50,0.5,,,"));
+
+    // Edit one object: stored with its rule and written into its block.
+    r = cli({"edit", "--drawing", drawing, "--save", "--handle", "A1", "--set", "OBSZAR=Nowe", "--set", "DL=7M"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("DLM=7\n")) << r.out.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(home.file("net.dxf.bak")));
+    EXPECT_EQ(cli({"edit", "--drawing", drawing, "--handle", "FFF", "--set", "DL=1"}).code, 1);
+    EXPECT_EQ(cli({"edit", "--drawing", drawing, "--handle", "A1", "--set", "NIEMA=1"}).code, 2);
+    EXPECT_EQ(cli({"edit", "--drawing", drawing, "--handle", "A1", "--set", "POJ=abc"}).code, 1);
+
+    // Write-back by key, then a commune for a picked block.
+    ASSERT_EQ(cli({"write-back", "--drawing", drawing, "--save"}).code, 0);
+    r = cli({"assign-commune", "--drawing", drawing, "--save", "--id", "146501_1", "--handles", "A1,AA"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    ASSERT_EQ(cli({"import", "--drawing", drawing, "--out", out}).code, 0);
+    const QString a1 = CsvLine(out, "VT_utt_kmx_kbop", "A1");
+    EXPECT_TRUE(a1.contains(",Nowe,")) << a1.toStdString();
+    EXPECT_TRUE(a1.endsWith(",Warszawa (gmina miejska, miasto stołeczne ) pow.Warszawa woj.MAZOWIECKIE,146501_1") ||
+                a1.endsWith(",\"Warszawa (gmina miejska, miasto stołeczne ) pow.Warszawa woj.MAZOWIECKIE\",146501_1"))
+        << a1.toStdString();
+    EXPECT_TRUE(CsvLine(out, "VT_utt_kmx_kbop", "A2").contains(",7M,")) << "description block by key";
+
+    const struct {
+        QStringList args;
+    } usage[] = {
+        {{"import"}},
+        {{"import", "--cad", "--drawing", drawing}},
+        {{"write-back", "--cad", "--save"}},
+        {{"import", "--drawing", drawing, "--locale", "1031"}},
+        {{"assign-commune", "--drawing", drawing}},
+        {{"labels", "frobnicate"}},
+    };
+    for (const auto& u : usage) EXPECT_EQ(cli(u.args).code, 2) << u.args.join(' ').toStdString();
+    EXPECT_EQ(cli({"import", "--drawing", home.file("none.dxf")}).code, 1);
+}
+
+// The shipped demo drawing has objects of every kind, description blocks
+// that write-back fills, and communes.
+TEST_F(DefaultDeployment, DemoDrawing) {
+    const QString drawing = home.file("demo.dxf");
+    ASSERT_TRUE(QFile::copy(VANTORA_DEMO_DRAWING, drawing));
+    ProgramRun r = cli({"import", "--drawing", drawing});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    for (const QString& line : r.out.split('\n', Qt::SkipEmptyParts))
+        EXPECT_FALSE(line.endsWith("\t0")) << line.toStdString();
+    ASSERT_EQ(cli({"write-back", "--drawing", drawing, "--save"}).code, 0);
+    const QString out = home.file("out");
+    ASSERT_EQ(cli({"import", "--drawing", drawing, "--out", out}).code, 0);
+    const QString cables = QString::fromUtf8(readFile(out + "/VT_utt_kmx_kbop.csv"));
+    EXPECT_EQ(cables.count(",KM-001,200K+12Z,"), 2) << cables.toStdString();
+}
+
+TEST_F(DefaultDeployment, LayerFilesLabelsAndHints) {
+    const QString folder = home.file("dane");
+    QDir().mkpath(folder);
+    ProgramRun r = cli({"export-layers", "--folder", folder});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(folder + "/UTT-KNX.DAT\n")) << r.out.toStdString();
+    EXPECT_EQ(cli({"export-layers", "--folder", home.file("brak")}).code, 1);
+
+    // Without logins the local user administers the database.
+    r = cli({"labels", "sync"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    r = cli({"hints", "register"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "hints added: 24\n");  // two of the 26 commands ship with hints
+    EXPECT_EQ(cli({"hints", "register"}).out, "hints added: 0\n");
+}
+
+TEST_F(DefaultDeployment, ImportFromARunningCadHost) {
+    HostProcess host;
+    QString error;
+    ASSERT_TRUE(host.Start("BricscadApp.AcadApplication.25.0", {WriteNetwork(home)}, &error)) << error.toStdString();
+    // The host registered its server in this user's registry.
+    ProgramRun r = cli({"import", "--cad", "--cadid", "10025"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("VT_utt_kox_zlop\t1\n")) << r.out.toStdString();
+    r = cli({"assign-commune", "--cad", "--cadid", "10025", "--id", "020101_1", "--handles", "A6"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    r = cli({"import", "--cad", "--cadid", "10025", "--out", home.file("out")});
+    EXPECT_TRUE(r.out.contains("VT_XdataTeryt\t4\n")) << r.out.toStdString();
+
+    host.Kill();
+    r = cli({"import", "--cad", "--cadid", "10025"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("Problem z połączeniem z programem Bricscad 25")) << r.err.toStdString();
+}
+
+TEST(CliStartUp, NoDatabaseAndAMissingFile) {
+    SandboxHome home;
+    ASSERT_EQ(cli({"deploy-init"}).code, 0);
+    ProgramRun r = cli({"export-layers"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("nie został skonfigurowany do pracy z bazą danych")) << r.err.toStdString();
+
+    // A database file that is gone: the error, the offer to restore the
+    // defaults (declined unless asked for), and a failed start.
+    ASSERT_EQ(cli({"db", "deploy-default"}).code, 0);
+    QFile::remove(home.file(".local/share/orbvantora/vantora/BC14/DB/VANTORA2017.FDB"));
+    r = cli({"export-layers"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("Przywrócić ustawienia domyślne?")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("start-up failed"));
+    EXPECT_FALSE(r.err.contains("Ustawienia domyślne przywrócone"));
+    r = cli({"export-layers", "--restore-defaults"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("Ustawienia domyślne przywrócone")) << r.err.toStdString();
+}
+
+// A server with logins: the administrator made by `db init`.
+TEST(CliStartUp, PostgreSqlWithLogins) {
+    SandboxHome home;
+    FreshDatabase fresh(DbTarget::PostgreSQL);
+    VANTORA_REQUIRE_FRESH_DATABASE(fresh);
+    db::CreateSchema(fresh.database(), fresh.engine());
+    db::LoadDeliveredContent(fresh.database());
+    db::AddAdministrator(fresh.database(), "Admin", "Tajne");
+    ASSERT_EQ(cli({"deploy-init"}).code, 0);
+    reg::Registry registry;
+    LoadCredentialKeys(registry, kReg);
+    const auto& s = fresh.settings();
+    const QString server = s.port > 0 ? QStringLiteral("%1:%2").arg(s.host).arg(s.port) : s.host;
+    registry.setValues(reg::Hive::CurrentUser, kReg,
+                       {reg::Value::dword("DbLevel", 3), reg::Value::dword("DbProviderType", 6),
+                        reg::Value::string("DbSerwer", server), reg::Value::string("DbLogin", s.user),
+                        reg::Value::string("DbPassword", EncryptDbPassword(s.password)),
+                        reg::Value::string("DbName", s.database)});
+    ClearCredentialKeys();
+    const QString drawing = WriteNetwork(home);
+
+    ProgramRun r = cli({"import", "--drawing", drawing});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("--login")) << r.err.toStdString();
+    // Three refused attempts end the start.
+    r = cli({"import", "--drawing", drawing, "--login", "admin"}, "wrong\n");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("start-up failed")) << r.err.toStdString();
+    r = cli({"import", "--drawing", drawing, "--login", "ADMIN"}, "TAJNE\n");
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("VT_utt_kmx_kbop\t2\n"));
+    r = cli({"labels", "sync", "--login", "admin"}, "tajne\n");
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+
+    // The server gone: a connection error and a failed start.
+    registry.setValue(reg::Hive::CurrentUser, kReg, reg::Value::string("DbSerwer", s.host + ":1"));
+    r = cli({"import", "--drawing", drawing, "--login", "admin"}, "tajne\n");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("Błąd: ")) << r.err.toStdString();
+}
+
+}  // namespace
+}  // namespace vantora::test
