@@ -211,8 +211,25 @@ TEST(CliStartUp, PostgreSqlWithLogins) {
     r = cli({"import", "--drawing", drawing, "--login", "ADMIN"}, "TAJNE\n");
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains("VT_utt_kmx_kbop\t2\n"));
-    r = cli({"labels", "sync", "--login", "admin"}, "tajne\n");
-    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    // Every command on the server.
+    const struct {
+        QStringList args;
+    } commands[] = {
+        {{"write-back", "--drawing", drawing, "--save"}},
+        {{"edit", "--drawing", drawing, "--save", "--handle", "A3", "--set", "ILOTW=2"}},
+        {{"assign-commune", "--drawing", drawing, "--save", "--id", "146501_1", "--handles", "A3"}},
+        {{"export-layers", "--folder", home.path()}},
+        {{"labels", "sync"}},
+        {{"hints", "register"}},
+    };
+    for (const auto& c : commands) {
+        r = cli(c.args + QStringList{"--login", "admin"}, "tajne\n");
+        EXPECT_EQ(r.code, 0) << c.args.join(' ').toStdString() << ": " << r.err.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo::exists(home.file("UTT-KNX.DAT")));
+    r = cli({"import", "--drawing", drawing, "--login", "admin", "--out", home.file("out")}, "tajne\n");
+    const QString a3 = CsvLine(home.file("out"), "VT_utt_knx_kbop", "A3");
+    EXPECT_TRUE(a3.contains(",\"250,5\",\"0,501\",") && a3.endsWith(",146501_1")) << a3.toStdString();
 
     // The server gone: a connection error and a failed start.
     registry.setValue(reg::Hive::CurrentUser, kReg, reg::Value::string("DbSerwer", s.host + ":1"));
