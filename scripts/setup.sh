@@ -26,13 +26,42 @@ cmake --build "$build" -j "$(nproc)"
 # delivered configuration database (embedded Firebird) once.
 "$build/bin/vantora-cli" deploy-init
 "$build/bin/vantora-cli" db deploy-default
+# cadhost stands in for the installed CAD program: its automation server is
+# registered as an installation would register it.
+"$build/bin/cadhost" --register
 
 case "$mode" in
   run)
-    # Until the main window exists, the program's most useful view is the
-    # settings it starts with and the database they lead to.
+    # Until the main window exists: the settings the program starts with, the
+    # database they lead to, and the import of the demo drawing from the CAD
+    # program (cadhost, with its window when there is a display).
     "$build/bin/vantora-cli" settings
     "$build/bin/vantora-cli" db check
+    demo="$build/share/vantora/demo/vantora-demo.dxf"
+    log=$(mktemp)
+    headless=(--headless)
+    if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then headless=(); fi
+    "$build/bin/cadhost" "${headless[@]}" "$demo" >"$log" 2>&1 &
+    host=$!
+    for _ in $(seq 300); do
+      grep -q '^ready ' "$log" && break
+      kill -0 "$host" 2>/dev/null || break
+      sleep 0.1
+    done
+    if ! grep -q '^ready ' "$log"; then
+      cat "$log" >&2
+      echo "setup: cadhost did not start" >&2
+      exit 1
+    fi
+    status=0
+    "$build/bin/vantora-cli" import --cad --cadid 10025 || status=$?
+    if [ ${#headless[@]} -eq 0 ]; then
+      echo "cadhost keeps showing the demo drawing (pid $host)"
+    else
+      kill "$host"
+    fi
+    rm -f "$log"
+    exit "$status"
     ;;
   test)
     # The database tests need local servers; one that does not start leaves

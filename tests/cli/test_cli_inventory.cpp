@@ -144,9 +144,14 @@ TEST_F(DefaultDeployment, ImportFromARunningCadHost) {
     HostProcess host;
     QString error;
     ASSERT_TRUE(host.Start("BricscadApp.AcadApplication.25.0", {WriteNetwork(home)}, &error)) << error.toStdString();
-    // The host registered its server in this user's registry.
     ProgramRun r = cli({"import", "--cad", "--cadid", "10025"});
+    EXPECT_TRUE(r.err.contains("Na komputerze nie wykryto wymaganej dla działania programu instalacji: Bricscad 25"))
+        << r.err.toStdString();
+    // Registered as an installation registers it.
+    ASSERT_EQ(RunCadHost({"--register"}), 0);
+    r = cli({"import", "--cad", "--cadid", "10025"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.err, "");
     EXPECT_TRUE(r.out.contains("VT_utt_kox_zlop\t1\n")) << r.out.toStdString();
     r = cli({"assign-commune", "--cad", "--cadid", "10025", "--id", "020101_1", "--handles", "A6"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
