@@ -1,6 +1,9 @@
 // Drawings of telecom blocks for timing the DXF engine, and the reading the
 // program does on them.
-//   bench_dxf generate COUNT FILE   writes COUNT block references (R2000 ASCII)
+//   bench_dxf generate COUNT FILE [--catalogue]
+//                                   writes COUNT block references (R2000 ASCII);
+//                                   --catalogue: the fourteen blocks of the delivered
+//                                   layer catalogue with their attribute tags
 //   bench_dxf read FILE             opens FILE and reads every entity's layer,
 //                                   handle, block name, attributes and extended data
 #include "dxf/Drawing.h"
@@ -13,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 using namespace vantora::dxf;
 
@@ -21,18 +25,57 @@ namespace {
 struct BlockKind {
     const char* name;
     const char* layer;
-    int attributes;
+    std::vector<const char*> tags;
 };
 
 // Five to eleven attributes, as the telecom blocks carry.
-constexpr BlockKind kKinds[] = {
-    {"UTT_SLUP", "UTT-Slupy", 5},          {"UTT_STUDNIA", "UTT-Studnie", 7},
-    {"UTT_ZLACZE", "UTT-Zlacza", 9},       {"UTT_SZAFA", "UTT-Szafy", 11},
-    {"UTT_MUFA", "UTT-Mufy", 6},           {"UTT_ZAKONCZENIE", "UTT-Zakonczenia", 8},
-    {"UTT_PUNKT", "UTT-Punkty", 10},
+const std::vector<BlockKind> kKinds = [] {
+    const std::vector<const char*> tags{"NUMER", "TYP",  "WLASCICIEL", "STATUS", "ADRES", "ULICA",
+                                        "NR_DOMU", "GMINA", "ROK",     "UWAGI",  "ID_EWID"};
+    const auto first = [&](int n) { return std::vector<const char*>(tags.begin(), tags.begin() + n); };
+    return std::vector<BlockKind>{
+        {"UTT_SLUP", "UTT-Slupy", first(5)},       {"UTT_STUDNIA", "UTT-Studnie", first(7)},
+        {"UTT_ZLACZE", "UTT-Zlacza", first(9)},    {"UTT_SZAFA", "UTT-Szafy", first(11)},
+        {"UTT_MUFA", "UTT-Mufy", first(6)},        {"UTT_ZAKONCZENIE", "UTT-Zakonczenia", first(8)},
+        {"UTT_PUNKT", "UTT-Punkty", first(10)},
+    };
+}();
+
+// The description blocks of the delivered catalogue, on its layers.
+const std::vector<BlockKind> kCatalogueKinds{
+    {"UTT_STUDNIA", "UTT-KNX-STZI-B", {"TYP", "NRSTUD", "INFDOD", "OBSZAR", "GEOLO", "GEOLA", "ADRES"}},
+    {"UTT_KANALIZACJA", "UTT-KNX-KBZI-B",
+     {"DL", "ILOTW", "INFDOD", "OBSZAR", "STUDOD", "STUDDO", "TYPKN", "OZNACZENIE"}},
+    {"UTT_RUROCIAG", "UTT-KNX-RKZP-B", {"DL", "ILOTW", "INFDOD", "OBSZAR", "STUDNIAOD", "STUDNIADO", "TYPKN"}},
+    {"UTT_RURA_OBIEKTOWA", "UTT-KXX-OBBI-B", {"OBNR", "OBTYP", "OBDL", "DOTRAS", "GEOLO", "GEOLA"}},
+    {"UTT_SZAFKA", "UTT-KMX-SZZI-B",
+     {"OBSZAR", "POJEMNOSC", "GMINA", "MIEJSCOWOSC", "ULICA", "NRDOMU", "TYPSZ", "INFDOD"}},
+    {"UTT_KABEL_MIEDZ", "UTT-KMM-KBKI-B", {"OBSZAR", "TYPKB", "NRKAB", "DL", "INFDOD", "REZERWA"}},
+    {"UTT_ZLACZE_MIEDZ", "UTT-KMX-ZLKI-B", {"NRZLAC", "OBSZAR", "INFDOD", "TYPZL", "ADRES"}},
+    {"UTT_ZAKONCZENIE_MIEDZ", "UTT-KMX-ZKBI-B", {"OBSZAR", "NRKAB", "INFDOD", "TYPZK", "ILPAR", "ADRES"}},
+    {"UTT_KABEL_OPTO", "UTT-KOX-KBKI-B", {"TYPKO", "DL", "DLOPT", "NRKAB", "TLUMIENIE"}},
+    {"UTT_ZLACZE_OPTO", "UTT-KOX-ZLKI-B", {"NRZL", "DLTRAS", "DLINSTAL", "DLOPT", "TLUMIENIE", "NRRYS", "ADRES"}},
+    {"UTT_ZAKONCZENIE_OPTO", "UTT-KOX-ZKBI-B", {"ID", "INFDOD", "OPIS", "DOD1"}},
+    {"UTT_ZAKONCZENIE_OPTO_AB", "UTT-KOA-ZKBP-B", {"ID", "INFDOD", "OPIS"}},
+    {"UTT_WLOKNO", "UTT-KOW-KBKI-B", {"ID", "INFDOD", "RELACJA"}},
+    {"UTT_OPIS", "UTT-KXX-OPZI-B", {"ID", "LINIA01", "LINIA02", "LINIA03", "LINIA04", "LINIA05"}},
 };
-constexpr const char* kTags[] = {"NUMER", "TYP", "WLASCICIEL", "STATUS", "ADRES", "ULICA",
-                                 "NR_DOMU", "GMINA", "ROK", "UWAGI", "ID_EWID"};
+
+// An attribute text as drawings carry it: lengths, types and pairs where the
+// store rules read them.
+void AttributeText(char* buf, size_t size, const std::string& tag, long n)
+{
+    if (tag == "DL" || tag == "DLOPT" || tag == "OBDL")
+        std::snprintf(buf, size, "%ld,%ld", 20 + n % 480, n % 10);
+    else if (tag == "DLTRAS" || tag == "DLINSTAL")
+        std::snprintf(buf, size, "%ld-%ld", 100 + n % 50, 80 + n % 40);
+    else if (tag == "TYPKB")
+        std::snprintf(buf, size, "XzTKMXpw %ldx4x0,5", 5 * (1 + n % 20));
+    else if (tag == "ILOTW")
+        std::snprintf(buf, size, "%ld", 1 + n % 6);
+    else
+        std::snprintf(buf, size, "%s-%ld", tag.c_str(), n);
+}
 
 class Writer {
 public:
@@ -55,7 +98,7 @@ private:
     unsigned long next_ = 0x100;
 };
 
-int generate(long count, const char* path)
+int generate(long count, const char* path, const std::vector<BlockKind>& kinds)
 {
     std::FILE* f = std::fopen(path, "wb");
     if (!f) {
@@ -79,7 +122,7 @@ int generate(long count, const char* path)
     w.g(0, "TABLE");
     w.g(2, "LAYER");
     w.g(5, w.h());
-    w.i(70, long(std::size(kKinds)) + 1);
+    w.i(70, long(kinds.size()) + 1);
     auto layer = [&](const char* name, int color) {
         w.g(0, "LAYER");
         w.g(5, w.h());
@@ -92,7 +135,7 @@ int generate(long count, const char* path)
     };
     layer("0", 7);
     int color = 1;
-    for (const BlockKind& k : kKinds)
+    for (const BlockKind& k : kinds)
         layer(k.layer, color++);
     w.g(0, "ENDTAB");
     w.g(0, "TABLE");
@@ -111,7 +154,7 @@ int generate(long count, const char* path)
     w.g(0, "ENDSEC");
     w.g(0, "SECTION");
     w.g(2, "BLOCKS");
-    for (const BlockKind& k : kKinds) {
+    for (const BlockKind& k : kinds) {
         w.g(0, "BLOCK");
         w.g(5, w.h());
         w.g(100, "AcDbEntity");
@@ -132,20 +175,20 @@ int generate(long count, const char* path)
         w.r(20, 0);
         w.r(30, 0);
         w.r(40, 1.5);
-        for (int a = 0; a < k.attributes; ++a) {
+        for (size_t a = 0; a < k.tags.size(); ++a) {
             w.g(0, "ATTDEF");
             w.g(5, w.h());
             w.g(100, "AcDbEntity");
             w.g(8, "0");
             w.g(100, "AcDbText");
             w.r(10, 2);
-            w.r(20, -1.2 * a);
+            w.r(20, -1.2 * double(a));
             w.r(30, 0);
             w.r(40, 1);
             w.g(1, "");
             w.g(100, "AcDbAttributeDefinition");
-            w.g(3, kTags[a]);
-            w.g(2, kTags[a]);
+            w.g(3, k.tags[a]);
+            w.g(2, k.tags[a]);
             w.i(70, 0);
         }
         w.g(0, "ENDBLK");
@@ -159,7 +202,7 @@ int generate(long count, const char* path)
     w.g(2, "ENTITIES");
     char buf[64];
     for (long n = 0; n < count; ++n) {
-        const BlockKind& k = kKinds[n % long(std::size(kKinds))];
+        const BlockKind& k = kinds[size_t(n % long(kinds.size()))];
         const double x = 500000.0 + double(n % 1000) * 3.5, y = 250000.0 + double(n / 1000) * 3.5;
         w.g(0, "INSERT");
         w.g(5, w.h());
@@ -173,23 +216,24 @@ int generate(long count, const char* path)
         w.r(30, 0);
         if (n % 2 == 0) {
             w.g(1001, "OrbCADTeryt");
-            std::snprintf(buf, sizeof buf, "%07ld", 200000 + n % 2500);
-            w.g(1000, buf);
+            // Communes of the register, so that their names are looked up.
+            static const char* const kCommunes[] = {"020101_1", "020102_2", "146501_1", "126101_1"};
+            w.g(1000, kCommunes[(n / 2) % 4]);
         }
-        for (int a = 0; a < k.attributes; ++a) {
+        for (size_t a = 0; a < k.tags.size(); ++a) {
             w.g(0, "ATTRIB");
             w.g(5, w.h());
             w.g(100, "AcDbEntity");
             w.g(8, k.layer);
             w.g(100, "AcDbText");
             w.r(10, x + 2);
-            w.r(20, y - 1.2 * a);
+            w.r(20, y - 1.2 * double(a));
             w.r(30, 0);
             w.r(40, 1);
-            std::snprintf(buf, sizeof buf, "%s-%ld", kTags[a], n);
+            AttributeText(buf, sizeof buf, k.tags[a], n);
             w.g(1, buf);
             w.g(100, "AcDbAttribute");
-            w.g(2, kTags[a]);
+            w.g(2, k.tags[a]);
             w.i(70, 0);
         }
         w.g(0, "SEQEND");
@@ -250,10 +294,11 @@ int read(const char* path)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc == 4 && std::string(argv[1]) == "generate")
-        return generate(std::atol(argv[2]), argv[3]);
+    if ((argc == 4 || (argc == 5 && std::string(argv[4]) == "--catalogue")) &&
+        std::string(argv[1]) == "generate")
+        return generate(std::atol(argv[2]), argv[3], argc == 5 ? kCatalogueKinds : kKinds);
     if (argc == 3 && std::string(argv[1]) == "read")
         return read(argv[2]);
-    std::fprintf(stderr, "usage: bench_dxf generate COUNT FILE | bench_dxf read FILE\n");
+    std::fprintf(stderr, "usage: bench_dxf generate COUNT FILE [--catalogue] | bench_dxf read FILE\n");
     return 2;
 }

@@ -281,14 +281,22 @@ QVariant TOrbCad2014::GetInsertionPoint(const ObjectPtr& entity) {
 
 bool TOrbCad2014::RegisterApplication(const QString& aplName) {
     if (!document_) return false;
+    // Within one selection loop a name found or added once stays registered:
+    // a walk per entity would cost a round trip per application and entity
+    // with a CAD program in another process.
+    if (selectionRunning_ && registeredInLoop_.contains(aplName.toUpper())) return true;
     try {
         const ObjectPtr apps = ToObject(document_->Get(QStringLiteral("RegisteredApplications")));
         const int count = apps->Get(QStringLiteral("Count")).toInt();
         for (int i = 0; i < count; ++i) {
             const ObjectPtr item = ToObject(apps->Call(QStringLiteral("item"), {i}));
-            if (item && item->Get(QStringLiteral("Name")).toString().toUpper() == aplName.toUpper()) return true;
+            if (item && item->Get(QStringLiteral("Name")).toString().compare(aplName, Qt::CaseInsensitive) == 0) {
+                if (selectionRunning_) registeredInLoop_.insert(aplName.toUpper());
+                return true;
+            }
         }
         apps->Call(QStringLiteral("Add"), {aplName.toUpper()});
+        if (selectionRunning_) registeredInLoop_.insert(aplName.toUpper());
         return true;
     } catch (const std::exception&) {
         return false;
@@ -334,7 +342,7 @@ bool TOrbCad2014::ReadAttributes(const ObjectPtr& entity) {
         const QString layer = GetEntityLayer(entity);
         TOrbTagList ld;
         for (const ObjectPtr& a : Attributes(entity))
-            ld.SetValue(a->Get(QStringLiteral("tagstring")).toString().toUpper(),
+            ld.SetValue(a->Get(QStringLiteral("tagstring")).toString(),
                         a->Get(QStringLiteral("textstring")).toString());
         if (!ld.IsEmpty()) OnOrbCadAtrybutSetToDB(*this, name, layer, handle, ld);
         return true;
@@ -346,7 +354,7 @@ bool TOrbCad2014::ReadAttributes(const ObjectPtr& entity) {
 // A value can be changed but never blanked this way.
 void TOrbCad2014::ApplyWriteRule(const QList<ObjectPtr>& attributes, const TOrbTagList& ld) const {
     for (const ObjectPtr& a : attributes) {
-        const QString value = ld.Value(a->Get(QStringLiteral("tagstring")).toString().toUpper());
+        const QString value = ld.Value(a->Get(QStringLiteral("tagstring")).toString());
         if (value.isEmpty()) continue;
         a->Put(QStringLiteral("textstring"), value);
         a->Invoke(QStringLiteral("Update"));
@@ -418,7 +426,14 @@ bool LayerIsTelecom(const ObjectPtr& entity) {
 void TOrbCad2014::NotifyProgress(int last, int current) {
     if (MainWindow) QCoreApplication::postEvent(MainWindow, new TOrbCadProgressEvent(last, current));
     if (OnProgress) OnProgress(last, current);
-    if (QCoreApplication::instance()) QCoreApplication::processEvents();
+    // Pending events are let through at the first and last entity and every
+    // few milliseconds between: often enough for a smooth window, while a
+    // pass through the event loop per entity would cost more than the entity.
+    if (!QCoreApplication::instance()) return;
+    if (current == 0 || current == last || !eventsClock_.isValid() || eventsClock_.elapsed() >= 10) {
+        QCoreApplication::processEvents();
+        eventsClock_.start();
+    }
 }
 
 QVariant TOrbCad2014::ZeroPoint() const {
@@ -469,6 +484,17 @@ void TOrbCad2014::RunSelection(bool askForSetsFirst, const char* polish, const c
         report();
         return;
     }
+    struct LoopScope {
+        TOrbCad2014& link;
+        explicit LoopScope(TOrbCad2014& l) : link(l) {
+            link.selectionRunning_ = true;
+            link.registeredInLoop_.clear();
+        }
+        ~LoopScope() {
+            link.selectionRunning_ = false;
+            link.registeredInLoop_.clear();
+        }
+    } scope(*this);
     try {
         set->Invoke(QStringLiteral("Clear"));
         fill(set);

@@ -6,7 +6,9 @@
 #include "platform/registry/Registry.h"
 #include "platform/ui/Prompter.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -142,6 +144,9 @@ private:
     QString dwgName_, dwgPath_;
     automation::ObjectPtr application_, document_;
     QStringList keyAttributes_;  // BLOCKNAME=KEYTAG
+    QElapsedTimer eventsClock_;
+    bool selectionRunning_ = false;
+    QSet<QString> registeredInLoop_;  // upper-cased application names
 };
 
 }  // namespace vantora

@@ -2,29 +2,46 @@
 
 namespace vantora {
 
+namespace {
+
+// The name in upper case, without a copy when it is upper case already (the
+// link's tags are).
+QString Upper(const QString& name) {
+    for (const QChar c : name)
+        if (c != c.toUpper()) return name.toUpper();
+    return name;
+}
+
+}  // namespace
+
 qsizetype TOrbTagList::IndexOf(const QString& name) const {
-    const QString prefix = name.toUpper() + '=';
-    for (qsizetype i = 0; i < lines_.size(); ++i)
-        if (lines_[i].startsWith(prefix, Qt::CaseInsensitive)) return i;
+    for (qsizetype i = 0; i < items_.size(); ++i)
+        if (items_[i].first.compare(name, Qt::CaseInsensitive) == 0) return i;
     return -1;
 }
 
 void TOrbTagList::SetValue(const QString& name, const QString& value) {
     const qsizetype at = IndexOf(name);
     if (value.isEmpty()) {
-        if (at >= 0) lines_.removeAt(at);
+        if (at >= 0) items_.removeAt(at);
         return;
     }
-    const QString line = name.toUpper() + '=' + value;
     if (at >= 0)
-        lines_[at] = line;
+        items_[at].second = value;
     else
-        lines_.append(line);
+        items_.append({Upper(name), value});
 }
 
 QString TOrbTagList::Value(const QString& name) const {
     const qsizetype at = IndexOf(name);
-    return at < 0 ? QString() : lines_[at].mid(name.size() + 1);
+    return at < 0 ? QString() : items_[at].second;
+}
+
+QStringList TOrbTagList::Lines() const {
+    QStringList lines;
+    lines.reserve(items_.size());
+    for (const auto& [name, value] : items_) lines << name + '=' + value;
+    return lines;
 }
 
 }  // namespace vantora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -12,13 +13,18 @@ class TOrbTagList {
 public:
     void SetValue(const QString& name, const QString& value);
     QString Value(const QString& name) const;
-    bool IsEmpty() const { return lines_.isEmpty(); }
-    int Count() const { return int(lines_.size()); }
-    const QStringList& Lines() const { return lines_; }
+    bool IsEmpty() const { return items_.isEmpty(); }
+    int Count() const { return int(items_.size()); }
+    // The i-th line's name and value, in the order the lines were added.
+    const QString& Name(int i) const { return items_[i].first; }
+    const QString& ValueAt(int i) const { return items_[i].second; }
+    // The lines as NAME=value texts.
+    QStringList Lines() const;
 
 private:
     qsizetype IndexOf(const QString& name) const;
-    QStringList lines_;
+    // Kept apart so that a lookup builds no text; a block has a handful of tags.
+    QList<QPair<QString, QString>> items_;
 };
 
 }  // namespace vantora

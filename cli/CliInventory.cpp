@@ -15,6 +15,7 @@
 #include "platform/automation/LocalModel.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -23,7 +24,7 @@ namespace vantora::cli {
 namespace {
 
 const char* const kUsage =
-    "usage: vantora-cli import (--cad | --drawing FILE.dxf) [--out DIR] [--locale 1045|1033]\n"
+    "usage: vantora-cli import (--cad | --drawing FILE.dxf) [--out DIR] [--locale 1045|1033] [--timing]\n"
     "       vantora-cli write-back (--cad | --drawing FILE.dxf --save)\n"
     "       vantora-cli edit (--cad | --drawing FILE.dxf --save) --handle H --set FIELD=VALUE ...\n"
     "       vantora-cli assign-commune (--cad | --drawing FILE.dxf --save) --id ID [--handles H1,H2,...]\n"
@@ -190,10 +191,20 @@ void noArgumentsLeft(const QStringList& args) {
 
 int importCommand(QStringList args, CliIo& io) {
     const QString out = takeOption(args, "--out");
+    const bool timing = takeFlag(args, "--timing");
     Session s(io);
     s.Start(args, true);
     noArgumentsLeft(args);
+    QElapsedTimer clock;
+    if (timing) {
+        // Attaching (or opening the file here) is timed apart from the import.
+        clock.start();
+        s.dane().OrbCad20141.ConnectCad();
+        io.err << "attach: " << clock.elapsed() << " ms\n";
+        clock.restart();
+    }
     if (!s.Import()) return 1;
+    if (timing) io.err << "import: " << clock.elapsed() << " ms\n";
     TDane& dane = s.dane();
     for (const data::MemTable* t : dane.ObjectTables()) io.out << t->Name() << '\t' << t->RecordCount() << '\n';
     io.out << dane.VT_XdataTeryt.Name() << '\t' << dane.VT_XdataTeryt.RecordCount() << '\n';

@@ -42,11 +42,6 @@ void DefineTable(MemTable& table, const QList<data::FieldDef>& fields, const QSt
     table.SetKeyField(key);
 }
 
-// Adds a text unless the list holds it in any letter case.
-void AddToPickList(QStringList& list, const QString& value) {
-    if (!list.contains(value, Qt::CaseInsensitive)) list << value;
-}
-
 }  // namespace
 
 namespace {
@@ -86,13 +81,31 @@ TDane::TDane(TOrbAplMain& apl, ui::Prompter* prompter, std::shared_ptr<reg::Regi
         MemTable* t = table.get();
         const QString code = kind.code;
         t->BeforePost = [this, t, code](DataSet&) { StoreRule(*t, code); };
+        RuleFields& f = ruleFields_[t];
+        for (int i = 0; i < t->FieldCount(); ++i) f.byName.insert(t->Fields(i)->name(), t->Fields(i));
+        f.handle = t->FindField(QStringLiteral("HANDLE"));
+        f.layer = t->FindField(QStringLiteral("WARSTWA"));
+        f.position = t->FindField(QStringLiteral("WARPOLOZENIE"));
+        f.state = t->FindField(QStringLiteral("WARSTAN"));
+        f.type = t->FindField(QStringLiteral("WARTYP"));
+        f.communeName = t->FindField(QStringLiteral("GMINATERYT"));
+        f.communeId = t->FindField(QStringLiteral("GMINATERYTID"));
+        f.area = t->FindField(QStringLiteral("OBSZAR"));
+        for (const char* well : {"STUDNIAOD", "NRSTUD", "STUDNIADO"})
+            if (Field* w = t->FindField(QLatin1String(well))) f.wells << w;
         objectTables_[kind.code] = std::move(table);
     }
     DefineTable(VT_XdataTeryt, inventory::XdataTerytFields(), QStringLiteral("HANDLE"));
     DefineTable(VT_DBTERYTT, inventory::TerytRegisterFields(), QStringLiteral("ID"));
     VT_DBTERYTT.BeforePost = [this](DataSet& ds) { VT_DBTERYTTCalcFields(ds); };
-    for (MemTable* lookup : {&VT_WarPolozenie, &VT_WarStan, &VT_WarTyp})
+    for (MemTable* lookup : {&VT_WarPolozenie, &VT_WarStan, &VT_WarTyp}) {
         DefineTable(*lookup, inventory::LayerDictionaryFields(), QStringLiteral("IDCH"));
+        const auto forget = [this] { layerNames_.clear(); };
+        QObject::connect(lookup, &DataSet::rowsInserted, forget);
+        QObject::connect(lookup, &DataSet::rowsRemoved, forget);
+        QObject::connect(lookup, &DataSet::rowsReset, forget);
+        QObject::connect(lookup, &DataSet::rowValuesChanged, forget);
+    }
 
     OrbCad20141.OnOrbCadXdataOpisSetToDB = [this](TOrbCad2014& s, const QString& layer, const QString& handle,
                                                   const QString& aplName, const QString& opis) {
@@ -111,6 +124,14 @@ TDane::TDane(TOrbAplMain& apl, ui::Prompter* prompter, std::shared_ptr<reg::Regi
                                                      TOrbTagList& ld) {
         OrbCad20141OrbCadAtrybutGetFromDBKey(s, bl, layer, key, value, ld);
     };
+}
+
+void TDane::PickList::Add(const QString& text) {
+    // Case folding matches what a case-insensitive comparison treats as equal.
+    const QString key = text.toCaseFolded();
+    if (folded_.contains(key)) return;
+    folded_.insert(key);
+    items_ << text;
 }
 
 TDane::~TDane() {
@@ -363,12 +384,14 @@ void TDane::OrbCad20141OrbCadAtrybutSetToDB(TOrbCad2014&, const QString& blName,
             table->Append();
         table->FieldByName(QStringLiteral("HANDLE"))->setValue(handle);
         table->FieldByName(QStringLiteral("WARSTWA"))->setValue(layer);
-        for (const QString& line : ld.Lines()) {
-            const qsizetype eq = line.indexOf(QLatin1Char('='));
-            const QString tag = line.left(eq);
+        const RuleFields& fields = ruleFields_[table];
+        for (int i = 0; i < ld.Count(); ++i) {
+            const QString& tag = ld.Name(i);
             // The row's key stays the entity's handle.
             if (tag.compare(QLatin1String("HANDLE"), Qt::CaseInsensitive) == 0) continue;
-            if (Field* field = table->FindField(tag)) SetFieldText(*field, line.mid(eq + 1));
+            Field* field = fields.byName.value(tag);
+            if (!field) field = table->FindField(tag);
+            if (field) SetFieldText(*field, ld.ValueAt(i));
         }
         table->Post();
     } catch (const std::exception&) {
@@ -430,19 +453,22 @@ void TDane::OrbCad20141OrbCadAtrybutGetFromDBKey(TOrbCad2014&, const QString& bl
 
 void TDane::StoreRule(MemTable& table, const QString& code) {
     const auto text = [&](const char* name) { return table.FieldByName(QLatin1String(name))->asString(); };
-    if (table.FindField(QStringLiteral("OBSZAR"))) AddToPickList(cxEditRepositoryObszar, text("OBSZAR"));
-    for (const char* well : {"STUDNIAOD", "NRSTUD", "STUDNIADO"})
-        if (table.FindField(QLatin1String(well))) AddToPickList(cxEditRepositorySTUDNIA, text(well));
+    const RuleFields& f = ruleFields_[&table];
+    if (f.area) cxEditRepositoryObszar.Add(f.area->asString());
+    for (const Field* well : f.wells) cxEditRepositorySTUDNIA.Add(well->asString());
 
-    FillLayerNames(table);
+    const LayerNames& names = NamesOfLayer(f.layer->asString());
+    f.position->setValue(names.position);
+    f.state->setValue(names.state);
+    f.type->setValue(names.type);
 
     if (VT_XdataTeryt.Active()) {
-        const int row = VT_XdataTeryt.RowOfKeyValue(table.FieldByName(QStringLiteral("HANDLE"))->value());
+        const int row = VT_XdataTeryt.RowOfKeyValue(f.handle->value());
         if (row >= 0) {
-            table.FieldByName(QStringLiteral("GMINATERYT"))
-                ->setValue(VT_XdataTeryt.RowValue(row, VT_XdataTeryt.FieldIndex(QStringLiteral("GMINANAME"))));
-            table.FieldByName(QStringLiteral("GMINATERYTID"))
-                ->setValue(VT_XdataTeryt.RowValue(row, VT_XdataTeryt.FieldIndex(QStringLiteral("GMINAID"))));
+            f.communeName->setValue(
+                VT_XdataTeryt.RowValue(row, VT_XdataTeryt.FieldByName(QStringLiteral("GMINANAME"))->index()));
+            f.communeId->setValue(
+                VT_XdataTeryt.RowValue(row, VT_XdataTeryt.FieldByName(QStringLiteral("GMINAID"))->index()));
         }
     }
 
@@ -605,6 +631,18 @@ QString TDane::LayerPositionName(const QString& layer) const {
 
 QString TDane::LayerStateName(const QString& layer) const {
     return LookupName(VT_WarStan, layer, 12);
+}
+
+const TDane::LayerNames& TDane::NamesOfLayer(const QString& layer) const {
+    const bool english = OrbAplMain.IsEnglish();
+    if (english != layerNamesEnglish_) {
+        layerNames_.clear();
+        layerNamesEnglish_ = english;
+    }
+    auto it = layerNames_.constFind(layer);
+    if (it == layerNames_.constEnd())
+        it = layerNames_.insert(layer, {LayerPositionName(layer), LayerStateName(layer), LayerTypeName(layer)});
+    return *it;
 }
 
 void TDane::FillLayerNames(DataSet& row) const {

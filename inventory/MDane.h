@@ -13,6 +13,7 @@
 #include "platform/ui/Prompter.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 
 #include <map>
@@ -59,9 +60,19 @@ public:
     data::MemTable VT_WarStan;
     data::MemTable VT_WarTyp;
 
-    // Pick lists the editors offer; they only grow.
-    QStringList cxEditRepositoryObszar;
-    QStringList cxEditRepositorySTUDNIA;
+    // A pick list the editors offer: distinct texts in the order seen,
+    // compared without regard to case; it only grows.
+    class PickList {
+    public:
+        void Add(const QString& text);
+        const QStringList& Items() const { return items_; }
+
+    private:
+        QStringList items_;
+        QSet<QString> folded_;  // one lookup per stored row, not a walk of the list
+    };
+    PickList cxEditRepositoryObszar;
+    PickList cxEditRepositorySTUDNIA;
 
     // Block table map and key attributes, from the description blocks.
     void LoadBlockTableMap();
@@ -140,6 +151,24 @@ public:
                              const QVariant& suffix);
 
 private:
+    // The fields every row's store rule touches, found once per table.
+    struct RuleFields {
+        data::Field* handle = nullptr;
+        data::Field* layer = nullptr;
+        data::Field* position = nullptr;
+        data::Field* state = nullptr;
+        data::Field* type = nullptr;
+        data::Field* communeName = nullptr;
+        data::Field* communeId = nullptr;
+        data::Field* area = nullptr;
+        QList<data::Field*> wells;            // STUDNIAOD, NRSTUD, STUDNIADO as present
+        QHash<QString, data::Field*> byName;  // every field, by its (upper-case) name
+    };
+    struct LayerNames {
+        QString position, state, type;
+    };
+    const LayerNames& NamesOfLayer(const QString& layer) const;
+
     void StoreRule(data::MemTable& table, const QString& code);
     void TextToLength(data::DataSet& table, const char* source, const char* target);
     void FillAnswer(const data::MemTable& table, int row, TOrbTagList& ld) const;
@@ -153,6 +182,11 @@ private:
     mutable ui::ScriptedPrompter silent_;  // when nobody is told anything
     std::unique_ptr<db::ConfigQueries> queries_;
     std::map<QString, std::unique_ptr<data::MemTable>> objectTables_;  // by kind code
+    QHash<const data::MemTable*, RuleFields> ruleFields_;
+    // Names of the layers seen, in the language they were made for; dropped
+    // when a lookup table changes.
+    mutable QHash<QString, LayerNames> layerNames_;
+    mutable bool layerNamesEnglish_ = false;
     QHash<QString, QString> blockTables_;  // upper-cased block name -> table key
     // The codes of the layer saved or chosen last.
     std::array<QVariant, 6> rememberedCodes_;

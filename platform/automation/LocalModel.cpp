@@ -120,12 +120,16 @@ struct SelectionSetState;
 
 struct DocState {
     std::unique_ptr<dxf::Drawing> drawing;
+    // Grows with every change of an entity, so objects know when what they
+    // read is out of date.
+    quint64 revision = 0;
     QWeakPointer<HostState> host;  // for telling a window about changes
     QString untitledName;
     QList<QSharedPointer<SelectionSetState>> sets;
 };
 
-void NotifyEntityChanged(const DocState& doc, int entity) {
+void NotifyEntityChanged(DocState& doc, int entity) {
+    ++doc.revision;
     if (const auto host = doc.host.toStrongRef(); host && host->observer)
         host->observer->EntityChanged(doc.drawing.get(), entity);
 }
@@ -143,12 +147,13 @@ class AttributeObject : public AutoObject {
 public:
     AttributeObject(QSharedPointer<DocState> doc, int entity, int index,
                     std::optional<dxf::Attribute> known = std::nullopt)
-        : doc_(std::move(doc)), entity_(entity), index_(index), known_(std::move(known)) {}
+        : doc_(std::move(doc)), entity_(entity), index_(index), known_(std::move(known)),
+          knownRevision_(doc_->revision) {}
 
     QString ClassName() const override { return QStringLiteral("AcadAttributeReference"); }
 
     QVariant Get(const QString& name) override {
-        const dxf::Attribute a = attribute();
+        const dxf::Attribute& a = attribute();
         if (Is(name, "tagstring")) return a.tag;
         if (Is(name, "textstring")) return a.text;
         if (Is(name, "handle")) return a.handle;
@@ -174,7 +179,8 @@ public:
 
     Properties Snapshot() override {
         // Read once with its block reference; used only for this snapshot.
-        const dxf::Attribute a = known_ ? *std::exchange(known_, std::nullopt) : attribute();
+        const dxf::Attribute a = attribute();
+        known_.reset();  // read once with its block reference; not kept after
         return {{QStringLiteral("tagstring"), a.tag},
                 {QStringLiteral("textstring"), a.text},
                 {QStringLiteral("handle"), a.handle},
@@ -182,15 +188,21 @@ public:
     }
 
 private:
-    dxf::Attribute attribute() const {
-        const auto attributes = doc_->drawing->Entity(entity_).attributes;
-        if (index_ >= attributes.size()) Fail(QStringLiteral("Object was erased"));
-        return attributes[index_];
+    // As read with its block reference, until the drawing changes.
+    const dxf::Attribute& attribute() const {
+        if (!known_ || knownRevision_ != doc_->revision) {
+            const auto attributes = doc_->drawing->Entity(entity_).attributes;
+            if (index_ >= attributes.size()) Fail(QStringLiteral("Object was erased"));
+            known_ = attributes[index_];
+            knownRevision_ = doc_->revision;
+        }
+        return *known_;
     }
 
     QSharedPointer<DocState> doc_;
     int entity_, index_;
-    std::optional<dxf::Attribute> known_;
+    mutable std::optional<dxf::Attribute> known_;
+    mutable quint64 knownRevision_;
 };
 
 QString ObjectNameOf(const QString& type) {
@@ -292,8 +304,18 @@ public:
     }
 
 private:
-    dxf::EntityInfo insert() const {
-        dxf::EntityInfo e = doc_->drawing->Entity(index_);
+    // Read once per state of the drawing: a client asks for several
+    // properties of the same entity in a row.
+    const dxf::EntityInfo& info() const {
+        if (!info_ || infoRevision_ != doc_->revision) {
+            info_ = doc_->drawing->Entity(index_);
+            infoRevision_ = doc_->revision;
+        }
+        return *info_;
+    }
+
+    const dxf::EntityInfo& insert() const {
+        const dxf::EntityInfo& e = info();
         if (e.type != QLatin1String("INSERT")) Fail(QStringLiteral("Not a block reference"));
         return e;
     }
@@ -303,10 +325,10 @@ private:
     }
 
     QVariant attributes() const {
-        const dxf::EntityInfo e = insert();
+        const dxf::EntityInfo& e = insert();
         QVariantList list;
         for (int i = 0; i < e.attributes.size(); ++i)
-            list << FromObject(ObjectPtr(new AttributeObject(doc_, index_, i)));
+            list << FromObject(ObjectPtr(new AttributeObject(doc_, index_, i, e.attributes[i])));
         return list;
     }
 
@@ -315,7 +337,7 @@ private:
         const dxf::Drawing& d = *doc_->drawing;
         QVariantList codes, values;
         // An empty name gives every application's record, each behind its 1001 group.
-        const QStringList present = d.Entity(index_).xdataApps;
+        const QStringList present = info().xdataApps;
         QStringList apps;
         for (const QString& a : present)
             if (app.isEmpty() || a.compare(app, Qt::CaseInsensitive) == 0) apps << a;
@@ -370,6 +392,8 @@ private:
     int index_;
     bool highlighted_ = false;
     mutable std::optional<bool> isInsert_;
+    mutable std::optional<dxf::EntityInfo> info_;
+    mutable quint64 infoRevision_ = 0;
 };
 
 ObjectPtr EntityAt(const QSharedPointer<DocState>& doc, int index) {

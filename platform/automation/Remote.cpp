@@ -246,8 +246,11 @@ QByteArray RemoteSession::readFrame() {
                 return frame;
             }
         }
-        // No time limit: the host may be waiting for the user (SelectOnScreen).
-        if (!socket_->waitForReadyRead(-1) && socket_->bytesAvailable() == 0) throw lostError();
+        // Bytes may already wait in the socket (waiting for a write reads too);
+        // only an empty socket is waited on, with no time limit: the host may
+        // be waiting for the user (SelectOnScreen).
+        if (socket_->bytesAvailable() == 0 && !socket_->waitForReadyRead(-1) && socket_->bytesAvailable() == 0)
+            throw lostError();
         buffer_ += socket_->readAll();
     }
 }

@@ -1,6 +1,7 @@
 // The object model served by a real `cadhost --headless`, reached through
 // the running-object table the way client programs reach a CAD program.
 
+#include <QCoreApplication>
 #include "AutoTestSupport.h"
 #include "DxfFixture.h"
 #include "HostProcess.h"
@@ -9,6 +10,7 @@
 #include "platform/automation/Rot.h"
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -191,6 +193,9 @@ TEST_F(AutomationRemote, SelectAllWithFilterAndBatchedItems) {
               {5, kZero4, kZero4, Codes({0, 8}), QVariantList{QString("INSERT"), QString("ODD")}});
     ASSERT_EQ(set->Get("count").toInt(), 1250);
     for (int i = 0; i < 1250; ++i) {
+        // A client lets its events through between entities, as the CAD link
+        // does; a reply the socket took in meanwhile must still be found.
+        QCoreApplication::processEvents();
         const ObjectPtr e = Obj(set, "Item", {i});
         ASSERT_EQ(e->Get("handle").toString(), QString::number(0x1000 + 2 * i + 1, 16).toUpper());
         const ObjectPtr nr = RequireObject(e->Call("GetAttributes", {}).toList().value(0));

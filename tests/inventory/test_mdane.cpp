@@ -80,8 +80,8 @@ TEST(Inventory, ImportWriteBackByKeyThroughARealHost) {
     };
     for (const auto& v : values)
         EXPECT_EQ(rig.Value(v.table, v.handle, v.field), QString(v.value)) << v.handle << " " << v.field;
-    EXPECT_EQ(dane.cxEditRepositoryObszar, (QStringList{"Centrum", ""}));
-    EXPECT_EQ(dane.cxEditRepositorySTUDNIA, (QStringList{"S1", "S2"}));
+    EXPECT_EQ(dane.cxEditRepositoryObszar.Items(), (QStringList{"Centrum", ""}));
+    EXPECT_EQ(dane.cxEditRepositorySTUDNIA.Items(), (QStringList{"S1", "S2"}));
 
     // The same drawing read again gives the same rows.
     QMap<QString, QStringList> first;
@@ -115,7 +115,7 @@ TEST(Inventory, EditWriteBackByHandleCommuneAndEnglish) {
     cables.FieldByName("OBSZAR")->setValue(QString("Nowe"));
     cables.FieldByName("DL")->setValue(QString("7M"));
     cables.Post();
-    EXPECT_TRUE(dane.cxEditRepositoryObszar.contains("Nowe"));
+    EXPECT_TRUE(dane.cxEditRepositoryObszar.Items().contains("Nowe"));
     dane.OrbCad20141.WriteObjectByHandle("A1");
     EXPECT_EQ(AttributesOf(rig.app, "A1").mid(0, 4),
               (QStringList{"NRKAB=K1", "DL=7M", "TYPKB=XzTKMXpw 25x4x0,5", "OBSZAR=Nowe"}));
