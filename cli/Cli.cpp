@@ -48,6 +48,20 @@ bool takeFlag(QStringList& args, const QString& name) {
     return args.removeAll(name) > 0;
 }
 
+IdentityOptions IdentityOptions::Take(QStringList& args) {
+    IdentityOptions o;
+    o.name = takeOption(args, "--name");
+    o.producer = takeOption(args, "--producer");
+    o.ver = takeOption(args, "--ver");
+    return o;
+}
+
+void IdentityOptions::ApplyTo(TOrbAplMain& apl) const {
+    if (!name.isNull()) apl.SetAplName(name);
+    if (!producer.isNull()) apl.SetAplProducer(producer);
+    if (!ver.isNull()) apl.SetAplVer(ver);
+}
+
 std::unique_ptr<TOrbAplMain> initializedSettings(QStringList& args) {
     auto apl = std::make_unique<TOrbAplMain>();
     const int cadTypeId = CadTypeIDFromLispFiles();
@@ -56,12 +70,7 @@ std::unique_ptr<TOrbAplMain> initializedSettings(QStringList& args) {
         apl->SetAplProducer(CadProducer(cadTypeId));
         apl->SetAplVer(CadVersionCode(cadTypeId));
     }
-    const QString name = takeOption(args, "--name");
-    const QString producer = takeOption(args, "--producer");
-    const QString ver = takeOption(args, "--ver");
-    if (!name.isNull()) apl->SetAplName(name);
-    if (!producer.isNull()) apl->SetAplProducer(producer);
-    if (!ver.isNull()) apl->SetAplVer(ver);
+    IdentityOptions::Take(args).ApplyTo(*apl);
     apl->Initialize();
     ResourceStrings::instance().SetLocale(apl->GetInt("Locale"));
     return apl;

@@ -12,6 +12,14 @@ namespace vantora::cli {
 // --ver) applied over it, then Initialize. Options it used are removed from args.
 std::unique_ptr<TOrbAplMain> initializedSettings(QStringList& args);
 
+// The identity options --name, --producer and --ver, applied over what the
+// CAD detection set.
+struct IdentityOptions {
+    QString name, producer, ver;
+    static IdentityOptions Take(QStringList& args);
+    void ApplyTo(TOrbAplMain& apl) const;
+};
+
 // Takes "--name value" out of args; returns the value or a null string.
 QString takeOption(QStringList& args, const QString& name);
 bool takeFlag(QStringList& args, const QString& name);

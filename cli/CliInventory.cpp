@@ -47,9 +47,7 @@ public:
 
     // Takes the common options; drawing: whether the command works on a drawing.
     void Start(QStringList& args, bool drawing) {
-        const QString name = takeOption(args, "--name");
-        const QString producer = takeOption(args, "--producer");
-        const QString ver = takeOption(args, "--ver");
+        const IdentityOptions identity = IdentityOptions::Take(args);
         const QString login = takeOption(args, "--login");
         const QString locale = takeOption(args, "--locale");
         const QString cadId = takeOption(args, "--cadid");
@@ -68,11 +66,7 @@ public:
         apl_ = std::make_unique<TOrbAplMain>();
         dane_ = std::make_unique<TDane>(*apl_, &prompter_);
         TDane& dane = *dane_;
-        dane.BeforeInitialize = [&, name, producer, ver] {
-            if (!name.isNull()) apl_->SetAplName(name);
-            if (!producer.isNull()) apl_->SetAplProducer(producer);
-            if (!ver.isNull()) apl_->SetAplVer(ver);
-        };
+        dane.BeforeInitialize = [this, identity] { identity.ApplyTo(*apl_); };
         dane.AfterInitialize = [&, locale, cadId, drawing] {
             if (!locale.isNull()) apl_->SetValue("Locale", locale.toInt());
             if (!cadId.isNull()) {
