@@ -251,8 +251,9 @@ public:
 
     QVariant Get(const QString& name) override {
         const dxf::Drawing& d = *doc_->drawing;
-        if (Is(name, "layer")) return d.EntityLayer(index_);
-        if (Is(name, "handle")) return d.EntityHandle(index_);
+        // From the entity as read once: clients ask for these again and again.
+        if (Is(name, "layer")) return info().layer;
+        if (Is(name, "handle")) return info().handle;
         if (Is(name, "ObjectName")) return ObjectNameOf(d.EntityType(index_));
         if (Is(name, "Name") || Is(name, "EffectiveName")) return insert().blockName;
         if (Is(name, "insertionpoint")) return PointValue(insert().insertion);
