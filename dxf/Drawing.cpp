@@ -1364,6 +1364,15 @@ QList<int> Drawing::Select(const QList<int>& codes, const QVariantList& values) 
         if (c != 0 && c != 8 && c != 2 && c != 66 && c != 67)
             throw std::invalid_argument("unsupported filter group code");
     const bool spaceGiven = codes.contains(67);
+    // Patterns and flags read once, not per entity.
+    std::vector<WildcardPattern> patterns;
+    std::vector<int> flags;
+    patterns.reserve(size_t(codes.size()));
+    for (qsizetype k = 0; k < codes.size(); ++k) {
+        const bool text = codes[k] == 0 || codes[k] == 8 || codes[k] == 2;
+        patterns.emplace_back(text ? values[k].toString() : QString());
+        flags.push_back(text ? 0 : values[k].toInt());
+    }
     QList<int> out;
     for (int i = 0; i < int(d->ents.size()); ++i) {
         const EntRec& r = d->ents[size_t(i)];
@@ -1371,13 +1380,13 @@ QList<int> Drawing::Select(const QList<int>& codes, const QVariantList& values) 
             continue;
         bool ok = true;
         for (qsizetype k = 0; ok && k < codes.size(); ++k) {
-            const QVariant& v = values[k];
+            const WildcardPattern& p = patterns[size_t(k)];
             switch (codes[k]) {
-            case 0: ok = WildcardMatch(v.toString(), d->text(r.buf, r.type).trimmed()); break;
-            case 8: ok = WildcardMatch(v.toString(), d->text(r.buf, r.layer)); break;
-            case 2: ok = r.name.valid() && WildcardMatch(v.toString(), d->text(r.buf, r.name)); break;
-            case 66: ok = (v.toInt() != 0) == r.attrFollow; break;
-            case 67: ok = (v.toInt() != 0) == r.paper; break;
+            case 0: ok = p.Matches(d->text(r.buf, r.type).trimmed()); break;
+            case 8: ok = p.Matches(d->text(r.buf, r.layer)); break;
+            case 2: ok = r.name.valid() && p.Matches(d->text(r.buf, r.name)); break;
+            case 66: ok = (flags[size_t(k)] != 0) == r.attrFollow; break;
+            case 67: ok = (flags[size_t(k)] != 0) == r.paper; break;
             }
         }
         if (ok)

@@ -151,4 +151,15 @@ private:
 // ~ at the start negates, ',' separates alternatives.
 bool WildcardMatch(const QString& pattern, const QString& text);
 
+// A pattern read once, for matching many texts (a selection over a drawing).
+class WildcardPattern {
+public:
+    explicit WildcardPattern(const QString& pattern);
+    bool Matches(const QString& text) const;
+
+private:
+    bool negate_ = false;
+    QStringList alternatives_;  // case-folded
+};
+
 }  // namespace vantora::dxf

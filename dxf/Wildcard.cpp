@@ -124,25 +124,33 @@ QStringList splitAlternatives(const QString& pattern)
 
 }  // namespace
 
-bool WildcardMatch(const QString& pattern, const QString& text)
+WildcardPattern::WildcardPattern(const QString& pattern)
 {
-    const QString folded = text.toCaseFolded();
     QString pat = pattern.toCaseFolded();
     // A leading '~' negates the whole list of alternatives.
-    bool negate = false;
     if (pat.size() > 1 && pat.startsWith(u'~')) {
-        negate = true;
+        negate_ = true;
         pat.remove(0, 1);
     }
+    alternatives_ = splitAlternatives(pat);
+}
+
+bool WildcardPattern::Matches(const QString& text) const
+{
+    const QString folded = text.toCaseFolded();
     bool any = false;
-    const QStringList alts = splitAlternatives(pat);
-    for (const QString& alt : alts) {
+    for (const QString& alt : alternatives_) {
         if (matchAlternative(alt, folded)) {
             any = true;
             break;
         }
     }
-    return any != negate;
+    return any != negate_;
+}
+
+bool WildcardMatch(const QString& pattern, const QString& text)
+{
+    return WildcardPattern(pattern).Matches(text);
 }
 
 }  // namespace vantora::dxf

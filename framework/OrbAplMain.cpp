@@ -183,7 +183,8 @@ QString TOrbAplMain::GetStrExpanded(const QString& name) const {
 }
 
 bool TOrbAplMain::IsEnglish() const {
-    return GetInt(QStringLiteral("Locale")) == 1033;
+    // Asked for every stored row: the key as stored, so no case conversion is made.
+    return GetInt(QStringLiteral("locale")) == 1033;
 }
 
 void TOrbAplMain::Initialize() {

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QSet>
 
+#include <algorithm>
 #include <array>
 
 namespace vantora {
@@ -93,6 +94,7 @@ TDane::TDane(TOrbAplMain& apl, ui::Prompter* prompter, std::shared_ptr<reg::Regi
         f.area = t->FindField(QStringLiteral("OBSZAR"));
         for (const char* well : {"STUDNIAOD", "NRSTUD", "STUDNIADO"})
             if (Field* w = t->FindField(QLatin1String(well))) f.wells << w;
+        tablesByKey_.insert(kind.TableKey(), t);
         objectTables_[kind.code] = std::move(table);
     }
     DefineTable(VT_XdataTeryt, inventory::XdataTerytFields(), QStringLiteral("HANDLE"));
@@ -251,12 +253,12 @@ void TDane::LoadBlockTableMap() {
 }
 
 MemTable* TDane::TableForBlock(const QString& blockName) const {
-    const QString key = blockTables_.value(blockName.toUpper());
+    // Block names are mostly upper case already; a copy only when they are not.
+    const bool upper = std::all_of(blockName.begin(), blockName.end(), [](QChar c) { return c == c.toUpper(); });
+    const QString key = blockTables_.value(upper ? blockName : blockName.toUpper());
     if (key.isEmpty()) return nullptr;
     // Exact comparison: a key in other letter case names no table.
-    for (const QString& code : inventory::OpenOrder())
-        if (key == QStringLiteral("vt_") + code) return objectTables_.at(code).get();
-    return nullptr;
+    return tablesByKey_.value(key);
 }
 
 void TDane::OpenObjectTables() {

@@ -183,6 +183,7 @@ private:
     std::unique_ptr<db::ConfigQueries> queries_;
     std::map<QString, std::unique_ptr<data::MemTable>> objectTables_;  // by kind code
     QHash<const data::MemTable*, RuleFields> ruleFields_;
+    QHash<QString, data::MemTable*> tablesByKey_;  // "vt_utt_kmx_kbop" -> its table
     // Names of the layers seen, in the language they were made for; dropped
     // when a lookup table changes.
     mutable QHash<QString, LayerNames> layerNames_;

@@ -86,7 +86,19 @@ ObjectPtr RequireObject(const QVariant& value);
 
 // Members are matched without regard to case.
 inline bool Is(const QString& name, const char* member) {
-    return name.compare(QLatin1String(member), Qt::CaseInsensitive) == 0;
+    // Objects test a member name against a row of ASCII literals for every
+    // call, so this compares ASCII letters without regard to case by hand.
+    const QChar* p = name.constData();
+    qsizetype i = 0;
+    for (; member[i] != '\0'; ++i) {
+        if (i >= name.size()) return false;
+        const char16_t c = p[i].unicode();
+        const auto m = static_cast<unsigned char>(member[i]);
+        if (c == m) continue;
+        const char16_t lower = c | 0x20;
+        if (c >= 0x80 || lower != (m | 0x20) || lower < u'a' || lower > u'z') return false;
+    }
+    return i == name.size();
 }
 
 }  // namespace vantora::automation
