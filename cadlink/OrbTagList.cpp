@@ -15,8 +15,11 @@ QString Upper(const QString& name) {
 }  // namespace
 
 qsizetype TOrbTagList::IndexOf(const QString& name) const {
+    // Names equal without regard to case have the same length (one-to-one
+    // case folding); the length check spares most comparisons.
     for (qsizetype i = 0; i < items_.size(); ++i)
-        if (items_[i].first.compare(name, Qt::CaseInsensitive) == 0) return i;
+        if (items_[i].first.size() == name.size() && items_[i].first.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
     return -1;
 }
 

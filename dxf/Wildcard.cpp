@@ -5,7 +5,8 @@ namespace vantora::dxf {
 namespace {
 
 // Whether the pattern element at p matches the character x; *next is set to
-// the element after it. Both sides are already case-folded.
+// the element after it. Both sides are case-folded: the pattern once, the
+// text a character at a time, so that no folded copy of it is made.
 bool matchOne(const QChar* p, const QChar* pe, QChar x, const QChar** next)
 {
     *next = p + 1;
@@ -70,7 +71,7 @@ bool matchFrom(const QChar* p, const QChar* pe, const QChar* t, const QChar* te)
             continue;
         }
         const QChar* next;
-        if (p < pe && matchOne(p, pe, *t, &next)) {
+        if (p < pe && matchOne(p, pe, t->toCaseFolded(), &next)) {
             p = next;
             ++t;
             continue;
@@ -137,10 +138,9 @@ WildcardPattern::WildcardPattern(const QString& pattern)
 
 bool WildcardPattern::Matches(const QString& text) const
 {
-    const QString folded = text.toCaseFolded();
     bool any = false;
     for (const QString& alt : alternatives_) {
-        if (matchAlternative(alt, folded)) {
+        if (matchAlternative(alt, text)) {
             any = true;
             break;
         }
