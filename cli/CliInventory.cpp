@@ -79,7 +79,12 @@ public:
         };
         if (!login.isNull()) {
             const QString password = readSecret(io_);
-            dane.User.LoginInteract = [login, password](TF_OrbLogin& form) {
+            dane.User.LoginInteract = [this, login, password](TF_OrbLogin& form) {
+                // The form would ask again for an empty field; nobody is there to type it.
+                if (login.isEmpty() || password.isEmpty()) {
+                    io_.err << "--login needs a name, and the password on stdin\n";
+                    return false;
+                }
                 form.EdLogin = login;
                 form.EdPassword = password;
                 return true;

@@ -209,6 +209,10 @@ TEST(CliStartUp, PostgreSqlWithLogins) {
     ProgramRun r = cli({"import", "--drawing", drawing});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains("--login")) << r.err.toStdString();
+    // An empty password is not typed for ever.
+    r = cli({"import", "--drawing", drawing, "--login", "admin"}, "");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("the password on stdin")) << r.err.toStdString();
     // Three refused attempts end the start.
     r = cli({"import", "--drawing", drawing, "--login", "admin"}, "wrong\n");
     EXPECT_EQ(r.code, 1);
