@@ -181,10 +181,10 @@ public:
         // Read once with its block reference; used only for this snapshot.
         const dxf::Attribute a = attribute();
         known_.reset();  // read once with its block reference; not kept after
-        return {{QStringLiteral("tagstring"), a.tag},
-                {QStringLiteral("textstring"), a.text},
-                {QStringLiteral("handle"), a.handle},
-                {QStringLiteral("objectname"), QStringLiteral("AcDbAttribute")}};
+        // What clients read of every attribute; its handle and object name
+        // cost a round trip instead, so that the many attributes of a large
+        // selection travel light.
+        return {{QStringLiteral("tagstring"), a.tag}, {QStringLiteral("textstring"), a.text}};
     }
 
 private:
