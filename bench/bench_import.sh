@@ -37,7 +37,7 @@ median() {  # median wall seconds from a hyperfine JSON export
   /usr/bin/python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["results"][0]["median"])' "$1"
 }
 alone() {  # median "import: N ms" of RUNS timed runs, in seconds
-  for _ in $(seq "$runs"); do "$@" --timing 2>&1 >/dev/null | sed -n 's/^import: \([0-9]*\) ms$/\1/p'; done |
+  for _ in $(seq "$runs"); do "$@" --timing 2>&1 >/dev/null | sed -n 's/^import: \([0-9]*\) ms.*/\1/p'; done |
     sort -n | awk '{a[NR]=$1} END {printf "%.3f", a[int((NR+1)/2)]/1000}'
 }
 peak() {  # peak resident MiB of one run

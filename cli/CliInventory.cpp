@@ -19,6 +19,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <unistd.h>
+
 namespace vantora::cli {
 
 namespace {
@@ -184,6 +186,14 @@ void WriteCsv(const TDane& dane, const data::DataSet& table, const QString& path
         throw std::runtime_error(("cannot write " + path + ": " + file.errorString()).toStdString());
 }
 
+// The process's resident memory now, from /proc (0 where there is none).
+long ResidentMiB() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) / 1024 : 0;
+}
+
 void noArgumentsLeft(const QStringList& args) {
     if (!args.isEmpty()) throw UsageError(("unexpected argument: " + args.first()).toStdString());
 }
@@ -199,11 +209,11 @@ int importCommand(QStringList args, CliIo& io) {
         // Attaching (or opening the file here) is timed apart from the import.
         clock.start();
         s.dane().OrbCad20141.ConnectCad();
-        io.err << "attach: " << clock.elapsed() << " ms\n";
+        io.err << "attach: " << clock.elapsed() << " ms, " << ResidentMiB() << " MiB resident\n";
         clock.restart();
     }
     if (!s.Import()) return 1;
-    if (timing) io.err << "import: " << clock.elapsed() << " ms\n";
+    if (timing) io.err << "import: " << clock.elapsed() << " ms, " << ResidentMiB() << " MiB resident\n";
     TDane& dane = s.dane();
     for (const data::MemTable* t : dane.ObjectTables()) io.out << t->Name() << '\t' << t->RecordCount() << '\n';
     io.out << dane.VT_XdataTeryt.Name() << '\t' << dane.VT_XdataTeryt.RecordCount() << '\n';
