@@ -191,4 +191,14 @@ int CadTypeIDFromLispFiles() {
     return CadTypeIDFromLispFiles(QFileInfo(sys::programFilePath()).absolutePath());
 }
 
+int TakeCadIdentityFromLispFiles(TOrbAplMain& apl, const QString& folder) {
+    const int cadTypeId = folder.isEmpty() ? CadTypeIDFromLispFiles() : CadTypeIDFromLispFiles(folder);
+    if (cadTypeId != 0) {
+        apl.SetAplGUID(CadAplGUID(cadTypeId));
+        apl.SetAplProducer(CadProducer(cadTypeId));
+        apl.SetAplVer(CadVersionCode(cadTypeId));
+    }
+    return cadTypeId;
+}
+
 }  // namespace vantora

@@ -5,6 +5,8 @@
 
 namespace vantora {
 
+class TOrbAplMain;
+
 // CAD automation families.
 enum CadComType {
     CadComNone = 0,
@@ -34,5 +36,11 @@ QList<int> CadTypeIDs();
 // program, or in the given folder; 0 when there is none.
 int CadTypeIDFromLispFiles();
 int CadTypeIDFromLispFiles(const QString& folder);
+
+// The programs' first start-up step: the CAD program found from the LISP
+// files (beside the program, or in folder when one is given) lends the
+// settings store its AplGUID, AplProducer and AplVer. Returns its CadTypeID,
+// or 0 with the identity left as it was.
+int TakeCadIdentityFromLispFiles(TOrbAplMain& apl, const QString& folder = {});
 
 }  // namespace vantora

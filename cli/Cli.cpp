@@ -64,12 +64,7 @@ void IdentityOptions::ApplyTo(TOrbAplMain& apl) const {
 
 std::unique_ptr<TOrbAplMain> initializedSettings(QStringList& args) {
     auto apl = std::make_unique<TOrbAplMain>();
-    const int cadTypeId = CadTypeIDFromLispFiles();
-    if (cadTypeId != 0) {
-        apl->SetAplGUID(CadAplGUID(cadTypeId));
-        apl->SetAplProducer(CadProducer(cadTypeId));
-        apl->SetAplVer(CadVersionCode(cadTypeId));
-    }
+    TakeCadIdentityFromLispFiles(*apl);
     IdentityOptions::Take(args).ApplyTo(*apl);
     apl->Initialize();
     ResourceStrings::instance().SetLocale(apl->GetInt("Locale"));

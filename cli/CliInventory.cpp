@@ -116,6 +116,7 @@ public:
     }
 
     TDane& dane() { return *dane_; }
+    ui::Prompter& prompter() { return prompter_; }
     TOrbAplMain& apl() { return *apl_; }
     bool cad() const { return cad_; }
 
@@ -297,8 +298,7 @@ int exportLayersCommand(QStringList args, CliIo& io) {
     Session s(io);
     s.Start(args, false);
     noArgumentsLeft(args);
-    ui::ConsolePrompter prompter(io.err);
-    inventory::LayerExport run(*s.dane().Queries(), s.apl(), &prompter);
+    inventory::LayerExport run(*s.dane().Queries(), s.apl(), &s.prompter());
     ConsoleProgress bar;
     int files = 0;
     run.SetFilesMax = [&](int max) { files = max; };
@@ -314,32 +314,29 @@ int exportLayersCommand(QStringList args, CliIo& io) {
     return run.FailedFiles().isEmpty() ? 0 : 1;
 }
 
-// Only an administrator changes the shared texts; without logins the local
+// The start of a command that changes the shared texts: its one verb, then
+// the data module. Only an administrator may go on; without logins the local
 // user administers the database alone.
-void requireAdministrator(Session& s) {
+void startAdministration(Session& s, QStringList& args, const char* command, const char* verb) {
+    if (args.value(0) != QLatin1String(verb)) throw UsageError(std::string(command) + ' ' + verb);
+    args.removeFirst();
+    s.Start(args, false);
+    noArgumentsLeft(args);
     if (s.dane().User.UserNoAuth()) return;
     if (s.dane().User.UserLevel() < 100) throw std::runtime_error("this command is for administrators (level 100)");
 }
 
 int labelsCommand(QStringList args, CliIo& io) {
-    if (args.value(0) != "sync") throw UsageError("labels sync");
-    args.removeFirst();
     Session s(io);
-    s.Start(args, false);
-    noArgumentsLeft(args);
-    requireAdministrator(s);
+    startAdministration(s, args, "labels", "sync");
     s.dane().SyncFieldLabels();
     s.dane().ApplyDataLabels();
     return 0;
 }
 
 int hintsCommand(QStringList args, CliIo& io) {
-    if (args.value(0) != "register") throw UsageError("hints register");
-    args.removeFirst();
     Session s(io);
-    s.Start(args, false);
-    noArgumentsLeft(args);
-    requireAdministrator(s);
+    startAdministration(s, args, "hints", "register");
     TDane& dane = s.dane();
     auto& hints = dane.Queries()->Get("Q_DsHints");
     hints.Open();

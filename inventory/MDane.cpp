@@ -146,13 +146,7 @@ ui::Prompter& TDane::prompter() const {
 }
 
 void TDane::DataModuleCreate() {
-    const int cadTypeId = OrbCad20141.LispFolder.isEmpty() ? CadTypeIDFromLispFiles()
-                                                           : CadTypeIDFromLispFiles(OrbCad20141.LispFolder);
-    if (cadTypeId != 0) {
-        OrbAplMain.SetAplGUID(CadAplGUID(cadTypeId));
-        OrbAplMain.SetAplProducer(CadProducer(cadTypeId));
-        OrbAplMain.SetAplVer(CadVersionCode(cadTypeId));
-    }
+    TakeCadIdentityFromLispFiles(OrbAplMain, OrbCad20141.LispFolder);
     StartUpFailed = false;
     if (BeforeInitialize) BeforeInitialize();
     OrbAplMain.Initialize();
@@ -650,10 +644,10 @@ const TDane::LayerNames& TDane::NamesOfLayer(const QString& layer) const {
 void TDane::FillLayerNames(DataSet& row) const {
     const Field* layerField = row.FindField(QStringLiteral("WARSTWA"));
     if (!layerField) return;
-    const QString layer = layerField->asString();
-    if (Field* f = row.FindField(QStringLiteral("WARPOLOZENIE"))) f->setValue(LayerPositionName(layer));
-    if (Field* f = row.FindField(QStringLiteral("WARSTAN"))) f->setValue(LayerStateName(layer));
-    if (Field* f = row.FindField(QStringLiteral("WARTYP"))) f->setValue(LayerTypeName(layer));
+    const LayerNames& names = NamesOfLayer(layerField->asString());
+    if (Field* f = row.FindField(QStringLiteral("WARPOLOZENIE"))) f->setValue(names.position);
+    if (Field* f = row.FindField(QStringLiteral("WARSTAN"))) f->setValue(names.state);
+    if (Field* f = row.FindField(QStringLiteral("WARTYP"))) f->setValue(names.type);
 }
 
 // ---------------------------------------------------------------------------
@@ -708,13 +702,12 @@ bool TDane::RegisterHint(const QString& form, const QString& component, QString&
     return false;
 }
 
-QList<DataSet*> TDane::DataSets() const {
+QList<DataSet*> TDane::DataSets() {
     QList<DataSet*> sets;
     if (queries_)
         for (const QString& name : queries_->Names()) sets << &queries_->Get(name);
     for (MemTable* t : ObjectTables()) sets << t;
-    for (const MemTable* t : {&VT_XdataTeryt, &VT_DBTERYTT, &VT_WarPolozenie, &VT_WarStan, &VT_WarTyp})
-        sets << const_cast<MemTable*>(t);
+    sets << &VT_XdataTeryt << &VT_DBTERYTT << &VT_WarPolozenie << &VT_WarStan << &VT_WarTyp;
     return sets;
 }
 

@@ -140,7 +140,7 @@ public:
     void ApplyDataLabels();
     void SyncFieldLabels();
     // Every database query and in-memory table of the module.
-    QList<data::DataSet*> DataSets() const;
+    QList<data::DataSet*> DataSets();
 
     // Set when the connection or the login failed at start.
     bool StartUpFailed = false;
