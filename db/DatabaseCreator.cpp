@@ -36,6 +36,13 @@ QString QtDriverName(Engine engine) {
     return {};
 }
 
+std::optional<Engine> EngineOfQtDriver(const QString& driver) {
+    for (const Engine engine : {Engine::Firebird, Engine::SQLite, Engine::PostgreSQL, Engine::MariaDB})
+        if (driver == QtDriverName(engine)) return engine;
+    if (driver == QLatin1String("QMARIADB")) return Engine::MariaDB;
+    return std::nullopt;
+}
+
 QString QtDriverPackage(Engine engine) {
     switch (engine) {
         case Engine::Firebird: return QStringLiteral("libqt6sql6-ibase");

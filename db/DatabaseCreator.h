@@ -5,6 +5,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <optional>
 #include <stdexcept>
 
 namespace vantora::db {
@@ -29,6 +30,8 @@ struct ConnectionSettings {
 // The Qt SQL driver of an engine and the Debian package that brings it.
 QString QtDriverName(Engine engine);
 QString QtDriverPackage(Engine engine);
+// The engine behind a Qt SQL driver (QMARIADB is QMYSQL's other name), or none.
+std::optional<Engine> EngineOfQtDriver(const QString& driver);
 
 // The Firebird database as the client library names it: the bare path for
 // the embedded engine, "host/port:path" or "host:path" for a server.

@@ -1,6 +1,7 @@
 #include "MDane.h"
 
 #include "cadlink/OrbCadConst.h"
+#include "db/DatabaseCreator.h"
 #include "framework/OrbAplMainDBUniDAC.h"
 #include "framework/OrbAplPasswd.h"
 #include "framework/OrbGUID.h"
@@ -53,10 +54,7 @@ QString NextConnectionName() {
 }
 
 db::Engine EngineOfDriver(const QString& driver) {
-    if (driver == QLatin1String("QIBASE")) return db::Engine::Firebird;
-    if (driver == QLatin1String("QSQLITE")) return db::Engine::SQLite;
-    if (driver == QLatin1String("QPSQL")) return db::Engine::PostgreSQL;
-    if (driver == QLatin1String("QMYSQL") || driver == QLatin1String("QMARIADB")) return db::Engine::MariaDB;
+    if (const std::optional<db::Engine> engine = db::EngineOfQtDriver(driver)) return *engine;
     throw data::DataError(
         QStringLiteral("The configuration database must be Firebird, SQLite, PostgreSQL or MariaDB (driver %1).")
             .arg(driver));
