@@ -74,7 +74,8 @@ public:
             if (!cadId.isNull()) {
                 dane_->OrbCad20141.Arguments = {"CADID=" + cadId};
             } else if (drawing && !cad_ && apl_->GetInt("CadTypeID") == 0 &&
-                       CadTypeIDFromArguments() == 0 && CadTypeIDFromLispFiles() == 0) {
+                       TOrbCad2014::CadTypeIDFromArguments(dane_->OrbCad20141.Arguments) == 0 &&
+                       dane_->LispCadTypeID == 0) {
                 // A drawing opened here needs no CAD program; BricsCAD's model serves it.
                 dane_->OrbCad20141.Arguments = {"CADID=10025"};
             }
@@ -118,9 +119,6 @@ public:
     TDane& dane() { return *dane_; }
     ui::Prompter& prompter() { return prompter_; }
     TOrbAplMain& apl() { return *apl_; }
-    bool cad() const { return cad_; }
-
-    int CadTypeIDFromArguments() const { return TOrbCad2014::CadTypeIDFromArguments(dane_->OrbCad20141.Arguments); }
 
     // The import; false when the link found no drawing.
     bool Import() {

@@ -144,7 +144,7 @@ ui::Prompter& TDane::prompter() const {
 }
 
 void TDane::DataModuleCreate() {
-    TakeCadIdentityFromLispFiles(OrbAplMain, OrbCad20141.LispFolder);
+    LispCadTypeID = TakeCadIdentityFromLispFiles(OrbAplMain, OrbCad20141.LispFolder);
     StartUpFailed = false;
     if (BeforeInitialize) BeforeInitialize();
     OrbAplMain.Initialize();

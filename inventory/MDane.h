@@ -39,6 +39,8 @@ public:
     // then the labels, block map, lookups, CAD link and object tables.
     // StartUpFailed tells how it went.
     void DataModuleCreate();
+    // The CAD program the LISP files named at start-up (0: none).
+    int LispCadTypeID = 0;
     // Called right before and right after the settings are initialised
     // (identity options; settings given on the command line).
     std::function<void()> BeforeInitialize;
