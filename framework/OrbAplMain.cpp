@@ -1,5 +1,6 @@
 #include "OrbAplMain.h"
 
+#include "LocaleService.h"
 #include "OrbGUID.h"
 #include "platform/system/IniFile.h"
 #include "platform/system/KnownFolders.h"
@@ -7,7 +8,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
 
 #include <algorithm>
 
@@ -146,8 +146,15 @@ QString TOrbAplMain::ExpandMacros(const QString& text) const {
 
 void TOrbAplMain::SetValue(const QString& name, const QVariant& value) {
     if (!value.isValid() || value.isNull()) return;
-    values_.insert(name.toLower(), value);
-    spellings_.insert(name.toLower(), name);
+    const QString key = name.toLower();
+    spellings_.insert(key, name);
+    // The language is one setting for the whole program: it goes through the
+    // locale service, whoever sets it and whenever.
+    if (key == QLatin1String("locale")) {
+        SetLocale(value.toInt());
+        return;
+    }
+    values_.insert(key, value);
 }
 
 QStringList TOrbAplMain::Names() const {
@@ -247,14 +254,15 @@ void TOrbAplMain::LoadRegistry() {
 }
 
 void TOrbAplMain::ApplyLocale() {
-    int locale = GetInt(QStringLiteral("Locale"));
-    if (locale != 1033) locale = 1045;
-    SetValue(QStringLiteral("Locale"), locale);
-    QLocale numbers = locale == 1033 ? QLocale(QLocale::English, QLocale::UnitedStates)
-                                     : QLocale(QLocale::Polish, QLocale::Poland);
-    // Number text never carries thousands separators, in either direction.
-    numbers.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
-    QLocale::setDefault(numbers);
+    SetLocale(GetInt(QStringLiteral("Locale")));
+}
+
+void TOrbAplMain::SetLocale(int locale) {
+    const int normalized = LocaleService::Normalize(locale);
+    values_.insert(QStringLiteral("locale"), normalized);
+    if (!spellings_.contains(QStringLiteral("locale")))
+        spellings_.insert(QStringLiteral("locale"), QStringLiteral("Locale"));
+    LocaleService::instance().SetLocale(normalized);
 }
 
 QString TOrbAplMain::FolderFromSetting(const QString& name, bool addSubPath,

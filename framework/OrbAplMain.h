@@ -57,6 +57,8 @@ public:
 
     QString ExpandMacros(const QString& text) const;
     bool IsEnglish() const;
+    // The interface language (1045 or 1033), applied through the locale service.
+    void SetLocale(int locale);
 
     void Initialize();
     void RestoreDefaults();

@@ -93,4 +93,29 @@ QString orbStr(const QString& name) {
     return ResourceStrings::instance().Text(name);
 }
 
+std::optional<QString> ResourceStrings::Translation(const QString& name, int locale) const {
+    const auto table = translations_.constFind(locale);
+    if (table == translations_.constEnd()) return std::nullopt;
+    const auto text = table->constFind(name);
+    if (text == table->constEnd()) return std::nullopt;
+    return *text;
+}
+
+BiText::BiText(const char* name, const char* polish, const char* english)
+    : name_(QString::fromUtf8(name)), polish_(QString::fromUtf8(polish)), english_(QString::fromUtf8(english)) {}
+
+BiText::BiText(const QString& polish, const QString& english) : polish_(polish), english_(english) {}
+
+QString BiText::Text() const {
+    return Text(ResourceStrings::instance().Locale());
+}
+
+QString BiText::Text(int locale) const {
+    const bool english = locale == LocaleEnglish;
+    if (!name_.isEmpty())
+        if (auto text = ResourceStrings::instance().Translation(name_, english ? LocaleEnglish : LocalePolish))
+            return *text;
+    return english ? english_ : polish_;
+}
+
 }  // namespace vantora

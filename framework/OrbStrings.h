@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace vantora {
 
@@ -35,6 +36,8 @@ public:
     QString Text(const QString& name) const { return Text(name, locale_); }
     QString Text(const QString& name, int locale) const;
     bool Contains(const QString& name) const { return defaults_.contains(name); }
+    // The translation resource's text of a name in one locale, if it has one.
+    std::optional<QString> Translation(const QString& name, int locale) const;
 
     int AddListener(std::function<void()> listener);
     void RemoveListener(int id);
@@ -50,5 +53,40 @@ private:
 
 // Shorthand for ResourceStrings::instance().Text(name).
 QString orbStr(const QString& name);
+
+// A text every user sees in both languages: a name in the string table with
+// its Polish and English texts. The translation resource may override either;
+// otherwise the pair given here is the text. Cheap to copy, safe as a static.
+class BiText {
+public:
+    BiText() = default;
+    // name: the string-table row; without one the pair alone decides.
+    BiText(const char* name, const char* polish, const char* english);
+    // A pair made at run time (texts with arguments filled in).
+    BiText(const QString& polish, const QString& english);
+
+    // In the table's current locale, or in the given one.
+    QString Text() const;
+    QString Text(int locale) const;
+    QString Text(bool english) const { return Text(english ? LocaleEnglish : LocalePolish); }
+    QString Polish() const { return polish_; }
+    QString English() const { return english_; }
+    const QString& Name() const { return name_; }
+
+    // Both texts with the same %1.. arguments filled in.
+    template <typename... Args>
+    BiText arg(const Args&... args) const {
+        return BiText(polish_.arg(args...), english_.arg(args...), name_);
+    }
+    BiText operator+(const QString& tail) const { return BiText(polish_ + tail, english_ + tail, name_); }
+    BiText operator+(const BiText& tail) const {
+        return BiText(polish_ + tail.polish_, english_ + tail.english_, QString());
+    }
+
+private:
+    BiText(QString polish, QString english, QString name)
+        : name_(std::move(name)), polish_(std::move(polish)), english_(std::move(english)) {}
+    QString name_, polish_, english_;
+};
 
 }  // namespace vantora

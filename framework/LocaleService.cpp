@@ -1,0 +1,49 @@
+#include "LocaleService.h"
+
+#include "platform/data/Field.h"
+
+namespace vantora {
+
+LocaleService::LocaleService() {
+    SetLocale(LocalePolish);
+}
+
+LocaleService& LocaleService::instance() {
+    static LocaleService service;
+    return service;
+}
+
+void LocaleService::SetLocale(int locale) {
+    const int normalized = Normalize(locale);
+    if (normalized == locale_) return;
+    locale_ = normalized;
+    numbers_ = normalized == LocaleEnglish ? QLocale(QLocale::English, QLocale::UnitedStates)
+                                           : QLocale(QLocale::Polish, QLocale::Poland);
+    numbers_.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+    // Field display texts and every other QLocale() follow the service.
+    QLocale::setDefault(numbers_);
+    ResourceStrings::instance().SetLocale(normalized);
+    emit localeChanged(normalized);
+}
+
+QString LocaleService::NumberText(double value) const {
+    QString text = QString::number(value, 'g', 15);
+    text.replace(QLatin1Char('.'), DecimalSeparator());
+    return text;
+}
+
+std::optional<double> LocaleService::ParseNumber(const QString& text) const {
+    bool ok = false;
+    const double value = numbers_.toDouble(text.trimmed(), &ok);
+    if (!ok) return std::nullopt;
+    return value;
+}
+
+QString LocaleService::FormatNumber(double value, const QString& displayFormat) const {
+    data::FieldDef def;
+    def.type = data::FieldType::Float;
+    def.displayFormat = displayFormat;
+    return data::DisplayText(def, value);
+}
+
+}  // namespace vantora

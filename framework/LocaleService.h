@@ -1,0 +1,53 @@
+#pragma once
+
+// The one place that knows the interface language: the `Locale` setting,
+// number text in both directions, display formats and the change signal
+// that windows listen to.
+
+#include "framework/OrbStrings.h"
+
+#include <QLocale>
+#include <QObject>
+
+#include <optional>
+
+namespace vantora {
+
+class TOrbAplMain;
+
+class LocaleService : public QObject {
+    Q_OBJECT
+public:
+    static LocaleService& instance();
+
+    int Locale() const { return locale_; }
+    bool IsEnglish() const { return locale_ == LocaleEnglish; }
+    // 1033 is English; anything else is Polish.
+    static int Normalize(int locale) { return locale == LocaleEnglish ? LocaleEnglish : LocalePolish; }
+
+    // Makes the locale the one in force: the default QLocale (numbers never
+    // grouped, in either direction), the string table, then the listeners.
+    void SetLocale(int locale);
+
+    // The number locale in force.
+    QLocale Numbers() const { return numbers_; }
+    // ',' Polish, '.' English.
+    QChar DecimalSeparator() const { return IsEnglish() ? QLatin1Char('.') : QLatin1Char(','); }
+    // A number as the drawing and the files carry it: the shortest exact
+    // form of up to 15 digits, with the locale's separator.
+    QString NumberText(double value) const;
+    // Text typed under the locale; no thousands separators.
+    std::optional<double> ParseNumber(const QString& text) const;
+    // A value shown through a display format ("0.00", "#,##0.0") in the locale.
+    QString FormatNumber(double value, const QString& displayFormat) const;
+
+signals:
+    void localeChanged(int locale);
+
+private:
+    LocaleService();
+    int locale_ = 0;
+    QLocale numbers_;
+};
+
+}  // namespace vantora
