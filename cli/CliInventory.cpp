@@ -13,6 +13,8 @@
 #include "inventory/ObjectCatalogue.h"
 #include "platform/automation/Family.h"
 #include "platform/automation/LocalModel.h"
+#include "platform/data/DataSetScope.h"
+#include "platform/system/Csv.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -53,7 +55,8 @@ public:
         const QString login = takeOption(args, "--login");
         const QString locale = takeOption(args, "--locale");
         const QString cadId = takeOption(args, "--cadid");
-        prompter_.setAnswer(takeFlag(args, "--restore-defaults") ? ui::BtnYes : ui::BtnNo);
+        const bool restore = takeFlag(args, "--restore-defaults");
+        prompter_.setAnswer(restore ? ui::BtnYes : ui::BtnNo);
         if (drawing) {
             cad_ = takeFlag(args, "--cad");
             drawingFile_ = takeOption(args, "--drawing");
@@ -65,24 +68,15 @@ public:
         }
         if (!locale.isNull() && locale != "1045" && locale != "1033") throw UsageError("--locale is 1045 or 1033");
 
-        apl_ = std::make_unique<TOrbAplMain>();
-        dane_ = std::make_unique<TDane>(*apl_, &prompter_);
-        TDane& dane = *dane_;
-        dane.BeforeInitialize = [this, identity] { identity.ApplyTo(*apl_); };
-        dane.AfterInitialize = [&, locale, cadId, drawing] {
-            if (!locale.isNull()) apl_->SetValue("Locale", locale.toInt());
-            if (!cadId.isNull()) {
-                dane_->OrbCad20141.Arguments = {"CADID=" + cadId};
-            } else if (drawing && !cad_ && apl_->GetInt("CadTypeID") == 0 &&
-                       TOrbCad2014::CadTypeIDFromArguments(dane_->OrbCad20141.Arguments) == 0 &&
-                       dane_->LispCadTypeID == 0) {
-                // A drawing opened here needs no CAD program; BricsCAD's model serves it.
-                dane_->OrbCad20141.Arguments = {"CADID=10025"};
-            }
-        };
+        StartOptions options;
+        options.prompter = &prompter_;
+        options.identity = [identity](TOrbAplMain& apl) { identity.ApplyTo(apl); };
+        if (!locale.isNull()) options.locale = locale.toInt();
+        options.cadId = cadId;
+        options.restoreDefaults = restore;
         if (!login.isNull()) {
             const QString password = readSecret(io_);
-            dane.User.LoginInteract = [this, login, password](TF_OrbLogin& form) {
+            options.login = [this, login, password](TF_OrbLogin& form) {
                 // The form would ask again for an empty field; nobody is there to type it.
                 if (login.isEmpty() || password.isEmpty()) {
                     io_.err << "--login needs a name, and the password on stdin\n";
@@ -93,15 +87,17 @@ public:
                 return true;
             };
         } else {
-            dane.User.LoginInteract = [this](TF_OrbLogin&) {
+            options.login = [this](TF_OrbLogin&) {
                 io_.err << "the database asks for a login: --login NAME, the password on stdin\n";
                 return false;
             };
         }
         if (drawing && !cad_) {
+            // A drawing opened here needs no CAD program; BricsCAD's model serves it
+            // unless one is configured.
+            options.fallbackCadId = 10025;
             // The drawing is opened in this process by the family of the configured program.
-            dane.OrbCad20141.CheckServer = false;
-            dane.OrbCad20141.RunningObject = [this](const QString& progId) -> automation::ObjectPtr {
+            options.runningObject = [this](const QString& progId) -> automation::ObjectPtr {
                 if (!local_) {
                     automation::Family family = automation::FamilyOfProgId(progId);
                     if (family == automation::Family::Unknown) family = automation::Family::BricsCad;
@@ -111,9 +107,10 @@ public:
                 return local_;
             };
         }
-        dane.OrbCad20141.OnProgress = [this](int last, int current) { progress_.Show(last, current); };
-        dane.DataModuleCreate();
-        if (dane.StartUpFailed) throw std::runtime_error("start-up failed");
+        options.progress = [this](int last, int current) { progress_.Show(last, current); };
+        apl_ = std::make_unique<TOrbAplMain>();
+        dane_ = std::make_unique<TDane>(*apl_, &prompter_);
+        if (!dane_->Start(options)) throw std::runtime_error("start-up failed");
     }
 
     TDane& dane() { return *dane_; }
@@ -125,12 +122,12 @@ public:
         dane_->EmptyObjectTables();
         dane_->LoadDrawing();
         progress_.Finish();
-        return !dane_->OrbCad20141.ActiveDocument().isNull();
+        return !dane_->OrbCad20141().ActiveDocument().isNull();
     }
 
     // The user's pick: the given handles.
     void QueuePick(const QStringList& handles) {
-        TOrbCad2014& link = dane_->OrbCad20141;
+        TOrbCad2014& link = dane_->OrbCad20141();
         if (!link.Application() && !link.ConnectCad()) throw std::runtime_error("no CAD program to pick in");
         if (local_) {
             local_->QueuePick(handles);
@@ -143,7 +140,7 @@ public:
     void SaveIfAsked() {
         progress_.Finish();
         if (!save_) return;
-        const automation::ObjectPtr doc = dane_->OrbCad20141.ActiveDocument();
+        const automation::ObjectPtr doc = dane_->OrbCad20141().ActiveDocument();
         if (!doc) throw std::runtime_error("no drawing to save");
         doc->Call("Save", {});
         io_.err << "saved " << drawingFile_ << '\n';
@@ -160,25 +157,16 @@ private:
     QString drawingFile_;
 };
 
-QString CsvField(const QString& text) {
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')) &&
-        !text.contains(QLatin1Char('\r')))
-        return text;
-    QString quoted = text;
-    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
 // One table as RFC 4180 text: a header of the field names, then the rows.
-void WriteCsv(const TDane& dane, const data::DataSet& table, const QString& path) {
+void WriteCsv(const data::DataSet& table, const QString& path) {
     QString text;
     QStringList header;
-    for (int i = 0; i < table.FieldCount(); ++i) header << CsvField(table.Fields(i)->name());
-    text += header.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    for (int i = 0; i < table.FieldCount(); ++i) header << table.Fields(i)->name();
+    text += sys::CsvRecord(header) + QStringLiteral("\r\n");
     for (int row = 0; row < table.RecordCount(); ++row) {
         QStringList values;
-        for (int i = 0; i < table.FieldCount(); ++i) values << CsvField(dane.ValueText(*table.Fields(i), row));
-        text += values.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+        for (int i = 0; i < table.FieldCount(); ++i) values << inventory::ObjectTables::ValueText(*table.Fields(i), row);
+        text += sys::CsvRecord(values) + QStringLiteral("\r\n");
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
@@ -207,7 +195,7 @@ int importCommand(QStringList args, CliIo& io) {
     if (timing) {
         // Attaching (or opening the file here) is timed apart from the import.
         clock.start();
-        s.dane().OrbCad20141.ConnectCad();
+        s.dane().OrbCad20141().ConnectCad();
         io.err << "attach: " << clock.elapsed() << " ms, " << ResidentMiB() << " MiB resident\n";
         clock.restart();
     }
@@ -215,12 +203,12 @@ int importCommand(QStringList args, CliIo& io) {
     if (timing) io.err << "import: " << clock.elapsed() << " ms, " << ResidentMiB() << " MiB resident\n";
     TDane& dane = s.dane();
     for (const data::MemTable* t : dane.ObjectTables()) io.out << t->Name() << '\t' << t->RecordCount() << '\n';
-    io.out << dane.VT_XdataTeryt.Name() << '\t' << dane.VT_XdataTeryt.RecordCount() << '\n';
+    io.out << dane.VT_XdataTeryt().Name() << '\t' << dane.VT_XdataTeryt().RecordCount() << '\n';
     if (!out.isNull()) {
         if (!QDir().mkpath(out)) throw std::runtime_error(("cannot create " + out).toStdString());
         for (const data::MemTable* t : dane.ObjectTables())
-            if (t->RecordCount() > 0) WriteCsv(dane, *t, QDir(out).filePath(t->Name() + ".csv"));
-        WriteCsv(dane, dane.VT_XdataTeryt, QDir(out).filePath(dane.VT_XdataTeryt.Name() + ".csv"));
+            if (t->RecordCount() > 0) WriteCsv(*t, QDir(out).filePath(t->Name() + ".csv"));
+        WriteCsv(dane.VT_XdataTeryt(), QDir(out).filePath(dane.VT_XdataTeryt().Name() + ".csv"));
     }
     return 0;
 }
@@ -253,8 +241,8 @@ int editCommand(QStringList args, CliIo& io) {
         return 1;
     }
     // As an editor saves: the values, the store rule, then the block.
-    table->Edit();
-    try {
+    {
+        data::EditScope edit(*table);
         for (const QString& assignment : sets) {
             const qsizetype eq = assignment.indexOf('=');
             const QString name = assignment.left(eq);
@@ -263,12 +251,9 @@ int editCommand(QStringList args, CliIo& io) {
                 throw UsageError(("no field to set: " + assignment).toStdString());
             dane.SetFieldText(*field, assignment.mid(eq + 1));
         }
-        table->Post();
-    } catch (...) {
-        table->Cancel();
-        throw;
+        edit.Post();
     }
-    dane.OrbCad20141.WriteObjectByHandle(handle);
+    dane.OrbCad20141().WriteObjectByHandle(handle);
     const int row = table->RowOfKeyValue(handle);
     for (int i = 0; i < table->FieldCount(); ++i) {
         const QString text = dane.ValueText(*table->Fields(i), row);
@@ -320,8 +305,8 @@ void startAdministration(Session& s, QStringList& args, const char* command, con
     args.removeFirst();
     s.Start(args, false);
     noArgumentsLeft(args);
-    if (s.dane().User.UserNoAuth()) return;
-    if (s.dane().User.UserLevel() < 100) throw std::runtime_error("this command is for administrators (level 100)");
+    if (s.dane().User().UserNoAuth()) return;
+    if (s.dane().User().UserLevel() < 100) throw std::runtime_error("this command is for administrators (level 100)");
 }
 
 int labelsCommand(QStringList args, CliIo& io) {
@@ -336,20 +321,13 @@ int hintsCommand(QStringList args, CliIo& io) {
     Session s(io);
     startAdministration(s, args, "hints", "register");
     TDane& dane = s.dane();
-    auto& hints = dane.Queries()->Get("Q_DsHints");
-    hints.Open();
+    data::OpenedHere open(dane.Queries()->Get("Q_DsHints"));
     int added = 0;
-    try {
-        const bool english = s.apl().IsEnglish();
-        for (const inventory::MainCommand& c : inventory::MainCommands()) {
-            QString tip = c.Caption(english), hint = tip, command = tip;
-            if (!dane.RegisterHint(inventory::kMainFormName, c.action, tip, hint, command)) ++added;
-        }
-    } catch (...) {
-        hints.Close();
-        throw;
+    const bool english = s.apl().IsEnglish();
+    for (const inventory::MainCommand& c : inventory::MainCommands()) {
+        QString tip = c.Caption(english), hint = tip, command = tip;
+        if (!dane.RegisterHint(inventory::kMainFormName, c.action, tip, hint, command)) ++added;
     }
-    hints.Close();
     io.out << "hints added: " << added << '\n';
     return 0;
 }

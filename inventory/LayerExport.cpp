@@ -203,7 +203,7 @@ void LayerExport::Walk(const QString& folder) {
         } else {
             failed_ << path;
             if (prompter_)
-                prompter_->show(ui::MsgType::Error, QString::fromUtf8(kExportWriteError),
+                prompter_->show(ui::MsgType::Error, kExportWriteError.Text(),
                                 ui::BtnOk);
         }
         Call(SetFilesPosition, ++filesDone);

@@ -4,6 +4,8 @@
 // application: one file per layer group and type, in the system's ANSI code
 // page. The export window drives LayerExport through its hooks.
 
+#include "framework/OrbStrings.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QLocale>
@@ -28,32 +30,19 @@ class Prompter;
 
 namespace vantora::inventory {
 
-// A text of the export window: Polish, English (UTF-8) and the name it has
-// in the string table.
-struct ExportWindowText {
-    const char* polish;
-    const char* english;
-    const char* stringName;
-
-    QString Text(bool inEnglish) const { return QString::fromUtf8(inEnglish ? english : polish); }
-};
-
-inline constexpr ExportWindowText kExportCaption{"Eksport warstw do plików danych aplikacji CAD",
-                                                 "Data Export layers to files CAD data",
-                                                 "Vantora_ExportSL"};
-inline constexpr ExportWindowText kExportFileLabel{"Eksportuję do pliku", "Export to file",
-                                                   "Vantora_ExportSL_File"};
-inline constexpr ExportWindowText kExportDataLabel{"Eksport danych", "Export data",
-                                                   "Vantora_ExportSL_Pr1"};
-inline constexpr ExportWindowText kExportFilesLabel{"Pliki danych", "Data files",
-                                                    "Vantora_ExportSl_Pr2"};
-inline constexpr ExportWindowText kExportButton{"Eksport słowników", "Export dictionaries",
-                                                "Vantora_AcSlownik_Eksport"};
-inline constexpr ExportWindowText kExportCloseButton{"Zamknij", "Close", "orbSButtonClose"};
+// The export window's texts, under their names in the string table.
+inline const BiText kExportCaption{"Vantora_ExportSL", "Eksport warstw do plików danych aplikacji CAD",
+                                   "Data Export layers to files CAD data"};
+inline const BiText kExportFileLabel{"Vantora_ExportSL_File", "Eksportuję do pliku", "Export to file"};
+inline const BiText kExportDataLabel{"Vantora_ExportSL_Pr1", "Eksport danych", "Export data"};
+inline const BiText kExportFilesLabel{"Vantora_ExportSl_Pr2", "Pliki danych", "Data files"};
+inline const BiText kExportButton{"Vantora_AcSlownik_Eksport", "Eksport słowników", "Export dictionaries"};
+inline const BiText kExportCloseButton{"orbSButtonClose", "Zamknij", "Close"};
 // The export button's caption before the texts are loaded.
-inline constexpr const char* kExportButtonDesign = "Eksport";
+inline const BiText kExportButtonDesign{"", "Eksport", "Eksport"};
 // Shown (error, OK) after a data file that could not be written.
-inline constexpr const char* kExportWriteError = "Nastąpił problem z zapisem do pliku danych";
+inline const BiText kExportWriteError{"", "Nastąpił problem z zapisem do pliku danych",
+                                      "Nastąpił problem z zapisem do pliku danych"};
 
 // The record line of the current row of Q_EXPORTLAYERS:
 // WARSTWA#BLOKOPISOWY#KOLORCAD#LINETYPE, null as empty text, every "#"

@@ -1,26 +1,49 @@
 #pragma once
 
-// The data module: the object tables and their auxiliary tables, the rules
-// that fill them from the drawing and write them back, the commune register
-// and the layer catalogue's rules. It runs without any window.
+// The data module: owns the parts the program and the command-line tool work
+// with (settings, CAD link, session with its login, layer catalogue, object
+// tables, hints and labels) and starts them in one call. It runs without any
+// window.
 
 #include "cadlink/OrbCad2014.h"
-#include "db/ConfigQueries.h"
-#include "framework/OrbAplMain.h"
-#include "framework/OrbAplMainUser.h"
-#include "platform/dbconn/UniConnection.h"
-#include "platform/data/MemTable.h"
+#include "inventory/DataSession.h"
+#include "inventory/HintsAndLabels.h"
+#include "inventory/LayerCatalogue.h"
+#include "inventory/ObjectTables.h"
 #include "platform/ui/Prompter.h"
 
-#include <QHash>
-#include <QSet>
 #include <QStringList>
 
-#include <map>
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace vantora {
+
+class TOrbAplMain;
+
+// How the data module starts: what the command line or the caller decided
+// before the settings are read.
+struct StartOptions {
+    ui::Prompter* prompter = nullptr;  // null: nobody is told anything
+    int locale = 0;                    // 1045 or 1033 for this run; 0: the setting
+    QString cadId;                     // the CADID= of this run; empty: the usual search
+    // A CAD program for a drawing opened in this process when nothing names one.
+    int fallbackCadId = 0;
+    QStringList arguments;  // the program's arguments (CADID=...)
+    // Answers the login form; empty: the form as it is.
+    std::function<bool(TF_OrbLogin&)> login;
+    // The answer to "restore the default settings?" after a failed start;
+    // none: the prompter's answer.
+    std::optional<bool> restoreDefaults;
+    // Identity settings given on the command line, before the settings are read.
+    std::function<void(TOrbAplMain&)> identity;
+    // The CAD program's running object, in place of the running-object
+    // table (a drawing opened in this process); the server check is skipped.
+    std::function<automation::ObjectPtr(const QString& progId)> runningObject;
+    // Progress of the drawing exchange (last, current).
+    std::function<void(int, int)> progress;
+};
 
 class TDane {
 public:
@@ -29,59 +52,51 @@ public:
     TDane(const TDane&) = delete;
     TDane& operator=(const TDane&) = delete;
 
-    TOrbAplMain& OrbAplMain;
-    TOrbCad2014 OrbCad20141;
-    TOrbAplMainUser User;
-    dbconn::UniConnection Connection;
+    // The parts.
+    TOrbAplMain& OrbAplMain() const { return apl_; }
+    TOrbCad2014& OrbCad20141() { return cad_; }
+    const TOrbCad2014& OrbCad20141() const { return cad_; }
+    inventory::DataSession& Session() { return session_; }
+    TOrbAplMainUser& User() { return session_.User(); }
+    inventory::LayerCatalogue& Layers() { return layers_; }
+    inventory::ObjectTables& Objects() { return objects_; }
+    const inventory::ObjectTables& Objects() const { return objects_; }
+    inventory::HintsAndLabels& Hints() { return hints_; }
 
-    // The whole start-up: CAD detection, settings, locale, connection,
-    // login (with the offer to restore the default settings on an error),
-    // then the labels, block map, lookups, CAD link and object tables.
-    // StartUpFailed tells how it went.
+    // The whole start-up with the options: CAD detection, settings, locale,
+    // connection, login (with the offer to restore the default settings on
+    // an error), then the labels, block map, lookups, CAD link and object
+    // tables. False when it failed (StartUpFailed).
+    bool Start(const StartOptions& options);
+    // The start-up with the options given last (none: the defaults).
     void DataModuleCreate();
+    bool StartUpFailed() const { return startUpFailed_; }
     // The CAD program the LISP files named at start-up (0: none).
-    int LispCadTypeID = 0;
-    // Called right before and right after the settings are initialised
-    // (identity options; settings given on the command line).
-    std::function<void()> BeforeInitialize;
-    std::function<void()> AfterInitialize;
+    int LispCadTypeID() const { return lispCadTypeID_; }
 
     // The configuration database's data sets over an open connection; the
-    // layer rules are bound to them here.
+    // catalogue, hint and label rules are bound to them here.
     void UseDatabase(const QString& connectionName, db::Engine engine);
-    db::ConfigQueries* Queries() const { return queries_.get(); }
+    db::ConfigQueries* Queries() const { return session_.Queries(); }
 
     // Object tables, by kind code or table name (VT_...); null for neither.
-    data::MemTable* ObjectTable(const QString& codeOrTable) const;
+    data::MemTable* ObjectTable(const QString& codeOrTable) const { return objects_.Find(codeOrTable); }
     // In the order of the grid's tabs.
-    QList<data::MemTable*> ObjectTables() const;
-
-    data::MemTable VT_XdataTeryt;
-    data::MemTable VT_DBTERYTT;
-    data::MemTable VT_WarPolozenie;
-    data::MemTable VT_WarStan;
-    data::MemTable VT_WarTyp;
-
-    // A pick list the editors offer: distinct texts in the order seen,
-    // compared without regard to case; it only grows.
-    class PickList {
-    public:
-        void Add(const QString& text);
-        const QStringList& Items() const { return items_; }
-
-    private:
-        QStringList items_;
-        QSet<QString> folded_;  // one lookup per stored row, not a walk of the list
-    };
-    PickList cxEditRepositoryObszar;
-    PickList cxEditRepositorySTUDNIA;
+    QList<data::MemTable*> ObjectTables() const { return objects_.All(); }
+    data::MemTable& VT_XdataTeryt() { return objects_.XdataTeryt(); }
+    data::MemTable& VT_DBTERYTT() { return layers_.Register(); }
+    data::MemTable& VT_WarPolozenie() { return layers_.Positions(); }
+    data::MemTable& VT_WarStan() { return layers_.States(); }
+    data::MemTable& VT_WarTyp() { return layers_.Types(); }
+    inventory::PickList& cxEditRepositoryObszar() { return objects_.Areas(); }
+    inventory::PickList& cxEditRepositorySTUDNIA() { return objects_.Wells(); }
 
     // Block table map and key attributes, from the description blocks.
     void LoadBlockTableMap();
-    data::MemTable* TableForBlock(const QString& blockName) const;
+    data::MemTable* TableForBlock(const QString& blockName) const { return objects_.TableForBlock(blockName); }
 
-    void OpenObjectTables();
-    void CloseObjectTables();
+    void OpenObjectTables() { objects_.Open(); }
+    void CloseObjectTables() { objects_.Close(); }
     // Empties every object table; an error is shown and the next table follows.
     void EmptyObjectTables();
     // Closes the lookups, the object tables, and drops the block table map.
@@ -105,94 +120,61 @@ public:
                                               const QString& layer, const QString& key,
                                               const QString& keyValue, TOrbTagList& ld);
 
-    // Puts text into a field as typed: numbers read under the locale; throws
-    // when the text is no number for a numeric field.
-    void SetFieldText(data::Field& field, const QString& text) const;
-    // Numbers as text under the locale: ',' for Polish, '.' for English.
-    QChar DecimalSeparator() const;
-    // A stored value as the answer list writes it.
-    QString ValueText(const data::Field& field, int row) const;
-
-    // The optical joints' length pairs on the current row of VT_utt_kox_zlop.
-    void RecalcJointLengths();
+    void SetFieldText(data::Field& field, const QString& text) const { objects_.SetFieldText(field, text); }
+    QString ValueText(const data::Field& field, int row) const { return objects_.ValueText(field, row); }
+    void RecalcJointLengths() { objects_.RecalcJointLengths(); }
 
     // Layer catalogue.
-    void Q_DBWARNewRecord(data::DataSet& layer);
-    void Q_DBWARBeforePost(data::DataSet& layer);
-    void Q_DBWARAfterPost(data::DataSet& layer);
+    void Q_DBWARNewRecord(data::DataSet& layer) { layers_.LayerNewRecord(layer); }
+    void Q_DBWARBeforePost(data::DataSet& layer) { layers_.LayerBeforePost(layer); }
+    void Q_DBWARAfterPost(data::DataSet& layer) { layers_.RememberLayerCodes(layer); }
     void RememberLayerCodes();
-    void Q_DBBLOKIOPISYNewRecord(data::DataSet& block);
-    void Q_DSWARMAPLINETYPENewRecord(data::DataSet& lineType);
+    void Q_DBBLOKIOPISYNewRecord(data::DataSet& block) { layers_.NewGuidRecord(block); }
+    void Q_DSWARMAPLINETYPENewRecord(data::DataSet& lineType) { layers_.NewGuidRecord(lineType); }
     void LoadLayerLookups();
-    QString LayerTypeName(const QString& layer) const;
-    QString LayerPositionName(const QString& layer) const;
-    QString LayerStateName(const QString& layer) const;
-    void FillLayerNames(data::DataSet& row) const;
-    void VT_DBTERYTTCalcFields(data::DataSet& register_);
+    QString LayerTypeName(const QString& layer) const { return layers_.TypeName(layer); }
+    QString LayerPositionName(const QString& layer) const { return layers_.PositionName(layer); }
+    QString LayerStateName(const QString& layer) const { return layers_.StateName(layer); }
+    void FillLayerNames(data::DataSet& row) const { layers_.FillLayerNames(row); }
+    void VT_DBTERYTTCalcFields(data::DataSet& register_) { layers_.RegisterCalcFields(register_); }
+    static QString LayerName(const QString& group, const QString& type, const QString& networkElement,
+                             const QString& position, const QString& state, const QString& drawingElement,
+                             const QVariant& suffix) {
+        return inventory::LayerCatalogue::LayerName(group, type, networkElement, position, state, drawingElement,
+                                                    suffix);
+    }
 
     // Hints and field labels.
-    void Q_DsHintsBeforeOpen(data::DataSet& hints);
-    void Q_DsHintsNewRecord(data::DataSet& hints);
-    void Q_DsFieldsLabelsBeforePost(data::DataSet& labels);
-    // Exact match of window and command; false when the hints are not open.
-    bool HintFor(const QString& form, const QString& component, QString& tip, QString& hint);
-    // Match without regard to case; a missing hint is added (and false given).
+    void Q_DsHintsBeforeOpen(data::DataSet& hints) { hints_.HintsBeforeOpen(hints); }
+    void Q_DsHintsNewRecord(data::DataSet& hints) { hints_.HintsNewRecord(hints); }
+    void Q_DsFieldsLabelsBeforePost(data::DataSet& labels) { hints_.LabelsBeforePost(labels); }
+    bool HintFor(const QString& form, const QString& component, QString& tip, QString& hint) {
+        return hints_.HintFor(form, component, tip, hint);
+    }
     bool RegisterHint(const QString& form, const QString& component, QString& tip, QString& hint,
-                      QString& command);
+                      QString& command) {
+        return hints_.RegisterHint(form, component, tip, hint, command);
+    }
     void ApplyDataLabels();
-    void SyncFieldLabels();
+    void SyncFieldLabels() { hints_.SyncFieldLabels(); }
     // Every database query and in-memory table of the module.
     QList<data::DataSet*> DataSets();
 
-    // Set when the connection or the login failed at start.
-    bool StartUpFailed = false;
-
-    // The layer name the codes and suffix make.
-    static QString LayerName(const QString& group, const QString& type, const QString& networkElement,
-                             const QString& position, const QString& state, const QString& drawingElement,
-                             const QVariant& suffix);
-
 private:
-    // The fields every row's store rule touches, found once per table.
-    struct RuleFields {
-        data::Field* handle = nullptr;
-        data::Field* layer = nullptr;
-        data::Field* position = nullptr;
-        data::Field* state = nullptr;
-        data::Field* type = nullptr;
-        data::Field* communeName = nullptr;
-        data::Field* communeId = nullptr;
-        data::Field* area = nullptr;
-        QList<data::Field*> wells;            // STUDNIAOD, NRSTUD, STUDNIADO as present
-        QHash<QString, data::Field*> byName;  // every field, by its (upper-case) name
-    };
-    struct LayerNames {
-        QString position, state, type;
-    };
-    const LayerNames& NamesOfLayer(const QString& layer) const;
-
-    void StoreRule(data::MemTable& table, const QString& code);
-    void TextToLength(data::DataSet& table, const char* source, const char* target);
-    void FillAnswer(const data::MemTable& table, int row, TOrbTagList& ld) const;
-    QString LookupName(const data::MemTable& lookup, const QString& layer, int position) const;
-    void CopyQuery(const QString& queryName, data::MemTable& into);
-    data::SqlDataSet& Query(const QString& name) const;
-
     ui::Prompter& prompter() const;
+    void ApplyOptionsAfterSettings();
 
+    TOrbAplMain& apl_;
     ui::Prompter* prompter_;
     mutable ui::ScriptedPrompter silent_;  // when nobody is told anything
-    std::unique_ptr<db::ConfigQueries> queries_;
-    std::map<QString, std::unique_ptr<data::MemTable>> objectTables_;  // by kind code
-    QHash<const data::MemTable*, RuleFields> ruleFields_;
-    QHash<QString, data::MemTable*> tablesByKey_;  // "vt_utt_kmx_kbop" -> its table
-    // Names of the layers seen, in the language they were made for; dropped
-    // when a lookup table changes.
-    mutable QHash<QString, LayerNames> layerNames_;
-    mutable bool layerNamesEnglish_ = false;
-    QHash<QString, QString> blockTables_;  // upper-cased block name -> table key
-    // The codes of the layer saved or chosen last.
-    std::array<QVariant, 6> rememberedCodes_;
+    TOrbCad2014 cad_;
+    inventory::DataSession session_;
+    inventory::LayerCatalogue layers_;
+    inventory::ObjectTables objects_;
+    inventory::HintsAndLabels hints_;
+    StartOptions options_;
+    bool startUpFailed_ = false;
+    int lispCadTypeID_ = 0;
 };
 
 }  // namespace vantora

@@ -1,5 +1,12 @@
 #include "ObjectCatalogue.h"
 
+#include "inventory/DerivedValues.h"
+#include "inventory/FieldNames.h"
+#include "platform/data/DataSet.h"
+
+#include <algorithm>
+#include <array>
+
 namespace vantora::inventory {
 
 using data::FieldDef;
@@ -82,6 +89,102 @@ QList<FieldDef> OwnFields(const QString& code) {
     return {};
 }
 
+QList<FieldDef> LayoutOf(const QString& code) {
+    QList<FieldDef> defs{Text("HANDLE", 100), Text("WARSTWA", 100), Text("WARPOLOZENIE", 100),
+                         Text("WARSTAN", 100), Text("WARTYP", 100)};
+    defs << OwnFields(code) << Text("GMINATERYT", 100) << Text("GMINATERYTID", 20);
+    // The optical joints carry five more fields after the commune.
+    if (code == QLatin1String("utt_kox_zlop")) defs << Texts({"ZAP", "ZAP1", "ZAP2", "ZAP3", "ZAP4"}, 30);
+    return defs;
+}
+
+// The kinds' own derivations.
+void CopperCableRule(data::DataSet& row, QChar sep) {
+    const CableLengths l = SplitCableLength(row.FieldByName(F::DL)->asString(), sep);
+    const std::pair<QLatin1String, double> sums[] = {{F::DLK, l.K}, {F::DLZ, l.Z}, {F::DLM, l.M},
+                                                     {F::DLP, l.P}, {F::DLS, l.S}, {F::DLW, l.W}};
+    for (const auto& [name, value] : sums) row.FieldByName(name)->setValue(value);
+    const CableType t = ParseCableType(row.FieldByName(F::TYPKB)->asString(), sep);
+    row.FieldByName(F::POJ)->setValue(t.POJ);
+    row.FieldByName(F::SRZYL)->setValue(t.SRZYL);
+}
+
+void TextToLength(data::DataSet& row, QLatin1String source, QLatin1String target, QChar sep) {
+    row.FieldByName(target)->setValue(inventory::TextToLength(row.FieldByName(source)->asString(), sep));
+}
+
+void DuctRule(data::DataSet& row, QChar sep) {
+    TextToLength(row, F::DL, F::DLN, sep);
+    row.FieldByName(F::KMOTW)->setValue(Kmotw(row.FieldByName(F::DLN)->asFloat(), row.FieldByName(F::ILOTW)->asString()));
+}
+
+void PipelineRule(data::DataSet& row, QChar sep) {
+    TextToLength(row, F::DL, F::DLN, sep);
+}
+
+void OpticalCableRule(data::DataSet& row, QChar sep) {
+    TextToLength(row, F::DL, F::DLN, sep);
+    TextToLength(row, F::DLOPT, F::DLOPTN, sep);
+}
+
+void ObjectPipeRule(data::DataSet& row, QChar sep) {
+    TextToLength(row, F::OBDL, F::OBDLN, sep);
+}
+
+}  // namespace
+
+void RecalcJointLengths(data::DataSet& joint, QChar sep) {
+    const std::array<std::array<QLatin1String, 3>, 3> pairs{{{F::DLTRAS, F::DLLTRAS, F::DLNTRAS},
+                                                             {F::DLINSTAL, F::DLLINSTAL, F::DLNINSTAL},
+                                                             {F::DLOPT, F::DLLOPT, F::DLNOPT}}};
+    for (const auto& [source, first, second] : pairs) {
+        const LengthPair p = SplitLengthPair(joint.FieldByName(source)->asString(), sep);
+        joint.FieldByName(first)->setValue(p.first);
+        joint.FieldByName(second)->setValue(p.second);
+    }
+}
+
+namespace {
+
+QList<ObjectKind> MakeKinds() {
+    struct Row {
+        const char* code;
+        const char* polish;
+        const char* english;
+        StoreRule rule;
+    };
+    const Row rows[] = {
+        {"utt_knx_stop", "Studnie kanalizacji", "Cable chambers", nullptr},
+        {"utt_knx_kbop", "Kanalizacja kablowa", "Cable Ducts", DuctRule},
+        {"utt_knx_rkop", "Rurociąg kablowy", "Pipeline cable", PipelineRule},
+        {"utt_kxx_obiektop", "Rury obiektowe", "Pipes objects", ObjectPipeRule},
+        {"utt_kmx_szsymop", "Szafki kablowe", "Cabinets", nullptr},
+        {"utt_kmx_kbop", "Kable miedziane", "Copper cables", CopperCableRule},
+        {"utt_kmx_zlop", "Złącza kabli miedzianych", "Connectors copper cables", nullptr},
+        {"utt_kmx_zkop", "Zakończenia kabli miedzianych", "Termination of copper cables", nullptr},
+        {"utt_kox_kbop", "Kable opto", "Fiber optic cables ", OpticalCableRule},
+        {"utt_kox_zlop", "Złącza kabli opto", "Connectors of fiber optic cable ", RecalcJointLengths},
+        {"utt_kox_zkop", "Zakończenia kabli opto", "Termination of fiber optic cable ", nullptr},
+        {"utt_koa_zkop", "Zakończenia kabli opto abonenckich", "Termination of fiber optic cable subscriber",
+         nullptr},
+        {"utt_kow_kbop", "Włókna opto", "Fibers", nullptr},
+        {"utt_kxx_opis", "Opis uniwersalny", "Universal descriptions", nullptr},
+    };
+    QList<ObjectKind> kinds;
+    for (const Row& row : rows) {
+        ObjectKind kind;
+        kind.index = int(kinds.size());
+        kind.code = QString::fromLatin1(row.code);
+        const QByteArray name = "Vantora_" + QByteArray(row.code);
+        kind.caption = BiText(name.constData(), row.polish, row.english);
+        kind.fields = LayoutOf(kind.code);
+        kind.keyField = F::HANDLE;
+        kind.storeRule = row.rule;
+        kinds << kind;
+    }
+    return kinds;
+}
+
 }  // namespace
 
 QString ObjectKind::DataSourceName() const {
@@ -94,23 +197,7 @@ QString ObjectKind::EditorClass() const {
 }
 
 const QList<ObjectKind>& ObjectKinds() {
-    static const QList<ObjectKind> kinds{
-        {"utt_knx_stop", "Studnie kanalizacji", "Cable chambers"},
-        {"utt_knx_kbop", "Kanalizacja kablowa", "Cable Ducts"},
-        {"utt_knx_rkop", QString::fromUtf8("Rurociąg kablowy"), "Pipeline cable"},
-        {"utt_kxx_obiektop", "Rury obiektowe", "Pipes objects"},
-        {"utt_kmx_szsymop", "Szafki kablowe", "Cabinets"},
-        {"utt_kmx_kbop", "Kable miedziane", "Copper cables"},
-        {"utt_kmx_zlop", QString::fromUtf8("Złącza kabli miedzianych"), "Connectors copper cables"},
-        {"utt_kmx_zkop", QString::fromUtf8("Zakończenia kabli miedzianych"), "Termination of copper cables"},
-        {"utt_kox_kbop", "Kable opto", "Fiber optic cables "},
-        {"utt_kox_zlop", QString::fromUtf8("Złącza kabli opto"), "Connectors of fiber optic cable "},
-        {"utt_kox_zkop", QString::fromUtf8("Zakończenia kabli opto"), "Termination of fiber optic cable "},
-        {"utt_koa_zkop", QString::fromUtf8("Zakończenia kabli opto abonenckich"),
-         "Termination of fiber optic cable subscriber"},
-        {"utt_kow_kbop", QString::fromUtf8("Włókna opto"), "Fibers"},
-        {"utt_kxx_opis", "Opis uniwersalny", "Universal descriptions"},
-    };
+    static const QList<ObjectKind> kinds = MakeKinds();
     return kinds;
 }
 
@@ -120,17 +207,26 @@ const ObjectKind* FindKind(const QString& codeOrTable) {
     return nullptr;
 }
 
-const QStringList& OpenOrder() {
-    static const QStringList order{"utt_kmx_kbop", "utt_kmx_szsymop", "utt_kmx_zkop", "utt_kmx_zlop",
-                                   "utt_knx_kbop", "utt_knx_rkop",    "utt_knx_stop", "utt_koa_zkop",
-                                   "utt_kow_kbop", "utt_kox_kbop",    "utt_kox_zkop", "utt_kox_zlop",
-                                   "utt_kxx_obiektop", "utt_kxx_opis"};
+const ObjectKind* FindKindByTableKey(const QString& key) {
+    for (const ObjectKind& k : ObjectKinds())
+        if (k.TableKey() == key) return &k;
+    return nullptr;
+}
+
+const QList<const ObjectKind*>& OpenOrder() {
+    static const QList<const ObjectKind*> order = [] {
+        QList<const ObjectKind*> kinds;
+        for (const ObjectKind& k : ObjectKinds()) kinds << &k;
+        // By code, as the data module's tables were created.
+        std::sort(kinds.begin(), kinds.end(), [](const ObjectKind* a, const ObjectKind* b) { return a->code < b->code; });
+        return kinds;
+    }();
     return order;
 }
 
 QStringList ObjectTableKeys() {
     QStringList keys;
-    for (const QString& code : OpenOrder()) keys << QStringLiteral("vt_") + code;
+    for (const ObjectKind* kind : OpenOrder()) keys << kind->TableKey();
     return keys;
 }
 
@@ -142,14 +238,8 @@ QStringList OfferedTableKeys() {
 }
 
 QList<FieldDef> ObjectFields(const QString& code) {
-    if (!FindKind(code)) return {};
-    QList<FieldDef> defs{Text("HANDLE", 100), Text("WARSTWA", 100), Text("WARPOLOZENIE", 100),
-                         Text("WARSTAN", 100), Text("WARTYP", 100)};
-    defs << OwnFields(code) << Text("GMINATERYT", 100) << Text("GMINATERYTID", 20);
-    // The optical joints carry five more fields after the commune.
-    if (code == QLatin1String("utt_kox_zlop"))
-        defs << Texts({"ZAP", "ZAP1", "ZAP2", "ZAP3", "ZAP4"}, 30);
-    return defs;
+    const ObjectKind* kind = FindKind(code);
+    return kind ? kind->fields : QList<FieldDef>();
 }
 
 QList<FieldDef> XdataTerytFields() {

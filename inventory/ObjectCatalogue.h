@@ -1,20 +1,57 @@
 #pragma once
 
-// The fourteen kinds of telecom objects, the names derived from their codes
-// and the record layout of their in-memory tables.
+// The table of the fourteen kinds of telecom objects: the one place that
+// knows what a kind is (code, captions, record layout, key, store rule, and
+// what the windows show of it).
 
+#include "framework/OrbStrings.h"
 #include "platform/data/Field.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+namespace vantora::data {
+class DataSet;
+}
+
 namespace vantora::inventory {
 
+// A kind's own derivation, run on the current record before it is stored;
+// numbers in its texts are read with the given decimal separator.
+using StoreRule = void (*)(data::DataSet& row, QChar decimalSeparator);
+
+// One column of a kind's grid view, in the order shown.
+struct GridColumn {
+    QString field;
+    bool visible = true;
+    int width = 0;             // design width in pixels; 0: best fit
+    QString footerFormat;      // a sum in the footer with this format; empty: none
+};
+
+// One control of a kind's editor, in the order of the form's rows.
+struct EditorControl {
+    QString field;
+    int row = 0;
+    enum class Kind { Text, Memo, Number, PickList } kind = Kind::Text;
+};
+
+struct EditorLayout {
+    QString caption;  // the Polish design caption; the string table gives the English
+    int width = 0, height = 0;
+    QList<EditorControl> controls;
+};
+
 struct ObjectKind {
-    QString code;  // utt_kmx_kbop
-    QString captionPl;
-    QString captionEn;  // kept as given, trailing blanks included
+    int index = 0;   // the position of its tab
+    QString code;    // utt_kmx_kbop
+    BiText caption;  // "Vantora_<code>" in the string table; trailing blanks kept
+    QList<data::FieldDef> fields;  // the record layout, in order
+    QString keyField;              // the in-memory table's key (HANDLE)
+    StoreRule storeRule = nullptr;  // null: only the common steps
+    // Filled by the windows that show the kind.
+    QList<GridColumn> gridView;
+    EditorLayout editor;
 
     QString TableName() const { return QStringLiteral("VT_") + code; }
     QString TableKey() const { return TableName().toLower(); }
@@ -23,21 +60,26 @@ struct ObjectKind {
     QString LevelName() const { return QStringLiteral("GL_") + code; }
     QString EditorClass() const;
     QString CaptionKey() const { return QStringLiteral("Vantora_") + code; }
-    QString Caption(bool english) const { return english ? captionEn : captionPl; }
+    QString Caption(bool english) const { return caption.Text(english); }
 };
 
 // In the order of the grid's tabs.
 const QList<ObjectKind>& ObjectKinds();
 // The kind of that code or table name (VT_...), compared exactly; null if none.
 const ObjectKind* FindKind(const QString& codeOrTable);
-// The codes in the order the tables are opened and closed.
-const QStringList& OpenOrder();
+// The kind whose lower-cased table name is the key ("vt_utt_kmx_kbop"); null if none.
+const ObjectKind* FindKindByTableKey(const QString& key);
+// The kinds in the order the tables are opened and closed.
+const QList<const ObjectKind*>& OpenOrder();
 // The table keys a description block may name; only the fourteen exist.
 QStringList ObjectTableKeys();
 // The keys the description-block form offers (the fourteen and one without a table).
 QStringList OfferedTableKeys();
 
-// The fields of a kind's table in record order.
+// The optical joints' length pairs on the current record of their table.
+void RecalcJointLengths(data::DataSet& joint, QChar decimalSeparator);
+
+// The fields of a kind's table in record order; empty for an unknown code.
 QList<data::FieldDef> ObjectFields(const QString& code);
 
 // The auxiliary tables.

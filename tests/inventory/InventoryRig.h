@@ -47,11 +47,11 @@ struct InventoryRig {
         registry->setValue(reg::Hive::ClassesRoot, CadProgID(cadTypeId) + "\\CLSID",
                            reg::Value::string("", "{1}"));
         dane = std::make_unique<TDane>(apl, &prompter, registry);
-        dane->OrbCad20141.Arguments = {QString("CADID=%1").arg(cadTypeId)};
+        dane->OrbCad20141().Arguments = {QString("CADID=%1").arg(cadTypeId)};
         dane->UseDatabase(database->connectionName(), database->engine());
         dane->LoadBlockTableMap();
         dane->LoadLayerLookups();
-        dane->OrbCad20141.InitializeCad();
+        dane->OrbCad20141().InitializeCad();
         dane->OpenObjectTables();
     }
 
@@ -64,11 +64,11 @@ struct InventoryRig {
         local = QSharedPointer<automation::LocalApplication>::create(family, true);
         local->OpenDocument(drawing);
         app = local;
-        dane->OrbCad20141.RunningObject = [this](const QString&) -> automation::ObjectPtr { return local; };
+        dane->OrbCad20141().RunningObject = [this](const QString&) -> automation::ObjectPtr { return local; };
     }
     bool OpenHost(const QString& drawing) {
         QString error;
-        const bool ok = host.Start(dane->OrbCad20141.CadComName(), {drawing}, &error);
+        const bool ok = host.Start(dane->OrbCad20141().CadComName(), {drawing}, &error);
         EXPECT_TRUE(ok) << error.toStdString();
         if (ok) app = host.Attach();
         return ok;

@@ -30,7 +30,7 @@ TEST_P(HintsAndLabels, LabelsReachEveryDataSetAndMissingOnesAreAdded) {
     dane.ApplyDataLabels();
     for (const char* set : {"Q_DBWAR", "Q_DSWARTYP", "Q_DBBLOKIOPISY"})
         EXPECT_EQ(dane.Queries()->Get(set).FieldByName("NAZWA")->displayLabel(), "Nazwa") << set;
-    EXPECT_EQ(dane.VT_WarTyp.FieldByName("NAZWA")->displayLabel(), "Nazwa");
+    EXPECT_EQ(dane.VT_WarTyp().FieldByName("NAZWA")->displayLabel(), "Nazwa");
     EXPECT_EQ(dane.ObjectTable("utt_kmx_kbop")->FieldByName("WARSTWA")->displayLabel(), "Warstwa");
     EXPECT_FALSE(dane.Queries()->Get("Q_DsFieldsLabels").Active());
 

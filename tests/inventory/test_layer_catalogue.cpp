@@ -50,14 +50,14 @@ TEST_P(LayerCatalogueDb, RulesLookupsAndRegister) {
     rig.SetEnglish(false);
 
     // Loading again updates by code instead of adding rows.
-    const int types = dane.VT_WarTyp.RecordCount();
+    const int types = dane.VT_WarTyp().RecordCount();
     EXPECT_EQ(types, 5);
     dane.LoadLayerLookups();
-    EXPECT_EQ(dane.VT_WarTyp.RecordCount(), types);
-    EXPECT_EQ(dane.VT_DBTERYTT.RecordCount(), 2477);
-    const int row = dane.VT_DBTERYTT.RowOfKeyValue(QString("146501_1"));
+    EXPECT_EQ(dane.VT_WarTyp().RecordCount(), types);
+    EXPECT_EQ(dane.VT_DBTERYTT().RecordCount(), 2477);
+    const int row = dane.VT_DBTERYTT().RowOfKeyValue(QString("146501_1"));
     ASSERT_GE(row, 0);
-    EXPECT_EQ(dane.VT_DBTERYTT.RowValue(row, dane.VT_DBTERYTT.FieldIndex("NAZWAPELNA")).toString(),
+    EXPECT_EQ(dane.VT_DBTERYTT().RowValue(row, dane.VT_DBTERYTT().FieldIndex("NAZWAPELNA")).toString(),
               "Warszawa (gmina miejska, miasto stołeczne ) pow.Warszawa woj.MAZOWIECKIE");
     EXPECT_FALSE(dane.Queries()->Get("Q_DBTERYTT").Active());
 
@@ -103,7 +103,7 @@ TEST_P(LayerCatalogueDb, RulesLookupsAndRegister) {
 
     // Shutdown closes the lookups and the object tables; the rows stay.
     dane.Shutdown();
-    EXPECT_FALSE(dane.VT_WarTyp.Active());
+    EXPECT_FALSE(dane.VT_WarTyp().Active());
     EXPECT_FALSE(dane.ObjectTable("utt_kxx_opis")->Active());
     EXPECT_EQ(dane.TableForBlock("UTT_STUDNIA"), nullptr);
 }
@@ -120,7 +120,7 @@ TEST(ObjectCatalogue, KindsAndRecordLayouts) {
     EXPECT_EQ(opis.DataSourceName(), "Ds_utt_kxx_opis");
     EXPECT_EQ(opis.EditorClass(), "TFEd_Utt_kxx_opis");
     const inventory::ObjectKind& fibre = *inventory::FindKind("VT_utt_kox_kbop");
-    EXPECT_EQ(fibre.captionEn, "Fiber optic cables ");
+    EXPECT_EQ(fibre.caption.English(), "Fiber optic cables ");
     EXPECT_EQ(fibre.DataSourceName(), "DS_utt_kox_kbop");
     EXPECT_EQ(fibre.ViewName(), "TV_utt_kox_kbop");
     EXPECT_EQ(fibre.LevelName(), "GL_utt_kox_kbop");

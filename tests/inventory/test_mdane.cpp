@@ -46,7 +46,7 @@ TEST(Inventory, ImportWriteBackByKeyThroughARealHost) {
                                                 {"VT_utt_kox_zlop", 1},
                                                 {"VT_utt_kox_kbop", 1}}));
     // The well without attributes does not pass the filter (code 66).
-    EXPECT_EQ(dane.VT_XdataTeryt.RecordCount(), 3);
+    EXPECT_EQ(dane.VT_XdataTeryt().RecordCount(), 3);
     EXPECT_EQ(dane.DrawingFilePath(), rig.home.file("net.dxf"));
 
     const QStringList cable = rig.Dump("utt_kmx_kbop").value(0).split("|");
@@ -80,8 +80,8 @@ TEST(Inventory, ImportWriteBackByKeyThroughARealHost) {
     };
     for (const auto& v : values)
         EXPECT_EQ(rig.Value(v.table, v.handle, v.field), QString(v.value)) << v.handle << " " << v.field;
-    EXPECT_EQ(dane.cxEditRepositoryObszar.Items(), (QStringList{"Centrum", ""}));
-    EXPECT_EQ(dane.cxEditRepositorySTUDNIA.Items(), (QStringList{"S1", "S2"}));
+    EXPECT_EQ(dane.cxEditRepositoryObszar().Items(), (QStringList{"Centrum", ""}));
+    EXPECT_EQ(dane.cxEditRepositorySTUDNIA().Items(), (QStringList{"S1", "S2"}));
 
     // The same drawing read again gives the same rows.
     QMap<QString, QStringList> first;
@@ -115,8 +115,8 @@ TEST(Inventory, EditWriteBackByHandleCommuneAndEnglish) {
     cables.FieldByName("OBSZAR")->setValue(QString("Nowe"));
     cables.FieldByName("DL")->setValue(QString("7M"));
     cables.Post();
-    EXPECT_TRUE(dane.cxEditRepositoryObszar.Items().contains("Nowe"));
-    dane.OrbCad20141.WriteObjectByHandle("A1");
+    EXPECT_TRUE(dane.cxEditRepositoryObszar().Items().contains("Nowe"));
+    dane.OrbCad20141().WriteObjectByHandle("A1");
     EXPECT_EQ(AttributesOf(rig.app, "A1").mid(0, 4),
               (QStringList{"NRKAB=K1", "DL=7M", "TYPKB=XzTKMXpw 25x4x0,5", "OBSZAR=Nowe"}));
     EXPECT_EQ(AttributesOf(rig.app, "A2").value(1), "DL=stary");
@@ -126,7 +126,7 @@ TEST(Inventory, EditWriteBackByHandleCommuneAndEnglish) {
     cables.Edit();
     cables.FieldByName("DL")->setValue(QString(""));
     cables.Post();
-    dane.OrbCad20141.WriteObjectByHandle("A1");
+    dane.OrbCad20141().WriteObjectByHandle("A1");
     EXPECT_EQ(AttributesOf(rig.app, "A1").value(1), "DL=7M");
 
     // A key attribute that names no field of the table: the block is skipped quietly.
@@ -169,7 +169,7 @@ TEST(Inventory, EditWriteBackByHandleCommuneAndEnglish) {
     EXPECT_EQ(rig.Value("utt_kmx_kbop", "A1", "GMINATERYTID"), "020101_1");
     const ObjectPtr line =
         ToObject(ToObject(rig.app->Get("ActiveDocument"))->Call("HandleToObject", {QString("AA")}));
-    EXPECT_EQ(dane.OrbCad20141.GetXDataDescription("OrbCADTeryt", line), "146501_1");
+    EXPECT_EQ(dane.OrbCad20141().GetXDataDescription("OrbCADTeryt", line), "146501_1");
 
     // English: names in English, numbers with a point.
     rig.SetEnglish(true);
@@ -195,7 +195,7 @@ TEST(Inventory, UnknownBlocksAndGstarCadWithoutFilter) {
     rig.dane->LoadDrawing();
     EXPECT_TRUE(rig.prompter.shown.isEmpty()) << rig.LastText().toStdString();
     EXPECT_TRUE(Counts(*rig.dane).isEmpty());
-    EXPECT_EQ(rig.dane->VT_XdataTeryt.RecordCount(), 4);
+    EXPECT_EQ(rig.dane->VT_XdataTeryt().RecordCount(), 4);
 }
 
 TEST(Inventory, BlockTableMapFromTheCatalogue) {
@@ -223,7 +223,32 @@ TEST(Inventory, BlockTableMapFromTheCatalogue) {
     EXPECT_EQ(dane.TableForBlock("DUZE"), nullptr);
     EXPECT_EQ(dane.TableForBlock("Dup"), dane.ObjectTable("utt_kmx_kbop"));
     EXPECT_EQ(dane.TableForBlock("TYLKOKLUCZ"), nullptr);
-    EXPECT_EQ(dane.OrbCad20141.GetKeyAttribute("tylkoklucz"), "NR");
+    EXPECT_EQ(dane.OrbCad20141().GetKeyAttribute("tylkoklucz"), "NR");
     EXPECT_EQ(dane.TableForBlock("WLOKNOZL"), nullptr);
     EXPECT_EQ(dane.TableForBlock("NIEMA"), nullptr);
+}
+
+// The language chosen after start-up, as the command line does, rules every
+// number text alike: the grid's display text and the files' value text.
+TEST(Inventory, NumbersFollowTheLocaleInDisplayAndFiles) {
+    InventoryRig rig;
+    START_RIG(rig);
+    rig.OpenLocal(rig.WriteDrawing(Network()));
+    TDane& dane = *rig.dane;
+    const struct {
+        int locale;
+        const char *display, *value;
+    } cases[] = {{1033, "250.50", "250.5"}, {1045, "250,50", "250,5"}, {1033, "250.50", "250.5"}};
+    for (const auto& c : cases) {
+        rig.apl.SetValue("Locale", c.locale);
+        EXPECT_EQ(rig.apl.IsEnglish(), c.locale == 1033);
+        dane.EmptyObjectTables();
+        dane.LoadDrawing();
+        data::MemTable& ducts = *dane.ObjectTable("utt_knx_kbop");
+        ASSERT_TRUE(ducts.Locate("OZNACZENIE", QString("KN1")));
+        const data::Field& length = *ducts.FieldByName("DLN");
+        EXPECT_EQ(length.displayText(), c.display) << c.locale;
+        EXPECT_EQ(dane.ValueText(length, ducts.RowOfKeyValue(ducts.FieldByName("HANDLE")->value())), c.value)
+            << c.locale;
+    }
 }

@@ -1,0 +1,59 @@
+#include "DataSession.h"
+
+#include "framework/OrbAplMain.h"
+#include "db/DatabaseCreator.h"
+#include "framework/OrbAplMainDBUniDAC.h"
+#include "platform/data/DataError.h"
+
+namespace vantora::inventory {
+
+namespace {
+
+QString NextConnectionName() {
+    static int n = 0;
+    return ++n == 1 ? QStringLiteral("vantora") : QStringLiteral("vantora%1").arg(n);
+}
+
+db::Engine EngineOfDriver(const QString& driver) {
+    if (const std::optional<db::Engine> engine = db::EngineOfQtDriver(driver)) return *engine;
+    throw data::DataError(
+        QStringLiteral("The configuration database must be Firebird, SQLite, PostgreSQL or MariaDB (driver %1).")
+            .arg(driver));
+}
+
+}  // namespace
+
+DataSession::DataSession(TOrbAplMain& apl, ui::Prompter& prompter)
+    : apl_(apl), prompter_(prompter), connection_(NextConnectionName()), user_(prompter) {}
+
+DataSession::~DataSession() {
+    // The data sets go before the connection they use.
+    queries_.reset();
+}
+
+data::SqlDataSet& DataSession::Query(const QString& name) const {
+    if (!queries_) throw data::DataError(QStringLiteral("No database for %1").arg(name));
+    return queries_->Get(name);
+}
+
+bool DataSession::SetUp() {
+    TOrbAplMainDBUniDAC setup;
+    setup.Connection = &connection_;
+    setup.OrbMain = &apl_;
+    setup.Prompter = &prompter_;
+    return setup.SetupConnection();
+}
+
+bool DataSession::ConnectAndLogIn(const std::function<void(const QString&, db::Engine)>& useDatabase) {
+    connection_.Connect();
+    useDatabase(connection_.connectionName(), EngineOfDriver(connection_.database().driverName()));
+    user_.OrbMain = &apl_;
+    user_.DataSet = &Query(QStringLiteral("Q_DsUsers"));
+    return user_.Authorize();
+}
+
+void DataSession::UseDatabase(const QString& connectionName, db::Engine engine) {
+    queries_ = std::make_unique<db::ConfigQueries>(connectionName, engine);
+}
+
+}  // namespace vantora::inventory

@@ -1,0 +1,51 @@
+#pragma once
+
+// The session with the configuration database: its connection, the named
+// data sets over it and the user who logged in.
+
+#include "db/ConfigQueries.h"
+#include "framework/OrbAplMainUser.h"
+#include "platform/dbconn/UniConnection.h"
+
+#include <memory>
+
+namespace vantora {
+class TOrbAplMain;
+namespace ui {
+class Prompter;
+}
+}  // namespace vantora
+
+namespace vantora::inventory {
+
+class DataSession {
+public:
+    DataSession(TOrbAplMain& apl, ui::Prompter& prompter);
+    ~DataSession();
+    DataSession(const DataSession&) = delete;
+    DataSession& operator=(const DataSession&) = delete;
+
+    dbconn::UniConnection& Connection() { return connection_; }
+    TOrbAplMainUser& User() { return user_; }
+    db::ConfigQueries* Queries() const { return queries_.get(); }
+    // A named data set; throws when there is no database.
+    data::SqlDataSet& Query(const QString& name) const;
+
+    // The connection set up from the settings; false when the settings
+    // name no usable database (the user was told).
+    bool SetUp();
+    // Connects, makes the data sets and logs the user in: false when the
+    // login was refused; throws on a database error.
+    bool ConnectAndLogIn(const std::function<void(const QString&, db::Engine)>& useDatabase);
+    // The data sets over an open connection.
+    void UseDatabase(const QString& connectionName, db::Engine engine);
+
+private:
+    TOrbAplMain& apl_;
+    ui::Prompter& prompter_;
+    dbconn::UniConnection connection_;
+    std::unique_ptr<db::ConfigQueries> queries_;
+    TOrbAplMainUser user_;
+};
+
+}  // namespace vantora::inventory
