@@ -74,13 +74,13 @@ TOrbAplMain::TOrbAplMain(std::shared_ptr<reg::Registry> registry)
     : registry_(registry ? std::move(registry) : std::make_shared<reg::Registry>()),
       aplGuid_(QString::fromLatin1(DesignGUID)),
       programFile_(sys::programFilePath()) {
-    SetAplName(DesignName);
-    SetAplVer(DesignVer);
-    SetAplProducer(DesignProducer);
+    SetAplName(QString::fromLatin1(DesignName));
+    SetAplVer(QString::fromLatin1(DesignVer));
+    SetAplProducer(QString::fromLatin1(DesignProducer));
 }
 
 QString TOrbAplMain::AplFullName() const {
-    return aplVer_.isEmpty() ? aplName_ : aplName_ + ' ' + aplVer_;
+    return aplVer_.isEmpty() ? aplName_ : aplName_ + u' ' + aplVer_;
 }
 
 void TOrbAplMain::SetAplName(const QString& value) {
@@ -110,18 +110,18 @@ void TOrbAplMain::EnsureGuid() {
 
 void TOrbAplMain::RebuildPaths() {
     aplReg_ = ExpandMacros(QStringLiteral("\\Software\\$Producer\\$Name"));
-    if (!aplVer_.isEmpty()) aplReg_ += '\\' + aplVer_;
+    if (!aplVer_.isEmpty()) aplReg_ += u'\\' + aplVer_;
     // Folder sub-paths use the platform separator; the key keeps backslashes.
     aplSubPath_ = ExpandMacros(QStringLiteral("$Producer/$Name/"));
-    aplSubPathVer_ = aplVer_.isEmpty() ? aplSubPath_ : aplSubPath_ + aplVer_ + '/';
+    aplSubPathVer_ = aplVer_.isEmpty() ? aplSubPath_ : aplSubPath_ + aplVer_ + u'/';
 }
 
 QString TOrbAplMain::ShortGuid(const QString& guid) {
     QString digits = guid;
-    digits.remove('{').remove('}').remove('-');
+    digits.remove(u'{').remove(u'}').remove(u'-');
     QByteArray raw = QByteArray::fromHex(digits.toLatin1());
     if (digits.size() != 32 || raw.size() != 16) {
-        digits = NewGuidNoBraces().remove('-');
+        digits = NewGuidNoBraces().remove(u'-');
         raw = QByteArray::fromHex(digits.toLatin1());
     }
     // In-memory order of a GUID: the first three groups little-endian.
@@ -129,7 +129,7 @@ QString TOrbAplMain::ShortGuid(const QString& guid) {
     std::reverse(raw.begin() + 4, raw.begin() + 6);
     std::reverse(raw.begin() + 6, raw.begin() + 8);
     QString text = QString::fromLatin1(raw.toBase64());
-    text.replace('/', '_').replace('+', '-');
+    text.replace(u'/', u'_').replace(u'+', u'-');
     return text.left(22);
 }
 
@@ -217,7 +217,7 @@ void TOrbAplMain::LoadKnownFolders() {
 
 void TOrbAplMain::ApplyIniOverride() {
     const QFileInfo program(programFile_);
-    const QString iniPath = program.absolutePath() + '/' + program.completeBaseName() + ".ini";
+    const QString iniPath = program.absolutePath() + u'/' + program.completeBaseName() + QStringLiteral(".ini");
     const auto ini = sys::IniFile::load(iniPath);
     if (!ini.hasSection(QStringLiteral("init"))) return;
     const auto take = [&](const char* key, QString& field) {
@@ -269,7 +269,7 @@ QString TOrbAplMain::FolderFromSetting(const QString& name, bool addSubPath,
                                        bool withVersion) const {
     QString folder = GetStr(name);
     if (folder.isEmpty()) return QString();
-    if (!folder.endsWith('/')) folder += '/';
+    if (!folder.endsWith(u'/')) folder += u'/';
     if (addSubPath) folder += withVersion ? aplSubPathVer_ : aplSubPath_;
     if (!QDir().mkpath(folder)) return QString();
     return folder;

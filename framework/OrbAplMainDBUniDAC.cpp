@@ -81,7 +81,7 @@ bool TOrbAplMainDBUniDAC::SetupConnection() {
                 }
             } else if (level == 3) {
                 path = apl.GetStr(QStringLiteral("DbFolderNet"));
-                if (!path.endsWith('\\') && !path.endsWith('/')) path += '\\';
+                if (!path.endsWith(u'\\') && !path.endsWith(u'/')) path += u'\\';
                 path += name;
             }
             c.Database = path;

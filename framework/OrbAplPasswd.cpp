@@ -80,7 +80,7 @@ KeyStore& keyStore() {
 
 QString machineKeyPath(const QString& aplReg) {
     QString path = reg::hiveName(reg::Hive::LocalMachine);
-    if (!aplReg.startsWith('\\')) path += '\\';
+    if (!aplReg.startsWith(u'\\')) path += u'\\';
     return path + aplReg;
 }
 

@@ -27,13 +27,13 @@ public:
     int Build() const { return build_; }
 
     // "01.02.03.04": each number at least two digits, joined by the separator.
-    static QString FormatVersion(int major, int minor, int release, int build, QChar znak = '.');
+    static QString FormatVersion(int major, int minor, int release, int build, QChar znak = u'.');
     // build + release*100 + minor*10000 + major*1000000 in signed 32-bit
     // arithmetic, as earlier versions stored it; large numbers wrap.
     static qint64 ControlNumber(int major, int minor, int release, int build);
 
 private:
-    QChar znak_ = '.';
+    QChar znak_ = u'.';
     bool found_ = false;
     int major_ = 0;
     int minor_ = 0;
