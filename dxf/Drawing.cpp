@@ -4,16 +4,15 @@
 
 #include <QFileInfo>
 
-#include <stdexcept>
 #include <sys/mman.h>
+#include <stdexcept>
 
 namespace vantora::dxf {
 
 // ---------------------------------------------------------------------------
 // API
 
-EntityInfo Drawing::Impl::info(const EntRec& r, bool withAttributes) const
-{
+EntityInfo Drawing::Impl::info(const EntRec& r, bool withAttributes) const {
     EntityInfo e;
     e.type = text(r.buf, r.type).trimmed().toUpper();
     e.handle = handleOf(r);
@@ -26,35 +25,36 @@ EntityInfo Drawing::Impl::info(const EntRec& r, bool withAttributes) const
         e.attributes.reserve(r.nAttr);
         for (int k = 0; k < r.nAttr; ++k) {
             const AttrRec& a = attrs[size_t(r.firstAttr + k)];
-            e.attributes.append(Attribute{
-                a.handle.valid() ? text(a.buf, a.handle).trimmed().toUpper() : hexHandle(a.assigned),
-                text(a.buf, a.tag), text(a.buf, a.text)});
+            e.attributes.append(Attribute{a.handle.valid()
+                                              ? text(a.buf, a.handle).trimmed().toUpper()
+                                              : hexHandle(a.assigned),
+                                          text(a.buf, a.tag), text(a.buf, a.text)});
         }
     }
-    for (int k = 0; k < r.nX; ++k)
-        e.xdataApps.append(text(r.buf, xrecs[size_t(r.firstX + k)].app));
+    for (int k = 0; k < r.nX; ++k) e.xdataApps.append(text(r.buf, xrecs[size_t(r.firstX + k)].app));
     return e;
 }
 
 Drawing::Drawing() : d(std::make_unique<Impl>()) {}
 Drawing::~Drawing() = default;
 
-std::unique_ptr<Drawing> Drawing::Open(const QString& path)
-{
+std::unique_ptr<Drawing> Drawing::Open(const QString& path) {
     std::unique_ptr<Drawing> dw(new Drawing);
     Impl& d = *dw->d;
     d.path = QFileInfo(path).absoluteFilePath();
     d.file = std::make_unique<QFile>(path);
     if (!d.file->open(QIODevice::ReadOnly))
-        throw DxfError(QStringLiteral("%1: cannot open: %2").arg(d.path, d.file->errorString()).toStdString());
+        throw DxfError(
+            QStringLiteral("%1: cannot open: %2").arg(d.path, d.file->errorString()).toStdString());
     const qint64 n = d.file->size();
-    if (n == 0)
-        throw DxfError(QStringLiteral("%1: line 1: empty file").arg(d.path).toStdString());
+    if (n == 0) throw DxfError(QStringLiteral("%1: line 1: empty file").arg(d.path).toStdString());
     if (n > kMaxFileSize)
-        throw DxfError(QStringLiteral("%1: byte offset 0: file larger than 4 GB").arg(d.path).toStdString());
+        throw DxfError(
+            QStringLiteral("%1: byte offset 0: file larger than 4 GB").arg(d.path).toStdString());
     // Mapped with its pages filled at once: faulting them in one by one costs
     // more than the whole parse on some virtual machines.
-    void* mapped = ::mmap(nullptr, size_t(n), PROT_READ, MAP_PRIVATE | MAP_POPULATE, d.file->handle(), 0);
+    void* mapped =
+        ::mmap(nullptr, size_t(n), PROT_READ, MAP_PRIVATE | MAP_POPULATE, d.file->handle(), 0);
     if (mapped != MAP_FAILED) {
         d.mapping = mapped;
         d.mappingSize = size_t(n);
@@ -64,7 +64,9 @@ std::unique_ptr<Drawing> Drawing::Open(const QString& path)
     if (!d.mapping) {
         d.owned = d.file->readAll();
         if (d.owned.size() != n)
-            throw DxfError(QStringLiteral("%1: cannot read: %2").arg(d.path, d.file->errorString()).toStdString());
+            throw DxfError(QStringLiteral("%1: cannot read: %2")
+                               .arg(d.path, d.file->errorString())
+                               .toStdString());
         d.data = d.owned.constData();
         d.size = d.owned.size();
     }
@@ -73,56 +75,70 @@ std::unique_ptr<Drawing> Drawing::Open(const QString& path)
     return dw;
 }
 
-std::unique_ptr<Drawing> Drawing::FromBytes(const QByteArray& bytes, const QString& name)
-{
+std::unique_ptr<Drawing> Drawing::FromBytes(const QByteArray& bytes, const QString& name) {
     std::unique_ptr<Drawing> dw(new Drawing);
     dw->d->errorName = name;
     if (bytes.isEmpty())
-        throw DxfError(QStringLiteral("%1: line 1: empty file").arg(name.isEmpty() ? QStringLiteral("<new drawing>") : name).toStdString());
+        throw DxfError(QStringLiteral("%1: line 1: empty file")
+                           .arg(name.isEmpty() ? QStringLiteral("<new drawing>") : name)
+                           .toStdString());
     dw->d->load(bytes);
     return dw;
 }
 
-QString Drawing::Path() const { return d->path; }
-QString Drawing::Version() const { return d->version; }
-QString Drawing::CodePage() const { return d->codePage; }
-bool Drawing::IsBinary() const { return d->fmt.binary; }
-bool Drawing::Modified() const { return d->modified; }
+QString Drawing::Path() const {
+    return d->path;
+}
+QString Drawing::Version() const {
+    return d->version;
+}
+QString Drawing::CodePage() const {
+    return d->codePage;
+}
+bool Drawing::IsBinary() const {
+    return d->fmt.binary;
+}
+bool Drawing::Modified() const {
+    return d->modified;
+}
 
-int Drawing::EntityCount() const { return int(d->ents.size()); }
+int Drawing::EntityCount() const {
+    return int(d->ents.size());
+}
 
-EntityInfo Drawing::Entity(int index) const { return d->info(d->ent(index), true); }
+EntityInfo Drawing::Entity(int index) const {
+    return d->info(d->ent(index), true);
+}
 
-QString Drawing::EntityType(int index) const
-{
+QString Drawing::EntityType(int index) const {
     const EntRec& r = d->ent(index);
     return d->text(r.buf, r.type).trimmed().toUpper();
 }
 
-QString Drawing::EntityHandle(int index) const { return d->handleOf(d->ent(index)); }
+QString Drawing::EntityHandle(int index) const {
+    return d->handleOf(d->ent(index));
+}
 
-QString Drawing::EntityLayer(int index) const
-{
+QString Drawing::EntityLayer(int index) const {
     const EntRec& r = d->ent(index);
     return d->text(r.buf, r.layer);
 }
 
-bool Drawing::EntityInPaperSpace(int index) const { return d->ent(index).paper; }
+bool Drawing::EntityInPaperSpace(int index) const {
+    return d->ent(index).paper;
+}
 
-TagReader Drawing::EntityTags(int index) const
-{
+TagReader Drawing::EntityTags(int index) const {
     const EntRec& r = d->ent(index);
     return d->reader(this, r.buf, r.begin, r.end);
 }
 
-TagReader Drawing::EntityVertexTags(int index) const
-{
+TagReader Drawing::EntityVertexTags(int index) const {
     const EntRec& r = d->ent(index);
     return r.followEnd > r.origEnd ? d->reader(this, 0, r.origEnd, r.followEnd) : TagReader();
 }
 
-TagReader Drawing::AttributeTags(int index, int attributeIndex) const
-{
+TagReader Drawing::AttributeTags(int index, int attributeIndex) const {
     const EntRec& r = d->ent(index);
     if (attributeIndex < 0 || attributeIndex >= r.nAttr)
         throw std::out_of_range("attribute index out of range");
@@ -130,27 +146,25 @@ TagReader Drawing::AttributeTags(int index, int attributeIndex) const
     return d->reader(this, a.buf, a.begin, a.end);
 }
 
-XData Drawing::GetXData(int entityIndex, const QString& app) const
-{
+XData Drawing::GetXData(int entityIndex, const QString& app) const {
     const EntRec& r = d->ent(entityIndex);
     XData out;
     for (int k = 0; k < r.nX; ++k) {
         const XRec& x = d->xrecs[size_t(r.firstX + k)];
-        if (d->text(r.buf, x.app).compare(app, Qt::CaseInsensitive) != 0)
-            continue;
+        if (d->text(r.buf, x.app).compare(app, Qt::CaseInsensitive) != 0) continue;
         TagReader t = d->reader(this, r.buf, x.begin, x.end);
         t.Next();  // the 1001 itself
-        while (t.Next())
-            out.append(XDataItem{t.Code(), t.Value()});
+        while (t.Next()) out.append(XDataItem{t.Code(), t.Value()});
         break;
     }
     return out;
 }
 
-QStringList Drawing::RegisteredApplications() const { return d->appids; }
+QStringList Drawing::RegisteredApplications() const {
+    return d->appids;
+}
 
-QList<int> Drawing::Select(const QList<int>& codes, const QVariantList& values) const
-{
+QList<int> Drawing::Select(const QList<int>& codes, const QVariantList& values) const {
     if (codes.size() != values.size())
         throw std::invalid_argument("filter codes and values differ in length");
     for (int c : codes)
@@ -169,75 +183,77 @@ QList<int> Drawing::Select(const QList<int>& codes, const QVariantList& values) 
     QList<int> out;
     for (int i = 0; i < int(d->ents.size()); ++i) {
         const EntRec& r = d->ents[size_t(i)];
-        if (!spaceGiven && r.paper)
-            continue;
+        if (!spaceGiven && r.paper) continue;
         bool ok = true;
         for (qsizetype k = 0; ok && k < codes.size(); ++k) {
             const WildcardPattern& p = patterns[size_t(k)];
             switch (codes[k]) {
-            case 0: ok = p.Matches(d->text(r.buf, r.type).trimmed()); break;
-            case 8: ok = p.Matches(d->text(r.buf, r.layer)); break;
-            case 2: ok = r.name.valid() && p.Matches(d->text(r.buf, r.name)); break;
-            case 66: ok = (flags[size_t(k)] != 0) == r.attrFollow; break;
-            case 67: ok = (flags[size_t(k)] != 0) == r.paper; break;
+                case 0:
+                    ok = p.Matches(d->text(r.buf, r.type).trimmed());
+                    break;
+                case 8:
+                    ok = p.Matches(d->text(r.buf, r.layer));
+                    break;
+                case 2:
+                    ok = r.name.valid() && p.Matches(d->text(r.buf, r.name));
+                    break;
+                case 66:
+                    ok = (flags[size_t(k)] != 0) == r.attrFollow;
+                    break;
+                case 67:
+                    ok = (flags[size_t(k)] != 0) == r.paper;
+                    break;
             }
         }
-        if (ok)
-            out.append(i);
+        if (ok) out.append(i);
     }
     return out;
 }
 
-QStringList Drawing::Layers() const
-{
+QStringList Drawing::Layers() const {
     QStringList out;
-    for (const LayerRec& l : d->layers)
-        out << l.name;
+    for (const LayerRec& l : d->layers) out << l.name;
     return out;
 }
 
-int Drawing::LayerColor(const QString& layer) const
-{
+int Drawing::LayerColor(const QString& layer) const {
     for (const LayerRec& l : d->layers)
-        if (l.name.compare(layer, Qt::CaseInsensitive) == 0)
-            return l.color;
+        if (l.name.compare(layer, Qt::CaseInsensitive) == 0) return l.color;
     return 7;
 }
 
-QStringList Drawing::BlockNames() const
-{
+QStringList Drawing::BlockNames() const {
     QStringList out;
-    for (const BlockRec& b : d->blocks)
-        out << b.name;
+    for (const BlockRec& b : d->blocks) out << b.name;
     return out;
 }
 
-bool Drawing::HasBlock(const QString& name) const { return d->blockByName.contains(name.toUpper()); }
-Point Drawing::BlockBasePoint(const QString& name) const { return d->block(name).base; }
-int Drawing::BlockEntityCount(const QString& name) const { return d->block(name).count; }
+bool Drawing::HasBlock(const QString& name) const {
+    return d->blockByName.contains(name.toUpper());
+}
+Point Drawing::BlockBasePoint(const QString& name) const {
+    return d->block(name).base;
+}
+int Drawing::BlockEntityCount(const QString& name) const {
+    return d->block(name).count;
+}
 
-EntityInfo Drawing::BlockEntity(const QString& name, int index) const
-{
+EntityInfo Drawing::BlockEntity(const QString& name, int index) const {
     const BlockRec& b = d->block(name);
-    if (index < 0 || index >= b.count)
-        throw std::out_of_range("block entity index out of range");
+    if (index < 0 || index >= b.count) throw std::out_of_range("block entity index out of range");
     return d->info(d->blockEnts[size_t(b.first + index)], true);
 }
 
-TagReader Drawing::BlockEntityTags(const QString& name, int index) const
-{
+TagReader Drawing::BlockEntityTags(const QString& name, int index) const {
     const BlockRec& b = d->block(name);
-    if (index < 0 || index >= b.count)
-        throw std::out_of_range("block entity index out of range");
+    if (index < 0 || index >= b.count) throw std::out_of_range("block entity index out of range");
     const EntRec& r = d->blockEnts[size_t(b.first + index)];
     return d->reader(this, r.buf, r.begin, r.end);
 }
 
-TagReader Drawing::BlockEntityVertexTags(const QString& name, int index) const
-{
+TagReader Drawing::BlockEntityVertexTags(const QString& name, int index) const {
     const BlockRec& b = d->block(name);
-    if (index < 0 || index >= b.count)
-        throw std::out_of_range("block entity index out of range");
+    if (index < 0 || index >= b.count) throw std::out_of_range("block entity index out of range");
     const EntRec& r = d->blockEnts[size_t(b.first + index)];
     return r.followEnd > r.origEnd ? d->reader(this, 0, r.origEnd, r.followEnd) : TagReader();
 }
@@ -245,14 +261,11 @@ TagReader Drawing::BlockEntityVertexTags(const QString& name, int index) const
 // ---------------------------------------------------------------------------
 // TagReader
 
-bool TagReader::Next()
-{
-    if (!drawing_ || pos_ >= end_)
-        return false;
+bool TagReader::Next() {
+    if (!drawing_ || pos_ >= end_) return false;
     Tag t;
     try {
-        if (!readTag(data_, end_, pos_, drawing_->d->fmt, t))
-            return false;
+        if (!readTag(data_, end_, pos_, drawing_->d->fmt, t)) return false;
     } catch (const LexError&) {
         return false;
     }
@@ -263,11 +276,12 @@ bool TagReader::Next()
     return true;
 }
 
-int TagReader::Code() const { return code_; }
+int TagReader::Code() const {
+    return code_;
+}
 
 namespace {
-Tag currentTag(int code, qint64 b, qint64 e)
-{
+Tag currentTag(int code, qint64 b, qint64 e) {
     Tag t;
     t.code = code;
     t.valueBegin = b;
@@ -276,49 +290,48 @@ Tag currentTag(int code, qint64 b, qint64 e)
 }
 }  // namespace
 
-QString TagReader::Text() const
-{
-    if (!drawing_ || code_ < 0)
-        return {};
+QString TagReader::Text() const {
+    if (!drawing_ || code_ < 0) return {};
     const Format& fmt = drawing_->d->fmt;
     const ValueType type = valueType(code_);
     if (!fmt.binary || type == ValueType::String)
         return drawing_->d->codec.decode(data_ + valueBegin_, valueEnd_ - valueBegin_);
     if (type == ValueType::Chunk)
-        return QString::fromLatin1(QByteArray(data_ + valueBegin_, int(valueEnd_ - valueBegin_)).toHex().toUpper());
-    if (type == ValueType::Real)
-        return QString::number(Real(), 'g', 17);
+        return QString::fromLatin1(
+            QByteArray(data_ + valueBegin_, int(valueEnd_ - valueBegin_)).toHex().toUpper());
+    if (type == ValueType::Real) return QString::number(Real(), 'g', 17);
     return QString::number(Int());
 }
 
-double TagReader::Real() const
-{
-    if (!drawing_ || code_ < 0)
-        return 0;
+double TagReader::Real() const {
+    if (!drawing_ || code_ < 0) return 0;
     return realValue(data_, currentTag(code_, valueBegin_, valueEnd_), drawing_->d->fmt);
 }
 
-qint64 TagReader::Int() const
-{
-    if (!drawing_ || code_ < 0)
-        return 0;
+qint64 TagReader::Int() const {
+    if (!drawing_ || code_ < 0) return 0;
     return intValue(data_, currentTag(code_, valueBegin_, valueEnd_), drawing_->d->fmt);
 }
 
-QVariant TagReader::Value() const
-{
+QVariant TagReader::Value() const {
     switch (valueType(code_)) {
-    case ValueType::String: return Text();
-    case ValueType::Real: return Real();
-    case ValueType::Int16:
-    case ValueType::Int32:
-    case ValueType::Bool: return int(Int());
-    case ValueType::Int64: return Int();
-    case ValueType::Chunk:
-        if (drawing_->d->fmt.binary)
-            return QByteArray(data_ + valueBegin_, int(valueEnd_ - valueBegin_));
-        return QByteArray::fromHex(QByteArray(data_ + valueBegin_, int(valueEnd_ - valueBegin_)));
-    case ValueType::Invalid: break;
+        case ValueType::String:
+            return Text();
+        case ValueType::Real:
+            return Real();
+        case ValueType::Int16:
+        case ValueType::Int32:
+        case ValueType::Bool:
+            return int(Int());
+        case ValueType::Int64:
+            return Int();
+        case ValueType::Chunk:
+            if (drawing_->d->fmt.binary)
+                return QByteArray(data_ + valueBegin_, int(valueEnd_ - valueBegin_));
+            return QByteArray::fromHex(
+                QByteArray(data_ + valueBegin_, int(valueEnd_ - valueBegin_)));
+        case ValueType::Invalid:
+            break;
     }
     return {};
 }

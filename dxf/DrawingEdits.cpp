@@ -5,25 +5,26 @@
 
 namespace vantora::dxf {
 
-void Drawing::SetXData(int entityIndex, const QString& app, const XData& data)
-{
+void Drawing::SetXData(int entityIndex, const QString& app, const XData& data) {
     d->ent(entityIndex);  // range check
     EntRec& r = d->ents[size_t(entityIndex)];
     for (const XDataItem& it : data) {
-        if (it.code < 1000 || it.code > 1071 || it.code == 1001 || valueType(it.code) == ValueType::Invalid)
+        if (it.code < 1000 || it.code > 1071 || it.code == 1001 ||
+            valueType(it.code) == ValueType::Invalid)
             throw DxfError(QStringLiteral("%1: extended data cannot hold group code %2")
                                .arg(d->path, QString::number(it.code))
                                .toStdString());
         if (valueType(it.code) == ValueType::Chunk && it.value.toByteArray().size() > 127)
-            throw DxfError(QStringLiteral("%1: binary extended data longer than 127 bytes").arg(d->path).toStdString());
+            throw DxfError(QStringLiteral("%1: binary extended data longer than 127 bytes")
+                               .arg(d->path)
+                               .toStdString());
     }
     AddRegisteredApplication(app);
 
     QByteArray rec;
     if (!data.isEmpty()) {
         d->putTag(rec, 1001, app);
-        for (const XDataItem& it : data)
-            d->putTag(rec, it.code, it.value);
+        for (const XDataItem& it : data) d->putTag(rec, it.code, it.value);
     }
     const char* src = d->bufData(r.buf);
     const qint64 srcSize = d->bufSize(r.buf);
@@ -37,17 +38,14 @@ void Drawing::SetXData(int entityIndex, const QString& app, const XData& data)
             const QString name = d->codec.decode(src + t.valueBegin, t.valueEnd - t.valueBegin);
             if (name.compare(app, Qt::CaseInsensitive) == 0) {
                 skipping = true;
-                if (!placed)
-                    out += rec;
+                if (!placed) out += rec;
                 placed = true;
             }
         }
-        if (!skipping)
-            d->putRawTag(out, src, t);
+        if (!skipping) d->putRawTag(out, src, t);
         pos = t.end;
     }
-    if (!placed)
-        out += rec;
+    if (!placed) out += rec;
 
     const qint32 buf = d->addOverride(out);
     const Src s{d->bufData(buf), d->bufSize(buf), buf};
@@ -67,8 +65,7 @@ void Drawing::SetXData(int entityIndex, const QString& app, const XData& data)
     d->modified = true;
 }
 
-void Drawing::SetAttributeText(int entityIndex, int attributeIndex, const QString& text)
-{
+void Drawing::SetAttributeText(int entityIndex, int attributeIndex, const QString& text) {
     const EntRec& r = d->ent(entityIndex);
     if (attributeIndex < 0 || attributeIndex >= r.nAttr)
         throw std::out_of_range("attribute index out of range");
@@ -94,8 +91,7 @@ void Drawing::SetAttributeText(int entityIndex, int attributeIndex, const QStrin
         }
         pos = t.end;
     }
-    if (!placed)
-        d->putTag(out, 1, text);
+    if (!placed) d->putTag(out, 1, text);
     const qint32 buf = d->addOverride(out);
     const Src s{d->bufData(buf), d->bufSize(buf), buf};
     AttrRec n;
@@ -111,19 +107,18 @@ void Drawing::SetAttributeText(int entityIndex, int attributeIndex, const QStrin
     d->modified = true;
 }
 
-void Drawing::AddRegisteredApplication(const QString& name)
-{
+void Drawing::AddRegisteredApplication(const QString& name) {
     for (const QString& a : d->appids)
-        if (a.compare(name, Qt::CaseInsensitive) == 0)
-            return;
+        if (a.compare(name, Qt::CaseInsensitive) == 0) return;
     bool valid = !name.isEmpty() && name.size() <= 255;
     for (QChar c : name)
-        if (c.isSpace() || c.unicode() < 0x20 || c == u'<' || c == u'>' || c == u'/' || c == u'\\'
-            || c == u'"' || c == u':' || c == u';' || c == u'?' || c == u'*' || c == u'|' || c == u','
-            || c == u'=' || c == u'`')
+        if (c.isSpace() || c.unicode() < 0x20 || c == u'<' || c == u'>' || c == u'/' ||
+            c == u'\\' || c == u'"' || c == u':' || c == u';' || c == u'?' || c == u'*' ||
+            c == u'|' || c == u',' || c == u'=' || c == u'`')
             valid = false;
     if (!valid)
-        throw DxfError(QStringLiteral("%1: invalid application name \"%2\"").arg(d->path, name).toStdString());
+        throw DxfError(
+            QStringLiteral("%1: invalid application name \"%2\"").arg(d->path, name).toStdString());
     quint64 handle = 0;
     if (d->version > QLatin1String("AC1009")) {
         handle = d->nextHandle++;

@@ -10,13 +10,13 @@
 #include <QFile>
 #include <QHash>
 
+#include <sys/mman.h>
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <memory>
 #include <new>
 #include <vector>
-#include <sys/mman.h>
 
 namespace vantora::dxf {
 
@@ -33,10 +33,10 @@ struct Span {
 };
 
 struct EntRec {
-    qint32 buf = 0;  // 0: the file's bytes; n: override n-1
+    qint32 buf = 0;                  // 0: the file's bytes; n: override n-1
     Off begin = 0, end = 0;          // the entity's own groups in buf
     Off origBegin = 0, origEnd = 0;  // the same groups in the file
-    Off followEnd = 0;  // POLYLINE: end of its VERTEX..SEQEND groups in the file
+    Off followEnd = 0;               // POLYLINE: end of its VERTEX..SEQEND groups in the file
     Span type, handle, layer, name;
     Point ins;
     quint64 assigned = 0;  // handle given in memory to drawings without handles
@@ -67,28 +67,27 @@ struct BigAlloc {
     template <typename U>
     BigAlloc(const BigAlloc<U>&) {}
     static size_t rounded(size_t n) { return (n * sizeof(T) + kHuge - 1) / kHuge * kHuge; }
-    T* allocate(size_t n)
-    {
+    T* allocate(size_t n) {
         if (n * sizeof(T) < kHuge) {
-            if (void* p = std::malloc(n * sizeof(T)))
-                return static_cast<T*>(p);
+            if (void* p = std::malloc(n * sizeof(T))) return static_cast<T*>(p);
             throw std::bad_alloc();
         }
-        void* p = ::mmap(nullptr, rounded(n), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED)
-            throw std::bad_alloc();
+        void* p =
+            ::mmap(nullptr, rounded(n), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
         ::madvise(p, rounded(n), MADV_HUGEPAGE);
         return static_cast<T*>(p);
     }
-    void deallocate(T* p, size_t n)
-    {
+    void deallocate(T* p, size_t n) {
         if (n * sizeof(T) < kHuge)
             std::free(p);
         else
             ::munmap(p, rounded(n));
     }
     template <typename U>
-    bool operator==(const BigAlloc<U>&) const { return true; }
+    bool operator==(const BigAlloc<U>&) const {
+        return true;
+    }
 };
 template <typename T>
 using BigVector = std::vector<T, BigAlloc<T>>;
@@ -112,14 +111,12 @@ struct Src {
     qint32 buf;
 };
 
-inline quint64 parseHex(const char* b, qint64 n, bool* ok)
-{
+inline quint64 parseHex(const char* b, qint64 n, bool* ok) {
     while (n > 0 && (*b == ' ' || *b == '\t')) {
         ++b;
         --n;
     }
-    while (n > 0 && (b[n - 1] == ' ' || b[n - 1] == '\t'))
-        --n;
+    while (n > 0 && (b[n - 1] == ' ' || b[n - 1] == '\t')) --n;
     quint64 v = 0;
     *ok = n > 0 && n <= 16;
     for (qint64 i = 0; *ok && i < n; ++i) {
@@ -140,7 +137,9 @@ inline quint64 parseHex(const char* b, qint64 n, bool* ok)
     return *ok ? v : 0;
 }
 
-inline QString hexHandle(quint64 h) { return QString::number(h, 16).toUpper(); }
+inline QString hexHandle(quint64 h) {
+    return QString::number(h, 16).toUpper();
+}
 
 }  // namespace detail
 
@@ -197,9 +196,8 @@ struct Drawing::Impl {
 
     // ---- reading -------------------------------------------------------
 
-    [[noreturn]] void fail(qint64 pos, const QString& what) const
-    {
-        const QString name = !path.isEmpty()      ? path
+    [[noreturn]] void fail(qint64 pos, const QString& what) const {
+        const QString name = !path.isEmpty()        ? path
                              : !errorName.isEmpty() ? errorName
                                                     : QStringLiteral("<new drawing>");
         QString where;
@@ -212,54 +210,45 @@ struct Drawing::Impl {
         throw DxfError(QStringLiteral("%1: %2: %3").arg(name, where, what).toStdString());
     }
 
-    const char* bufData(qint32 buf) const
-    {
+    const char* bufData(qint32 buf) const {
         return buf == 0 ? data : overrides[size_t(buf - 1)].constData();
     }
-    qint64 bufSize(qint32 buf) const
-    {
-        return buf == 0 ? size : overrides[size_t(buf - 1)].size();
-    }
+    qint64 bufSize(qint32 buf) const { return buf == 0 ? size : overrides[size_t(buf - 1)].size(); }
 
     // Next group; false only at the very end of src.
-    bool next(const Src& s, qint64 pos, Tag& t) const { return readTag(s.data, s.size, pos, fmt, t); }
+    bool next(const Src& s, qint64 pos, Tag& t) const {
+        return readTag(s.data, s.size, pos, fmt, t);
+    }
 
-    void mustNext(const Src& s, qint64 pos, Tag& t, const char* context) const
-    {
+    void mustNext(const Src& s, qint64 pos, Tag& t, const char* context) const {
         if (!next(s, pos, t))
             fail(pos, QStringLiteral("unexpected end of file in %1").arg(QLatin1String(context)));
     }
 
-    Span span(const Tag& t) const { return Span{Off(t.valueBegin), qint32(t.valueEnd - t.valueBegin)}; }
+    Span span(const Tag& t) const {
+        return Span{Off(t.valueBegin), qint32(t.valueEnd - t.valueBegin)};
+    }
 
-    QString text(qint32 buf, const Span& sp) const
-    {
-        if (!sp.valid())
-            return {};
+    QString text(qint32 buf, const Span& sp) const {
+        if (!sp.valid()) return {};
         return codec.decode(bufData(buf) + sp.off, sp.len);
     }
 
-    void noteHandle(const char* d, const Tag& t)
-    {
-        if (fmt.binary && valueType(t.code) != ValueType::String)
-            return;
+    void noteHandle(const char* d, const Tag& t) {
+        if (fmt.binary && valueType(t.code) != ValueType::String) return;
         bool ok;
         const quint64 h = parseHex(d + t.valueBegin, t.valueEnd - t.valueBegin, &ok);
-        if (ok && h > maxHandle)
-            maxHandle = h;
+        if (ok && h > maxHandle) maxHandle = h;
     }
 
     ~Impl() { unmap(); }
 
-    void unmap()
-    {
-        if (mapping)
-            ::munmap(mapping, mappingSize);
+    void unmap() {
+        if (mapping) ::munmap(mapping, mappingSize);
         mapping = nullptr;
     }
 
-    void load(QByteArray bytes)
-    {
+    void load(QByteArray bytes) {
         unmap();
         owned = std::move(bytes);
         file.reset();
@@ -285,8 +274,7 @@ struct Drawing::Impl {
     void putCode(QByteArray& out, int code) const;
     QByteArray content(int code, const QVariant& v) const;
     void putTag(QByteArray& out, int code, const QVariant& v) const;
-    void putRawTag(QByteArray& out, const char* d, const Tag& t) const
-    {
+    void putRawTag(QByteArray& out, const char* d, const Tag& t) const {
         out.append(d + t.begin, t.end - t.begin);
     }
     QByteArray appidEntries() const;
@@ -295,19 +283,15 @@ struct Drawing::Impl {
 
     // ---- helpers for the API -------------------------------------------
 
-    const EntRec& ent(int i) const
-    {
-        if (i < 0 || i >= int(ents.size()))
-            throw std::out_of_range("entity index out of range");
+    const EntRec& ent(int i) const {
+        if (i < 0 || i >= int(ents.size())) throw std::out_of_range("entity index out of range");
         return ents[size_t(i)];
     }
-    QString handleOf(const EntRec& r) const
-    {
+    QString handleOf(const EntRec& r) const {
         return r.handle.valid() ? text(r.buf, r.handle).trimmed().toUpper() : hexHandle(r.assigned);
     }
     EntityInfo info(const EntRec& r, bool withAttributes) const;
-    TagReader reader(const Drawing* owner, qint32 buf, qint64 b, qint64 e) const
-    {
+    TagReader reader(const Drawing* owner, qint32 buf, qint64 b, qint64 e) const {
         TagReader t;
         t.drawing_ = owner;
         t.data_ = bufData(buf);
@@ -315,16 +299,13 @@ struct Drawing::Impl {
         t.end_ = e;
         return t;
     }
-    qint32 addOverride(QByteArray bytes)
-    {
+    qint32 addOverride(QByteArray bytes) {
         overrides.push_back(std::move(bytes));
         return qint32(overrides.size());
     }
-    const BlockRec& block(const QString& name) const
-    {
+    const BlockRec& block(const QString& name) const {
         const auto it = blockByName.constFind(name.toUpper());
-        if (it == blockByName.cend())
-            throw std::out_of_range("no such block");
+        if (it == blockByName.cend()) throw std::out_of_range("no such block");
         return blocks[size_t(*it)];
     }
     bool hasHandles() const { return handling || version > QLatin1String("AC1009"); }

@@ -7,10 +7,10 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <unistd.h>
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <unistd.h>
 
 namespace vantora::dxf {
 
@@ -26,15 +26,13 @@ struct Patch {
 // ---------------------------------------------------------------------------
 // Writing
 
-void Drawing::Impl::putCode(QByteArray& out, int code) const
-{
+void Drawing::Impl::putCode(QByteArray& out, int code) const {
     if (fmt.binary) {
         if (fmt.codeWidth == 1 && code < 255) {
             out.append(char(code));
             return;
         }
-        if (fmt.codeWidth == 1)
-            out.append(char(255));
+        if (fmt.codeWidth == 1) out.append(char(255));
         const qint16 c = qint16(code);
         out.append(reinterpret_cast<const char*>(&c), 2);
         return;
@@ -45,67 +43,79 @@ void Drawing::Impl::putCode(QByteArray& out, int code) const
     out.append(fmt.crlf ? "\r\n" : "\n");
 }
 
-QByteArray Drawing::Impl::content(int code, const QVariant& v) const
-{
+QByteArray Drawing::Impl::content(int code, const QVariant& v) const {
     const ValueType type = valueType(code);
     if (fmt.binary) {
         QByteArray out;
         auto raw = [&](const auto& x) { out.append(reinterpret_cast<const char*>(&x), sizeof x); };
         switch (type) {
-        case ValueType::String: return codec.encode(v.toString());
-        case ValueType::Real: raw(v.toDouble()); break;
-        case ValueType::Int16: raw(qint16(v.toInt())); break;
-        case ValueType::Int32: raw(qint32(v.toInt())); break;
-        case ValueType::Int64: raw(qint64(v.toLongLong())); break;
-        case ValueType::Bool: out.append(char(v.toInt() != 0)); break;
-        case ValueType::Chunk: return v.toByteArray();
-        case ValueType::Invalid: break;
+            case ValueType::String:
+                return codec.encode(v.toString());
+            case ValueType::Real:
+                raw(v.toDouble());
+                break;
+            case ValueType::Int16:
+                raw(qint16(v.toInt()));
+                break;
+            case ValueType::Int32:
+                raw(qint32(v.toInt()));
+                break;
+            case ValueType::Int64:
+                raw(qint64(v.toLongLong()));
+                break;
+            case ValueType::Bool:
+                out.append(char(v.toInt() != 0));
+                break;
+            case ValueType::Chunk:
+                return v.toByteArray();
+            case ValueType::Invalid:
+                break;
         }
         return out;
     }
     switch (type) {
-    case ValueType::String: return codec.encode(v.toString());
-    case ValueType::Real: {
-        char buf[40];
-        auto r = std::to_chars(buf, buf + sizeof buf, v.toDouble());
-        QByteArray s(buf, int(r.ptr - buf));
-        if (!s.contains('.') && !s.contains('e') && !s.contains("inf") && !s.contains("nan"))
-            s += ".0";
-        return s;
-    }
-    case ValueType::Int16:
-    case ValueType::Int32:
-    case ValueType::Int64:
-    case ValueType::Bool: {
-        char buf[32];
-        const int n = std::snprintf(buf, sizeof buf, fmt.codePad ? "%6lld" : "%lld", v.toLongLong());
-        return QByteArray(buf, n);
-    }
-    case ValueType::Chunk: return v.toByteArray().toHex().toUpper();
-    case ValueType::Invalid: break;
+        case ValueType::String:
+            return codec.encode(v.toString());
+        case ValueType::Real: {
+            char buf[40];
+            auto r = std::to_chars(buf, buf + sizeof buf, v.toDouble());
+            QByteArray s(buf, int(r.ptr - buf));
+            if (!s.contains('.') && !s.contains('e') && !s.contains("inf") && !s.contains("nan"))
+                s += ".0";
+            return s;
+        }
+        case ValueType::Int16:
+        case ValueType::Int32:
+        case ValueType::Int64:
+        case ValueType::Bool: {
+            char buf[32];
+            const int n =
+                std::snprintf(buf, sizeof buf, fmt.codePad ? "%6lld" : "%lld", v.toLongLong());
+            return QByteArray(buf, n);
+        }
+        case ValueType::Chunk:
+            return v.toByteArray().toHex().toUpper();
+        case ValueType::Invalid:
+            break;
     }
     return {};
 }
 
-void Drawing::Impl::putTag(QByteArray& out, int code, const QVariant& v) const
-{
+void Drawing::Impl::putTag(QByteArray& out, int code, const QVariant& v) const {
     putCode(out, code);
     const QByteArray c = content(code, v);
     const ValueType type = valueType(code);
     if (fmt.binary) {
-        if (type == ValueType::Chunk)
-            out.append(char(c.size()));
+        if (type == ValueType::Chunk) out.append(char(c.size()));
         out.append(c);
-        if (type == ValueType::String)
-            out.append('\0');
+        if (type == ValueType::String) out.append('\0');
     } else {
         out.append(c);
         out.append(fmt.crlf ? "\r\n" : "\n");
     }
 }
 
-QByteArray Drawing::Impl::appidEntries() const
-{
+QByteArray Drawing::Impl::appidEntries() const {
     QByteArray out;
     const bool r12 = !(version > QLatin1String("AC1009"));
     for (const NewApp& a : addedApps) {
@@ -123,8 +133,7 @@ QByteArray Drawing::Impl::appidEntries() const
     return out;
 }
 
-QByteArray Drawing::Impl::build() const
-{
+QByteArray Drawing::Impl::build() const {
     std::vector<Patch> patches;
     for (const EntRec& r : ents)
         if (r.buf != 0)
@@ -160,13 +169,13 @@ QByteArray Drawing::Impl::build() const
         }
     }
     if (seedDirty && handseed.valid())
-        patches.push_back(Patch{handseed.off, handseed.off + handseed.len, hexHandle(nextHandle).toLatin1()});
+        patches.push_back(
+            Patch{handseed.off, handseed.off + handseed.len, hexHandle(nextHandle).toLatin1()});
     std::stable_sort(patches.begin(), patches.end(),
                      [](const Patch& a, const Patch& b) { return a.begin < b.begin; });
     QByteArray out;
     qint64 total = size;
-    for (const Patch& p : patches)
-        total += p.bytes.size() - (p.end - p.begin);
+    for (const Patch& p : patches) total += p.bytes.size() - (p.end - p.begin);
     out.reserve(total);
     qint64 pos = 0;
     for (const Patch& p : patches) {
@@ -178,8 +187,7 @@ QByteArray Drawing::Impl::build() const
     return out;
 }
 
-void Drawing::Impl::writeFile(const QString& target, const QByteArray& bytes) const
-{
+void Drawing::Impl::writeFile(const QString& target, const QByteArray& bytes) const {
     const QFileInfo fi(target);
     const QString dir = fi.absolutePath();
     auto error = [&](const QString& what) {
@@ -188,11 +196,11 @@ void Drawing::Impl::writeFile(const QString& target, const QByteArray& bytes) co
     QTemporaryFile tmp(dir + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".XXXXXX"));
     tmp.setAutoRemove(true);
     if (!tmp.open())
-        error(QStringLiteral("cannot create a temporary file in %1: %2").arg(dir, tmp.errorString()));
+        error(
+            QStringLiteral("cannot create a temporary file in %1: %2").arg(dir, tmp.errorString()));
     if (tmp.write(bytes) != bytes.size() || !tmp.flush())
         error(QStringLiteral("cannot write: %1").arg(tmp.errorString()));
-    if (::fsync(tmp.handle()) != 0)
-        error(QStringLiteral("cannot write to disk"));
+    if (::fsync(tmp.handle()) != 0) error(QStringLiteral("cannot write to disk"));
     const QByteArray tmpName = QFile::encodeName(tmp.fileName());
     const QByteArray targetName = QFile::encodeName(fi.absoluteFilePath());
     if (fi.exists()) {
@@ -204,8 +212,8 @@ void Drawing::Impl::writeFile(const QString& target, const QByteArray& bytes) co
                 error(QStringLiteral("cannot keep the previous file as .bak"));
         }
     }
-    QFile::setPermissions(tmp.fileName(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
-                                              | QFile::ReadOther);
+    QFile::setPermissions(
+        tmp.fileName(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     if (std::rename(tmpName.constData(), targetName.constData()) != 0)
         error(QStringLiteral("cannot replace the file"));
     tmp.setAutoRemove(false);
@@ -214,17 +222,16 @@ void Drawing::Impl::writeFile(const QString& target, const QByteArray& bytes) co
 // ---------------------------------------------------------------------------
 // Saving
 
-QByteArray Drawing::ToBytes() const { return d->build(); }
+QByteArray Drawing::ToBytes() const {
+    return d->build();
+}
 
-void Drawing::Save()
-{
-    if (d->path.isEmpty())
-        throw DxfError("<new drawing>: no file name yet; use SaveAs");
+void Drawing::Save() {
+    if (d->path.isEmpty()) throw DxfError("<new drawing>: no file name yet; use SaveAs");
     SaveAs(d->path);
 }
 
-void Drawing::SaveAs(const QString& path)
-{
+void Drawing::SaveAs(const QString& path) {
     QByteArray bytes = d->build();
     const QString target = QFileInfo(path).absoluteFilePath();
     d->writeFile(target, bytes);

@@ -343,25 +343,76 @@ LAYOUT_ 1E Layout1 0 1 1B
 )";
 
 void appendLayout(QStringList& out, const QString& handle, const QString& name, int flags, int tab,
-                  const QString& record)
-{
-    const QStringList lines = {
-        "0 LAYOUT", "5 " + handle, "102 {ACAD_REACTORS", "330 1A", "102 }", "330 1A",
-        "100 AcDbPlotSettings", "1 ", "2 none_device", "4 ", "6 ", "40 0.0", "41 0.0", "42 0.0",
-        "43 0.0", "44 0.0", "45 0.0", "46 0.0", "47 0.0", "48 0.0", "49 0.0", "140 0.0", "141 0.0",
-        "142 1.0", "143 1.0", "70 " + QString::number(flags == 1 ? 1712 : 688), "72 1", "73 0",
-        "74 5", "7 ", "75 16", "147 1.0", "148 0.0", "149 0.0", "100 AcDbLayout", "1 " + name,
-        "70 " + QString::number(flags), "71 " + QString::number(tab), "10 0.0", "20 0.0",
-        "11 420.0", "21 297.0", "12 0.0", "22 0.0", "32 0.0", "14 0.0", "24 0.0", "34 0.0",
-        "15 0.0", "25 0.0", "35 0.0", "146 0.0", "13 0.0", "23 0.0", "33 0.0", "16 1.0",
-        "26 0.0", "36 0.0", "17 0.0", "27 1.0", "37 0.0", "76 0", "330 " + record};
+                  const QString& record) {
+    const QStringList lines = {"0 LAYOUT",
+                               "5 " + handle,
+                               "102 {ACAD_REACTORS",
+                               "330 1A",
+                               "102 }",
+                               "330 1A",
+                               "100 AcDbPlotSettings",
+                               "1 ",
+                               "2 none_device",
+                               "4 ",
+                               "6 ",
+                               "40 0.0",
+                               "41 0.0",
+                               "42 0.0",
+                               "43 0.0",
+                               "44 0.0",
+                               "45 0.0",
+                               "46 0.0",
+                               "47 0.0",
+                               "48 0.0",
+                               "49 0.0",
+                               "140 0.0",
+                               "141 0.0",
+                               "142 1.0",
+                               "143 1.0",
+                               "70 " + QString::number(flags == 1 ? 1712 : 688),
+                               "72 1",
+                               "73 0",
+                               "74 5",
+                               "7 ",
+                               "75 16",
+                               "147 1.0",
+                               "148 0.0",
+                               "149 0.0",
+                               "100 AcDbLayout",
+                               "1 " + name,
+                               "70 " + QString::number(flags),
+                               "71 " + QString::number(tab),
+                               "10 0.0",
+                               "20 0.0",
+                               "11 420.0",
+                               "21 297.0",
+                               "12 0.0",
+                               "22 0.0",
+                               "32 0.0",
+                               "14 0.0",
+                               "24 0.0",
+                               "34 0.0",
+                               "15 0.0",
+                               "25 0.0",
+                               "35 0.0",
+                               "146 0.0",
+                               "13 0.0",
+                               "23 0.0",
+                               "33 0.0",
+                               "16 1.0",
+                               "26 0.0",
+                               "36 0.0",
+                               "17 0.0",
+                               "27 1.0",
+                               "37 0.0",
+                               "76 0",
+                               "330 " + record};
     out += lines;
 }
 
 }  // namespace
 
-std::unique_ptr<Drawing> Drawing::CreateNew()
-{
+std::unique_ptr<Drawing> Drawing::CreateNew() {
     QStringList groups;
     for (const QString& line : QString::fromLatin1(kNewDrawing).split(u'\n', Qt::SkipEmptyParts)) {
         if (line.startsWith(u"LAYOUT_ ")) {
