@@ -60,12 +60,12 @@ class Drawing;
 class TagReader {
 public:
     TagReader() = default;
-    bool Next();            // advances to the next group; false at the end
-    int Code() const;       // group code of the current group
-    QString Text() const;   // string value, decoded (code page, \U+XXXX)
-    double Real() const;    // numeric value (0 when not a number)
-    qint64 Int() const;     // integral value (0 when not a number)
-    QVariant Value() const; // typed by group code
+    bool Next();             // advances to the next group; false at the end
+    int Code() const;        // group code of the current group
+    QString Text() const;    // string value, decoded (code page, \U+XXXX)
+    double Real() const;     // numeric value (0 when not a number)
+    qint64 Int() const;      // integral value (0 when not a number)
+    QVariant Value() const;  // typed by group code
 
 private:
     friend class Drawing;
@@ -88,8 +88,8 @@ public:
     static std::unique_ptr<Drawing> FromBytes(const QByteArray& bytes, const QString& name = {});
 
     QString Path() const;
-    QString Version() const;  // $ACADVER: "AC1009", "AC1015", ...; "" when the file has none
-    QString CodePage() const; // $DWGCODEPAGE as written ("ANSI_1250"); "" when none
+    QString Version() const;   // $ACADVER: "AC1009", "AC1015", ...; "" when the file has none
+    QString CodePage() const;  // $DWGCODEPAGE as written ("ANSI_1250"); "" when none
     bool IsBinary() const;
     bool Modified() const;
 
@@ -97,8 +97,8 @@ public:
     // a file already there is kept as <path>.bak ("plan.dxf.bak"). Unchanged
     // parts are copied byte for byte. Throw DxfError.
     void Save();
-    void SaveAs(const QString& path); // becomes the drawing's path
-    QByteArray ToBytes() const;       // what Save would write
+    void SaveAs(const QString& path);  // becomes the drawing's path
+    QByteArray ToBytes() const;        // what Save would write
 
     // Model- and paper-space entities in file order (ATTRIB/VERTEX/SEQEND
     // belong to their owner and are not counted).

@@ -6,18 +6,17 @@ namespace vantora::dxf::detail {
 
 namespace {
 
-inline bool blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+inline bool blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
 
-bool readAscii(const char* data, qint64 size, qint64 pos, Tag& tag)
-{
-    if (pos >= size)
-        return false;
+bool readAscii(const char* data, qint64 size, qint64 pos, Tag& tag) {
+    if (pos >= size) return false;
     tag.begin = pos;
     const char* p = data + pos;
     const char* end = data + size;
     // Code lines are a few digits: read them in place rather than search.
-    while (p < end && (*p == ' ' || *p == '\t'))
-        ++p;
+    while (p < end && (*p == ' ' || *p == '\t')) ++p;
     int code = 0;
     int digits = 0;
     bool neg = false;
@@ -27,22 +26,16 @@ bool readAscii(const char* data, qint64 size, qint64 pos, Tag& tag)
     }
     while (p < end && *p >= '0' && *p <= '9') {
         code = code * 10 + (*p - '0');
-        if (++digits > 5)
-            throw LexError{pos, "bad group code"};
+        if (++digits > 5) throw LexError{pos, "bad group code"};
         ++p;
     }
-    while (p < end && blank(*p))
-        ++p;
-    if (p >= end)
-        throw LexError{pos, "group code without a value (file truncated)"};
-    if (*p != '\n' || digits == 0 || neg)
-        throw LexError{pos, "bad group code"};
-    if (valueType(code) == ValueType::Invalid)
-        throw LexError{pos, "unknown group code"};
+    while (p < end && blank(*p)) ++p;
+    if (p >= end) throw LexError{pos, "group code without a value (file truncated)"};
+    if (*p != '\n' || digits == 0 || neg) throw LexError{pos, "bad group code"};
+    if (valueType(code) == ValueType::Invalid) throw LexError{pos, "unknown group code"};
     tag.code = code;
     const char* v = p + 1;
-    if (v >= end)
-        throw LexError{pos, "group code without a value (file truncated)"};
+    if (v >= end) throw LexError{pos, "group code without a value (file truncated)"};
     const char* vnl = static_cast<const char*>(std::memchr(v, '\n', size_t(end - v)));
     const char* ve = vnl ? vnl : end;
     tag.valueBegin = v - data;
@@ -51,17 +44,14 @@ bool readAscii(const char* data, qint64 size, qint64 pos, Tag& tag)
     return true;
 }
 
-bool readBinary(const char* data, qint64 size, qint64 pos, const Format& fmt, Tag& tag)
-{
-    if (pos >= size)
-        return false;
+bool readBinary(const char* data, qint64 size, qint64 pos, const Format& fmt, Tag& tag) {
+    if (pos >= size) return false;
     tag.begin = pos;
     const auto u8 = reinterpret_cast<const unsigned char*>(data);
     qint64 p = pos;
     int code;
     auto need = [&](qint64 n, const char* what) {
-        if (n > size - p)
-            throw LexError{p, what};
+        if (n > size - p) throw LexError{p, what};
     };
     if (fmt.codeWidth == 1) {
         code = u8[p++];
@@ -76,34 +66,33 @@ bool readBinary(const char* data, qint64 size, qint64 pos, const Format& fmt, Ta
         p += 2;
     }
     const ValueType type = valueType(code);
-    if (type == ValueType::Invalid)
-        throw LexError{pos, "unknown group code"};
+    if (type == ValueType::Invalid) throw LexError{pos, "unknown group code"};
     tag.code = code;
     switch (type) {
-    case ValueType::String: {
-        const void* z = std::memchr(data + p, 0, size_t(size - p));
-        if (!z)
-            throw LexError{p, "string without terminator (file truncated)"};
-        tag.valueBegin = p;
-        tag.valueEnd = static_cast<const char*>(z) - data;
-        tag.end = tag.valueEnd + 1;
-        return true;
-    }
-    case ValueType::Chunk: {
-        need(1, "binary chunk cut off (file truncated)");
-        const int len = u8[p++];
-        need(len, "binary chunk cut off (file truncated)");
-        tag.valueBegin = p;
-        tag.valueEnd = p + len;
-        tag.end = p + len;
-        return true;
-    }
-    default: break;
+        case ValueType::String: {
+            const void* z = std::memchr(data + p, 0, size_t(size - p));
+            if (!z) throw LexError{p, "string without terminator (file truncated)"};
+            tag.valueBegin = p;
+            tag.valueEnd = static_cast<const char*>(z) - data;
+            tag.end = tag.valueEnd + 1;
+            return true;
+        }
+        case ValueType::Chunk: {
+            need(1, "binary chunk cut off (file truncated)");
+            const int len = u8[p++];
+            need(len, "binary chunk cut off (file truncated)");
+            tag.valueBegin = p;
+            tag.valueEnd = p + len;
+            tag.end = p + len;
+            return true;
+        }
+        default:
+            break;
     }
     const int width = type == ValueType::Real || type == ValueType::Int64 ? 8
-                      : type == ValueType::Int32                           ? 4
-                      : type == ValueType::Int16                           ? 2
-                                                                           : 1;
+                      : type == ValueType::Int32                          ? 4
+                      : type == ValueType::Int16                          ? 2
+                                                                          : 1;
     need(width, "number cut off (file truncated)");
     tag.valueBegin = p;
     tag.valueEnd = p + width;
@@ -113,18 +102,14 @@ bool readBinary(const char* data, qint64 size, qint64 pos, const Format& fmt, Ta
 
 }  // namespace
 
-bool readTag(const char* data, qint64 size, qint64 pos, const Format& fmt, Tag& tag)
-{
+bool readTag(const char* data, qint64 size, qint64 pos, const Format& fmt, Tag& tag) {
     return fmt.binary ? readBinary(data, size, pos, fmt, tag) : readAscii(data, size, pos, tag);
 }
 
-bool valueIs(const char* data, const Tag& t, const char* word)
-{
+bool valueIs(const char* data, const Tag& t, const char* word) {
     qint64 b = t.valueBegin, e = t.valueEnd;
-    while (b < e && (data[b] == ' ' || data[b] == '\t'))
-        ++b;
-    while (e > b && (data[e - 1] == ' ' || data[e - 1] == '\t'))
-        --e;
+    while (b < e && (data[b] == ' ' || data[b] == '\t')) ++b;
+    while (e > b && (data[e - 1] == ' ' || data[e - 1] == '\t')) --e;
     const size_t n = std::strlen(word);
     return size_t(e - b) == n && std::memcmp(data + b, word, n) == 0;
 }
@@ -132,8 +117,7 @@ bool valueIs(const char* data, const Tag& t, const char* word)
 namespace {
 
 template <typename T>
-T readLe(const char* p)
-{
+T readLe(const char* p) {
     T v;
     std::memcpy(&v, p, sizeof v);  // little-endian host (x86-64, arm64)
     return v;
@@ -143,25 +127,24 @@ T readLe(const char* p)
 
 // Where the digits of an ASCII number begin: past blanks and a plus sign,
 // which from_chars does not take.
-static const char* numberStart(const char* data, const Tag& t)
-{
+static const char* numberStart(const char* data, const Tag& t) {
     const char* b = data + t.valueBegin;
     const char* e = data + t.valueEnd;
-    while (b < e && (*b == ' ' || *b == '\t'))
-        ++b;
-    if (b < e && *b == '+')
-        ++b;
+    while (b < e && (*b == ' ' || *b == '\t')) ++b;
+    if (b < e && *b == '+') ++b;
     return b;
 }
 
-double realValue(const char* data, const Tag& t, const Format& fmt)
-{
+double realValue(const char* data, const Tag& t, const Format& fmt) {
     if (fmt.binary) {
         switch (valueType(t.code)) {
-        case ValueType::Real: return readLe<double>(data + t.valueBegin);
-        case ValueType::String:
-        case ValueType::Chunk: break;
-        default: return double(intValue(data, t, fmt));
+            case ValueType::Real:
+                return readLe<double>(data + t.valueBegin);
+            case ValueType::String:
+            case ValueType::Chunk:
+                break;
+            default:
+                return double(intValue(data, t, fmt));
         }
     }
     const char* b = numberStart(data, t);
@@ -171,20 +154,24 @@ double realValue(const char* data, const Tag& t, const Format& fmt)
     return v;
 }
 
-qint64 intValue(const char* data, const Tag& t, const Format& fmt)
-{
+qint64 intValue(const char* data, const Tag& t, const Format& fmt) {
     if (fmt.binary) {
         const char* p = data + t.valueBegin;
         switch (valueType(t.code)) {
-        case ValueType::Int16: return readLe<qint16>(p);
-        case ValueType::Int32: return readLe<qint32>(p);
-        case ValueType::Int64: return readLe<qint64>(p);
-        case ValueType::Bool: return qint64(static_cast<unsigned char>(*p));
-        case ValueType::Real: {
-            const double d = readLe<double>(p);
-            return (d > -9.0e18 && d < 9.0e18) ? qint64(d) : 0;
-        }
-        default: break;
+            case ValueType::Int16:
+                return readLe<qint16>(p);
+            case ValueType::Int32:
+                return readLe<qint32>(p);
+            case ValueType::Int64:
+                return readLe<qint64>(p);
+            case ValueType::Bool:
+                return qint64(static_cast<unsigned char>(*p));
+            case ValueType::Real: {
+                const double d = readLe<double>(p);
+                return (d > -9.0e18 && d < 9.0e18) ? qint64(d) : 0;
+            }
+            default:
+                break;
         }
     }
     const char* b = numberStart(data, t);

@@ -343,25 +343,76 @@ LAYOUT_ 1E Layout1 0 1 1B
 )";
 
 void appendLayout(QStringList& out, const QString& handle, const QString& name, int flags, int tab,
-                  const QString& record)
-{
-    const QStringList lines = {
-        "0 LAYOUT", "5 " + handle, "102 {ACAD_REACTORS", "330 1A", "102 }", "330 1A",
-        "100 AcDbPlotSettings", "1 ", "2 none_device", "4 ", "6 ", "40 0.0", "41 0.0", "42 0.0",
-        "43 0.0", "44 0.0", "45 0.0", "46 0.0", "47 0.0", "48 0.0", "49 0.0", "140 0.0", "141 0.0",
-        "142 1.0", "143 1.0", "70 " + QString::number(flags == 1 ? 1712 : 688), "72 1", "73 0",
-        "74 5", "7 ", "75 16", "147 1.0", "148 0.0", "149 0.0", "100 AcDbLayout", "1 " + name,
-        "70 " + QString::number(flags), "71 " + QString::number(tab), "10 0.0", "20 0.0",
-        "11 420.0", "21 297.0", "12 0.0", "22 0.0", "32 0.0", "14 0.0", "24 0.0", "34 0.0",
-        "15 0.0", "25 0.0", "35 0.0", "146 0.0", "13 0.0", "23 0.0", "33 0.0", "16 1.0",
-        "26 0.0", "36 0.0", "17 0.0", "27 1.0", "37 0.0", "76 0", "330 " + record};
+                  const QString& record) {
+    const QStringList lines = {QStringLiteral("0 LAYOUT"),
+                               QStringLiteral("5 ") + handle,
+                               QStringLiteral("102 {ACAD_REACTORS"),
+                               QStringLiteral("330 1A"),
+                               QStringLiteral("102 }"),
+                               QStringLiteral("330 1A"),
+                               QStringLiteral("100 AcDbPlotSettings"),
+                               QStringLiteral("1 "),
+                               QStringLiteral("2 none_device"),
+                               QStringLiteral("4 "),
+                               QStringLiteral("6 "),
+                               QStringLiteral("40 0.0"),
+                               QStringLiteral("41 0.0"),
+                               QStringLiteral("42 0.0"),
+                               QStringLiteral("43 0.0"),
+                               QStringLiteral("44 0.0"),
+                               QStringLiteral("45 0.0"),
+                               QStringLiteral("46 0.0"),
+                               QStringLiteral("47 0.0"),
+                               QStringLiteral("48 0.0"),
+                               QStringLiteral("49 0.0"),
+                               QStringLiteral("140 0.0"),
+                               QStringLiteral("141 0.0"),
+                               QStringLiteral("142 1.0"),
+                               QStringLiteral("143 1.0"),
+                               QStringLiteral("70 ") + QString::number(flags == 1 ? 1712 : 688),
+                               QStringLiteral("72 1"),
+                               QStringLiteral("73 0"),
+                               QStringLiteral("74 5"),
+                               QStringLiteral("7 "),
+                               QStringLiteral("75 16"),
+                               QStringLiteral("147 1.0"),
+                               QStringLiteral("148 0.0"),
+                               QStringLiteral("149 0.0"),
+                               QStringLiteral("100 AcDbLayout"),
+                               QStringLiteral("1 ") + name,
+                               QStringLiteral("70 ") + QString::number(flags),
+                               QStringLiteral("71 ") + QString::number(tab),
+                               QStringLiteral("10 0.0"),
+                               QStringLiteral("20 0.0"),
+                               QStringLiteral("11 420.0"),
+                               QStringLiteral("21 297.0"),
+                               QStringLiteral("12 0.0"),
+                               QStringLiteral("22 0.0"),
+                               QStringLiteral("32 0.0"),
+                               QStringLiteral("14 0.0"),
+                               QStringLiteral("24 0.0"),
+                               QStringLiteral("34 0.0"),
+                               QStringLiteral("15 0.0"),
+                               QStringLiteral("25 0.0"),
+                               QStringLiteral("35 0.0"),
+                               QStringLiteral("146 0.0"),
+                               QStringLiteral("13 0.0"),
+                               QStringLiteral("23 0.0"),
+                               QStringLiteral("33 0.0"),
+                               QStringLiteral("16 1.0"),
+                               QStringLiteral("26 0.0"),
+                               QStringLiteral("36 0.0"),
+                               QStringLiteral("17 0.0"),
+                               QStringLiteral("27 1.0"),
+                               QStringLiteral("37 0.0"),
+                               QStringLiteral("76 0"),
+                               QStringLiteral("330 ") + record};
     out += lines;
 }
 
 }  // namespace
 
-std::unique_ptr<Drawing> Drawing::CreateNew()
-{
+std::unique_ptr<Drawing> Drawing::CreateNew() {
     QStringList groups;
     for (const QString& line : QString::fromLatin1(kNewDrawing).split(u'\n', Qt::SkipEmptyParts)) {
         if (line.startsWith(u"LAYOUT_ ")) {

@@ -4,42 +4,30 @@
 
 namespace vantora::dxf::detail {
 
-QByteArray converterName(const QString& dwgCodePage)
-{
+QByteArray converterName(const QString& dwgCodePage) {
     const QString cp = dwgCodePage.trimmed().toUpper();
-    if (cp.isEmpty())
-        return "windows-1252";
+    if (cp.isEmpty()) return "windows-1252";
     if (cp.startsWith(u"ANSI_")) {
         const QString n = cp.mid(5);
-        if (n == u"932")
-            return "Shift_JIS";
-        if (n == u"936")
-            return "GBK";
-        if (n == u"949")
-            return "windows-949";
-        if (n == u"950")
-            return "Big5";
-        if (n == u"1361")
-            return "Johab";
+        if (n == u"932") return "Shift_JIS";
+        if (n == u"936") return "GBK";
+        if (n == u"949") return "windows-949";
+        if (n == u"950") return "Big5";
+        if (n == u"1361") return "Johab";
         return "windows-" + n.toLatin1();
     }
     if (cp.startsWith(u"DOS")) {
         const QString n = cp.mid(3);
-        if (n == u"932")
-            return "Shift_JIS";
+        if (n == u"932") return "Shift_JIS";
         return "IBM" + n.toLatin1();
     }
-    if (cp.startsWith(u"ISO8859-"))
-        return "ISO-8859-" + cp.mid(8).toLatin1();
-    if (cp == u"UTF8" || cp == u"UTF-8")
-        return "UTF-8";
-    if (cp == u"MAC-ROMAN" || cp == u"MACINTOSH")
-        return "macintosh";
+    if (cp.startsWith(u"ISO8859-")) return "ISO-8859-" + cp.mid(8).toLatin1();
+    if (cp == u"UTF8" || cp == u"UTF-8") return "UTF-8";
+    if (cp == u"MAC-ROMAN" || cp == u"MACINTOSH") return "macintosh";
     return cp.toLatin1();
 }
 
-void TextCodec::setup(bool utf8, const QString& dwgCodePage)
-{
+void TextCodec::setup(bool utf8, const QString& dwgCodePage) {
     utf8_ = utf8;
     name_ = utf8 ? QByteArray("UTF-8") : converterName(dwgCodePage);
     decoder_ = QStringDecoder(name_.constData(), QStringConverter::Flag::Stateless);
@@ -59,25 +47,20 @@ void TextCodec::setup(bool utf8, const QString& dwgCodePage)
 
 namespace {
 
-int hexDigit(QChar c)
-{
+int hexDigit(QChar c) {
     const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
+    if (u >= '0' && u <= '9') return u - '0';
+    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
     return -1;
 }
 
-QString unescape(const QString& s)
-{
+QString unescape(const QString& s) {
     QString out;
     out.reserve(s.size());
     for (qsizetype i = 0; i < s.size(); ++i) {
-        if (s[i] == u'\\' && i + 6 < s.size() + 0 && (s[i + 1] == u'U' || s[i + 1] == u'u')
-            && s[i + 2] == u'+') {
+        if (s[i] == u'\\' && i + 6 < s.size() + 0 && (s[i + 1] == u'U' || s[i + 1] == u'u') &&
+            s[i + 2] == u'+') {
             int v = 0;
             bool ok = true;
             for (int k = 0; k < 4; ++k) {
@@ -101,8 +84,7 @@ QString unescape(const QString& s)
 
 }  // namespace
 
-QString TextCodec::decode(const char* bytes, qsizetype size) const
-{
+QString TextCodec::decode(const char* bytes, qsizetype size) const {
     QString s;
     bool ascii = true;
     for (qsizetype i = 0; i < size; ++i) {
@@ -117,13 +99,11 @@ QString TextCodec::decode(const char* bytes, qsizetype size) const
         s = QString::fromUtf8(bytes, size);
     else
         s = decoder_.decode(QByteArrayView(bytes, size));
-    if (size >= 7 && std::memchr(bytes, '\\', size_t(size)))
-        s = unescape(s);
+    if (size >= 7 && std::memchr(bytes, '\\', size_t(size))) s = unescape(s);
     return s;
 }
 
-QByteArray TextCodec::encode(const QString& text) const
-{
+QByteArray TextCodec::encode(const QString& text) const {
     bool ascii = true;
     for (QChar c : text) {
         if (c.unicode() >= 0x80) {
@@ -131,10 +111,8 @@ QByteArray TextCodec::encode(const QString& text) const
             break;
         }
     }
-    if (ascii)
-        return text.toLatin1();
-    if (utf8_)
-        return text.toUtf8();
+    if (ascii) return text.toLatin1();
+    if (utf8_) return text.toUtf8();
     QByteArray out;
     for (QChar c : text) {
         if (c.unicode() < 0x80) {
@@ -145,7 +123,8 @@ QByteArray TextCodec::encode(const QString& text) const
         QByteArray bytes = encoder_.encode(one);
         // Characters the code page lacks come back as something else.
         if (bytes.isEmpty() || QString(decoder_.decode(bytes)) != one)
-            bytes = QStringLiteral("\\U+%1").arg(c.unicode(), 4, 16, QChar(u'0')).toUpper().toLatin1();
+            bytes =
+                QStringLiteral("\\U+%1").arg(c.unicode(), 4, 16, QChar(u'0')).toUpper().toLatin1();
         out += bytes;
     }
     return out;
