@@ -66,8 +66,8 @@ std::unique_ptr<TOrbAplMain> initializedSettings(QStringList& args) {
     auto apl = std::make_unique<TOrbAplMain>();
     TakeCadIdentityFromLispFiles(*apl);
     IdentityOptions::Take(args).ApplyTo(*apl);
+    // Initialize puts the Locale setting in force through the locale service.
     apl->Initialize();
-    ResourceStrings::instance().SetLocale(apl->GetInt("Locale"));
     return apl;
 }
 

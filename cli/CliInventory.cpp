@@ -21,7 +21,12 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace vantora::cli {
 
@@ -44,27 +49,71 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The console prompter, counting the problems it was told about: a command
+// whose CAD work reported one has failed, whatever it goes on to do.
+class CountingPrompter : public ui::ConsolePrompter {
+public:
+    using ui::ConsolePrompter::ConsolePrompter;
+    ui::Result message(const ui::Message& message) override {
+        if (message.type == ui::MsgType::Error || message.type == ui::MsgType::Warning) ++problems_;
+        return ui::ConsolePrompter::message(message);
+    }
+    int Problems() const { return problems_; }
+
+private:
+    int problems_ = 0;
+};
+
+// A value for a drawing: no line breaks or other control characters, which
+// would end the text inside the file.
+void CheckDrawingText(const QString& what, const QString& text) {
+    for (const QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            throw UsageError(QStringLiteral("%1: control characters and line breaks cannot be written into a drawing")
+                                 .arg(what)
+                                 .toStdString());
+}
+
+// An option that must have a value when given.
+QString takeValue(QStringList& args, const char* name) {
+    const QString value = takeOption(args, QString::fromLatin1(name));
+    if (!value.isNull() && value.isEmpty()) throw UsageError(std::string(name) + " needs a value");
+    return value;
+}
+
 // One command's data module, started as the main program starts it.
 class Session {
 public:
     explicit Session(CliIo& io) : io_(io), prompter_(io.err) {}
+    ~Session() { UnlockDrawing(); }
 
-    // Takes the common options; drawing: whether the command works on a drawing.
-    void Start(QStringList& args, bool drawing) {
+    // Takes the common options; drawing: whether the command works on a
+    // drawing; changes: whether it changes it.
+    void Start(QStringList& args, bool drawing, bool changes = false) {
         const IdentityOptions identity = IdentityOptions::Take(args);
         const QString login = takeOption(args, "--login");
-        const QString locale = takeOption(args, "--locale");
-        const QString cadId = takeOption(args, "--cadid");
+        const QString locale = takeValue(args, "--locale");
+        const QString cadId = takeValue(args, "--cadid");
+        if (!cadId.isNull()) {
+            bool ok = false;
+            const int id = cadId.toInt(&ok);
+            if (!ok || id <= 0 || CadProgID(id).isEmpty())
+                throw UsageError("--cadid is the number of a CAD program of the catalogue, e.g. 10025");
+        }
         const bool restore = takeFlag(args, "--restore-defaults");
         prompter_.setAnswer(restore ? ui::BtnYes : ui::BtnNo);
         if (drawing) {
             cad_ = takeFlag(args, "--cad");
-            drawingFile_ = takeOption(args, "--drawing");
+            drawingFile_ = takeValue(args, "--drawing");
             save_ = takeFlag(args, "--save");
             if (cad_ == !drawingFile_.isNull()) throw UsageError("give either --cad or --drawing FILE");
             if (cad_ && save_) throw UsageError("--save goes with --drawing; save in the CAD program");
+            if (changes && !cad_ && !save_)
+                throw UsageError("this command changes the drawing: give --save to keep the change");
             if (!cad_ && !QFileInfo::exists(drawingFile_))
                 throw std::runtime_error(("no such drawing: " + drawingFile_).toStdString());
+            // The whole read-modify-write of a drawing file is one program's at a time.
+            if (save_) LockDrawing();
         }
         if (!locale.isNull() && locale != "1045" && locale != "1033") throw UsageError("--locale is 1045 or 1033");
 
@@ -97,21 +146,17 @@ public:
             // unless one is configured.
             options.fallbackCadId = 10025;
             // The drawing is opened in this process by the family of the configured program.
-            options.runningObject = [this](const QString& progId) -> automation::ObjectPtr {
-                if (!local_) {
-                    automation::Family family = automation::FamilyOfProgId(progId);
-                    if (family == automation::Family::Unknown) family = automation::Family::BricsCad;
-                    local_ = QSharedPointer<automation::LocalApplication>::create(family, false);
-                    local_->OpenDocument(drawingFile_);
-                }
-                return local_;
-            };
+            options.runningObject = [this](const QString&) -> automation::ObjectPtr { return local_; };
         }
         options.progress = [this](int last, int current) { progress_.Show(last, current); };
         apl_ = std::make_unique<TOrbAplMain>();
         dane_ = std::make_unique<TDane>(*apl_, &prompter_);
         if (!dane_->Start(options)) throw std::runtime_error("start-up failed");
+        if (drawing && !cad_) OpenDrawingHere();
     }
+
+    // Problems the CAD link or the tables reported so far.
+    int Problems() const { return prompter_.Problems(); }
 
     TDane& dane() { return *dane_; }
     ui::Prompter& prompter() { return prompter_; }
@@ -147,8 +192,42 @@ public:
     }
 
 private:
+    // The drawing file opened in this process, by the family of the
+    // configured program; its own error (unreadable, damaged) ends the command.
+    void OpenDrawingHere() {
+        automation::Family family = automation::FamilyOfProgId(dane_->OrbCad20141().CadComName());
+        if (family == automation::Family::Unknown) family = automation::Family::BricsCad;
+        local_ = QSharedPointer<automation::LocalApplication>::create(family, false);
+        local_->OpenDocument(drawingFile_);
+    }
+
+    void LockDrawing() {
+        const QFileInfo file(drawingFile_);
+        const QString path = file.absoluteDir().filePath(QStringLiteral(".") + file.fileName() + QStringLiteral(".lock"));
+        lockFd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (lockFd_ < 0)
+            throw std::runtime_error(("cannot lock " + drawingFile_ + ": " + QString::fromLocal8Bit(strerror(errno)))
+                                         .toStdString());
+        if (::flock(lockFd_, LOCK_EX | LOCK_NB) == 0) return;
+        io_.err << "waiting for another program to finish with " << drawingFile_ << '\n';
+        io_.err.flush();
+        // Another command is changing the drawing: its change lands first, then ours.
+        for (int waited = 0; waited < kLockWaitMs; waited += 50) {
+            if (::flock(lockFd_, LOCK_EX | LOCK_NB) == 0) return;
+            ::usleep(50 * 1000);
+        }
+        UnlockDrawing();
+        throw std::runtime_error(("another program is still changing " + drawingFile_ + "; try again later").toStdString());
+    }
+    void UnlockDrawing() {
+        if (lockFd_ >= 0) ::close(lockFd_);
+        lockFd_ = -1;
+    }
+    static constexpr int kLockWaitMs = 120 * 1000;
+
     CliIo& io_;
-    ui::ConsolePrompter prompter_;
+    CountingPrompter prompter_;
+    int lockFd_ = -1;
     ConsoleProgress progress_;
     std::unique_ptr<TOrbAplMain> apl_;
     std::unique_ptr<TDane> dane_;
@@ -186,7 +265,7 @@ void noArgumentsLeft(const QStringList& args) {
 }
 
 int importCommand(QStringList args, CliIo& io) {
-    const QString out = takeOption(args, "--out");
+    const QString out = takeValue(args, "--out");
     const bool timing = takeFlag(args, "--timing");
     Session s(io);
     s.Start(args, true);
@@ -199,7 +278,7 @@ int importCommand(QStringList args, CliIo& io) {
         io.err << "attach: " << clock.elapsed() << " ms, " << ResidentMiB() << " MiB resident\n";
         clock.restart();
     }
-    if (!s.Import()) return 1;
+    if (!s.Import() || s.Problems() > 0) return 1;
     if (timing) io.err << "import: " << clock.elapsed() << " ms, " << ResidentMiB() << " MiB resident\n";
     TDane& dane = s.dane();
     for (const data::MemTable* t : dane.ObjectTables()) io.out << t->Name() << '\t' << t->RecordCount() << '\n';
@@ -215,23 +294,31 @@ int importCommand(QStringList args, CliIo& io) {
 
 int writeBackCommand(QStringList args, CliIo& io) {
     Session s(io);
-    s.Start(args, true);
+    s.Start(args, true, true);
     noArgumentsLeft(args);
-    if (!s.Import()) return 1;
+    if (!s.Import() || s.Problems() > 0) return 1;
     s.dane().StoreToDrawing();
+    // A write the CAD program refused leaves the file as it was.
+    if (s.Problems() > 0) return 1;
     s.SaveIfAsked();
     return 0;
 }
 
 int editCommand(QStringList args, CliIo& io) {
-    const QString handle = takeOption(args, "--handle");
+    const QString handle = takeValue(args, "--handle");
     QStringList sets;
     for (QString v = takeOption(args, "--set"); !v.isNull(); v = takeOption(args, "--set")) sets << v;
     if (handle.isEmpty() || sets.isEmpty()) throw UsageError("edit needs --handle H and at least one --set FIELD=VALUE");
+    // Every value is checked before anything is read or written.
+    for (const QString& assignment : sets) {
+        const qsizetype eq = assignment.indexOf(QLatin1Char('='));
+        if (eq <= 0) throw UsageError(("no field to set: " + assignment).toStdString());
+        CheckDrawingText(assignment.left(eq), assignment.mid(eq + 1));
+    }
     Session s(io);
-    s.Start(args, true);
+    s.Start(args, true, true);
     noArgumentsLeft(args);
-    if (!s.Import()) return 1;
+    if (!s.Import() || s.Problems() > 0) return 1;
     TDane& dane = s.dane();
     data::MemTable* table = nullptr;
     for (data::MemTable* t : dane.ObjectTables())
@@ -254,6 +341,7 @@ int editCommand(QStringList args, CliIo& io) {
         edit.Post();
     }
     dane.OrbCad20141().WriteObjectByHandle(handle);
+    if (s.Problems() > 0) return 1;
     const int row = table->RowOfKeyValue(handle);
     for (int i = 0; i < table->FieldCount(); ++i) {
         const QString text = dane.ValueText(*table->Fields(i), row);
@@ -264,20 +352,22 @@ int editCommand(QStringList args, CliIo& io) {
 }
 
 int assignCommuneCommand(QStringList args, CliIo& io) {
-    const QString id = takeOption(args, "--id");
-    const QString handles = takeOption(args, "--handles");
+    const QString id = takeValue(args, "--id");
+    const QString handles = takeValue(args, "--handles");
     if (id.isEmpty()) throw UsageError("assign-commune needs --id ID");
+    CheckDrawingText(QStringLiteral("--id"), id);
     Session s(io);
-    s.Start(args, true);
+    s.Start(args, true, true);
     noArgumentsLeft(args);
     if (!handles.isNull()) s.QueuePick(handles.split(',', Qt::SkipEmptyParts));
     s.dane().AssignCommune(id);
+    if (s.Problems() > 0) return 1;
     s.SaveIfAsked();
     return 0;
 }
 
 int exportLayersCommand(QStringList args, CliIo& io) {
-    const QString folder = takeOption(args, "--folder");
+    const QString folder = takeValue(args, "--folder");
     Session s(io);
     s.Start(args, false);
     noArgumentsLeft(args);

@@ -23,6 +23,6 @@ struct MainCommand {
 const QList<MainCommand>& MainCommands();
 
 // The main window's form name, under which its hints are stored.
-inline const QString kMainFormName = QStringLiteral("TF_Main");
+inline const QString kMainFormName = QStringLiteral("F_Main");
 
 }  // namespace vantora::inventory

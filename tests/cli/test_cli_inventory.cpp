@@ -77,9 +77,9 @@ TEST_F(DefaultDeployment, ImportEditWriteBackAndCommuneOnADrawingFile) {
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains("DLM=7\n")) << r.out.toStdString();
     EXPECT_TRUE(QFileInfo::exists(home.file("net.dxf.bak")));
-    EXPECT_EQ(cli({"edit", "--drawing", drawing, "--handle", "FFF", "--set", "DL=1"}).code, 1);
+    EXPECT_EQ(cli({"edit", "--drawing", drawing, "--save", "--handle", "FFF", "--set", "DL=1"}).code, 1);
     EXPECT_EQ(cli({"edit", "--drawing", drawing, "--handle", "A1", "--set", "NIEMA=1"}).code, 2);
-    EXPECT_EQ(cli({"edit", "--drawing", drawing, "--handle", "A1", "--set", "POJ=abc"}).code, 1);
+    EXPECT_EQ(cli({"edit", "--drawing", drawing, "--save", "--handle", "A1", "--set", "POJ=abc"}).code, 1);
 
     // Write-back by key, then a commune for a picked block.
     ASSERT_EQ(cli({"write-back", "--drawing", drawing, "--save"}).code, 0);
@@ -105,6 +105,53 @@ TEST_F(DefaultDeployment, ImportEditWriteBackAndCommuneOnADrawingFile) {
     };
     for (const auto& u : usage) EXPECT_EQ(cli(u.args).code, 2) << u.args.join(' ').toStdString();
     EXPECT_EQ(cli({"import", "--drawing", home.file("none.dxf")}).code, 1);
+}
+
+// Bad input is told as what it is, and a command that cannot do its work
+// changes nothing and says so in its exit code.
+TEST_F(DefaultDeployment, ErrorsNameTheirCauseAndChangeNothing) {
+    const QString drawing = WriteNetwork(home);
+    const QByteArray original = readFile(drawing);
+
+    const struct {
+        QStringList args;
+    } usage[] = {
+        {{"import", "--drawing", drawing, "--cadid", "-1"}},
+        {{"import", "--drawing", drawing, "--cadid", "abc"}},
+        {{"import", "--drawing", drawing, "--cadid", "77777"}},
+        {{"import", "--drawing", drawing, "--out"}},
+        {{"import", "--drawing"}},
+        // A change that would be thrown away is refused.
+        {{"edit", "--drawing", drawing, "--handle", "A1", "--set", "OBSZAR=x"}},
+        {{"write-back", "--drawing", drawing}},
+        {{"assign-commune", "--drawing", drawing, "--id", "146501_1"}},
+        // Text that would end its value inside the file.
+        {{"edit", "--drawing", drawing, "--save", "--handle", "A1", "--set",
+          "INFDOD=x\n  0\nLINE\n  8\nEVIL"}},
+        {{"edit", "--drawing", drawing, "--save", "--handle", "A1", "--set", "OBSZAR=ok", "--set",
+          QString("INFDOD=a") + QChar(0x7F)}},
+        {{"assign-commune", "--drawing", drawing, "--save", "--id", "1465\r01_1", "--handles", "A1"}},
+    };
+    for (const auto& u : usage) {
+        const ProgramRun r = cli(u.args);
+        EXPECT_EQ(r.code, 2) << u.args.join(' ').toStdString() << "\n" << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains("QString")) << r.err.toStdString();
+    }
+    EXPECT_EQ(readFile(drawing), original);
+    EXPECT_FALSE(QFileInfo::exists(drawing + ".bak"));
+
+    // A drawing that cannot be read: its own error, not the CAD program's.
+    const QString damaged = home.file("damaged.dxf");
+    writeFile(damaged, "  0\nSECTION\n  2\nENTITIES\nnot a group code\n");
+    const QString folder = home.file("folder.dxf");
+    QDir().mkpath(folder);
+    for (const QString& bad : {damaged, folder}) {
+        const ProgramRun r = cli({"import", "--drawing", bad, "--out", home.file("none")});
+        EXPECT_EQ(r.code, 1) << bad.toStdString();
+        EXPECT_FALSE(r.err.contains("powinien")) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QFileInfo(bad).fileName())) << r.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(home.file("none")));
+    }
 }
 
 // The shipped demo drawing has objects of every kind, description blocks

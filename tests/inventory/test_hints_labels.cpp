@@ -63,12 +63,12 @@ TEST_P(HintsAndLabels, HintsPerLocaleExactAndLooseLookups) {
     auto& hints = dane.Queries()->Get("Q_DsHints");
 
     QString tip = "x", hint = "x", command;
-    EXPECT_FALSE(dane.HintFor("TF_Main", "AcDane_Czytaj", tip, hint));  // not open
+    EXPECT_FALSE(dane.HintFor("F_Main", "AcDane_Czytaj", tip, hint));  // not open
     EXPECT_EQ(tip, "");
     hints.Open();
-    ASSERT_TRUE(dane.HintFor("TF_Main", "AcDane_Czytaj", tip, hint));
+    ASSERT_TRUE(dane.HintFor("F_Main", "AcDane_Czytaj", tip, hint));
     EXPECT_EQ(hint, "Czyta bloki telekomunikacyjne z rysunku");
-    EXPECT_FALSE(dane.HintFor("TF_MAIN", "AcDane_Czytaj", tip, hint));
+    EXPECT_FALSE(dane.HintFor("F_MAIN", "AcDane_Czytaj", tip, hint));
 
     // Stored as "F_MAIN": found loosely, not exactly.
     tip = hint = command = "Pokaż";
@@ -87,7 +87,7 @@ TEST_P(HintsAndLabels, HintsPerLocaleExactAndLooseLookups) {
     rig.SetEnglish(true);
     hints.Open();
     EXPECT_FALSE(dane.HintFor("F_Main", "AcPusta", tip, hint));
-    ASSERT_TRUE(dane.HintFor("TF_Main", "AcDane_Czytaj", tip, hint));
+    ASSERT_TRUE(dane.HintFor("F_Main", "AcDane_Czytaj", tip, hint));
     EXPECT_EQ(hint, "Reads the telecom blocks of the drawing");
     tip = hint = command = "Show";
     EXPECT_FALSE(dane.RegisterHint("F_Main", "AcDane_Pokaz", tip, hint, command));
