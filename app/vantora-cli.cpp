@@ -1,4 +1,5 @@
 #include "cli/Cli.h"
+#include "platform/system/Signals.h"
 
 #include <QCoreApplication>
 
@@ -6,6 +7,7 @@
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    vantora::sys::InstallTerminationHandlers();
     QTextStream in(stdin);
     QTextStream out(stdout);
     QTextStream err(stderr);

@@ -4,6 +4,7 @@
 #include "db/DatabaseCreator.h"
 #include "framework/OrbAplMainDBUniDAC.h"
 #include "platform/data/DataError.h"
+#include "platform/system/Signals.h"
 
 namespace vantora::inventory {
 
@@ -46,6 +47,8 @@ bool DataSession::SetUp() {
 
 bool DataSession::ConnectAndLogIn(const std::function<void(const QString&, db::Engine)>& useDatabase) {
     connection_.Connect();
+    // The Firebird client takes Ctrl+C and SIGTERM for itself when it loads.
+    sys::ReinstallTerminationHandlers();
     useDatabase(connection_.connectionName(), EngineOfDriver(connection_.database().driverName()));
     user_.OrbMain = &apl_;
     user_.DataSet = &Query(QStringLiteral("Q_DsUsers"));

@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <csignal>
+
 namespace vantora::test {
 namespace {
 
@@ -209,6 +211,27 @@ TEST_F(DefaultDeployment, ImportFromARunningCadHost) {
     r = cli({"import", "--cad", "--cadid", "10025"});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains("Problem z połączeniem z programem Bricscad 25")) << r.err.toStdString();
+}
+
+// Ctrl+C and SIGTERM end a command that waits for the user's pick, with the
+// embedded database loaded.
+TEST_F(DefaultDeployment, SignalsEndACommandWaitingForAPick) {
+    HostProcess host;
+    QString error;
+    ASSERT_TRUE(host.Start("BricscadApp.AcadApplication.25.0", {WriteNetwork(home)}, &error)) << error.toStdString();
+    ASSERT_EQ(RunCadHost({"--register"}), 0);
+    for (const auto& [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+        QProcess run;
+        run.start(VANTORA_CLI_PATH, {"assign-commune", "--cad", "--cadid", "10025", "--id", "020101_1"});
+        ASSERT_TRUE(run.waitForStarted());
+        // Give it time to load the database and ask for the pick.
+        run.waitForFinished(4000);
+        ASSERT_EQ(run.state(), QProcess::Running) << run.readAllStandardError().toStdString();
+        ::kill(pid_t(run.processId()), signal);
+        ASSERT_TRUE(run.waitForFinished(10000)) << signal;
+        EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(run.exitCode(), status);
+    }
 }
 
 TEST(CliStartUp, NoDatabaseAndAMissingFile) {

@@ -1,0 +1,62 @@
+#include "Signals.h"
+
+#include <QFile>
+
+#include <atomic>
+#include <csignal>
+#include <cstring>
+
+#include <unistd.h>
+
+namespace vantora::sys {
+
+namespace {
+
+constexpr int kSlots = 16;
+constexpr int kPathMax = 4096;
+// Written only outside the handler, read by it: each slot is complete before
+// its flag says so.
+char g_paths[kSlots][kPathMax];
+std::atomic<bool> g_used[kSlots];
+std::atomic<bool> g_installed{false};
+
+extern "C" void OnTermination(int signal) {
+    for (int i = 0; i < kSlots; ++i)
+        if (g_used[i].load()) ::unlink(g_paths[i]);
+    ::_exit(128 + signal);
+}
+
+}  // namespace
+
+void InstallTerminationHandlers() {
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = OnTermination;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+    g_installed = true;
+}
+
+void ReinstallTerminationHandlers() {
+    if (g_installed) InstallTerminationHandlers();
+}
+
+void RegisterTemporaryFile(const QString& path) {
+    const QByteArray bytes = QFile::encodeName(path);
+    if (bytes.size() >= kPathMax) return;
+    for (int i = 0; i < kSlots; ++i) {
+        if (g_used[i].load()) continue;
+        std::memcpy(g_paths[i], bytes.constData(), size_t(bytes.size()) + 1);
+        g_used[i] = true;
+        return;
+    }
+}
+
+void UnregisterTemporaryFile(const QString& path) {
+    const QByteArray bytes = QFile::encodeName(path);
+    for (int i = 0; i < kSlots; ++i)
+        if (g_used[i].load() && bytes == g_paths[i]) g_used[i] = false;
+}
+
+}  // namespace vantora::sys
