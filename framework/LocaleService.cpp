@@ -15,15 +15,16 @@ LocaleService& LocaleService::instance() {
 
 void LocaleService::SetLocale(int locale) {
     const int normalized = Normalize(locale);
-    if (normalized == locale_) return;
+    const bool changed = normalized != locale_;
     locale_ = normalized;
     numbers_ = normalized == LocaleEnglish ? QLocale(QLocale::English, QLocale::UnitedStates)
                                            : QLocale(QLocale::Polish, QLocale::Poland);
     numbers_.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
-    // Field display texts and every other QLocale() follow the service.
+    // Field display texts and every other QLocale() follow the service, even
+    // when something set another default meanwhile.
     QLocale::setDefault(numbers_);
     ResourceStrings::instance().SetLocale(normalized);
-    emit localeChanged(normalized);
+    if (changed) emit localeChanged(normalized);
 }
 
 QString LocaleService::NumberText(double value) const {
