@@ -91,7 +91,7 @@ QStringList DeliveredTables() {
 }
 
 QList<QVariantList> TerytRows(const QString& tercCsv) {
-    QList<QStringList> records = sys::ReadCsv(tercCsv, ';');
+    QList<QStringList> records = sys::ReadCsv(tercCsv, u';');
     if (records.isEmpty() || records.first().value(0) != QLatin1String("WOJ"))
         throw ContentError("the TERC file has no header line");
     records.removeFirst();
@@ -106,7 +106,7 @@ QList<QVariantList> TerytRows(const QString& tercCsv) {
         else if (gmi.isEmpty())
             id = woj + pow + QStringLiteral("00_0");
         else
-            id = woj + pow + gmi + '_' + rodz;
+            id = woj + pow + gmi + u'_' + rodz;
         const bool commune = rodz == QLatin1String("1") || rodz == QLatin1String("2") ||
                              rodz == QLatin1String("3");
         rows.append({id, r[4], r[5], woj, pow.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(pow),
@@ -158,7 +158,8 @@ void AddAdministrator(const QSqlDatabase& db, const QString& login, const QStrin
     q.addBindValue(100);
     q.addBindValue(true);
     q.addBindValue(true);
-    if (!q.exec()) throw ContentError(("DS_USERS: " + q.lastError().text()).toStdString());
+    if (!q.exec())
+        throw ContentError((QStringLiteral("DS_USERS: ") + q.lastError().text()).toStdString());
 }
 
 }  // namespace vantora::db

@@ -52,7 +52,8 @@ void DataSet::AddField(const FieldDef& def) {
 void DataSet::DefineFields(const QList<FieldDef>& defs) {
     QHash<QString, int> seen;
     for (const FieldDef& def : defs) {
-        if (def.name.trimmed().isEmpty()) throw DataError(Describe() + ": a field needs a name");
+        if (def.name.trimmed().isEmpty())
+            throw DataError(Describe() + QStringLiteral(": a field needs a name"));
         if (seen.contains(def.name.toUpper())) {
             throw DataError(Describe() +
                             QStringLiteral(": field '%1' is defined twice").arg(def.name));
@@ -240,7 +241,7 @@ void DataSet::PositionOn(int row) {
 
 bool DataSet::Locate(const QString& fieldNames, const QVariantList& values, bool caseInsensitive) {
     CheckActive();
-    const QStringList names = fieldNames.split(';', Qt::SkipEmptyParts);
+    const QStringList names = fieldNames.split(u';', Qt::SkipEmptyParts);
     if (names.isEmpty() || names.size() != values.size()) {
         throw DataError(Describe() + QStringLiteral(": Locate got %1 fields and %2 values")
                                          .arg(names.size())

@@ -81,8 +81,10 @@ std::optional<bool> ToBool(const QVariant& v) {
     if (v.metaType().id() == QMetaType::Bool) return v.toBool();
     if (IsNumberVariant(v)) return v.toDouble() != 0.0;
     const QString t = v.toString().trimmed().toLower();
-    static const QStringList yes{"true", "t", "1", "yes", "y"};
-    static const QStringList no{"false", "f", "0", "no", "n"};
+    static const QStringList yes{QStringLiteral("true"), QStringLiteral("t"), QStringLiteral("1"),
+                                 QStringLiteral("yes"), QStringLiteral("y")};
+    static const QStringList no{QStringLiteral("false"), QStringLiteral("f"), QStringLiteral("0"),
+                                QStringLiteral("no"), QStringLiteral("n")};
     if (yes.contains(t)) return true;
     if (no.contains(t)) return false;
     return std::nullopt;
@@ -116,18 +118,18 @@ std::optional<NumberFormat> ParseNumberFormat(const QString& format) {
     qsizetype end = start;
     while (end < format.size() && kPattern.contains(format[end])) ++end;
     const QString run = format.mid(start, end - start);
-    if (!run.contains('0') && !run.contains('#')) return std::nullopt;
+    if (!run.contains(u'0') && !run.contains(u'#')) return std::nullopt;
 
     NumberFormat f;
     f.prefix = format.left(start);
     f.suffix = format.mid(end);
-    const qsizetype dot = run.indexOf('.');
+    const qsizetype dot = run.indexOf(u'.');
     const QString intPart = dot < 0 ? run : run.left(dot);
     const QString fracPart = dot < 0 ? QString() : run.mid(dot + 1);
-    f.minInt = int(intPart.count('0'));
-    f.grouping = intPart.contains(',');
-    f.minFrac = int(fracPart.count('0'));
-    f.maxFrac = f.minFrac + int(fracPart.count('#'));
+    f.minInt = int(intPart.count(u'0'));
+    f.grouping = intPart.contains(u',');
+    f.minFrac = int(fracPart.count(u'0'));
+    f.maxFrac = f.minFrac + int(fracPart.count(u'#'));
     return f;
 }
 
@@ -154,30 +156,30 @@ QString FixedText(FieldType type, const QVariant& value, int frac) {
         const bool negative = scaled < 0;
         QString text = QString::number(negative ? -scaled : scaled);
         if (digits > 0) {
-            if (text.size() <= digits) text = QString(digits + 1 - text.size(), '0') + text;
-            text.insert(text.size() - digits, '.');
+            if (text.size() <= digits) text = QString(digits + 1 - text.size(), u'0') + text;
+            text.insert(text.size() - digits, u'.');
         }
         if (frac > digits)
-            text += (digits == 0 ? QStringLiteral(".") : QString()) + QString(frac - digits, '0');
-        return negative ? '-' + text : text;
+            text += (digits == 0 ? QStringLiteral(".") : QString()) + QString(frac - digits, u'0');
+        return negative ? u'-' + text : text;
     }
     return QString::number(value.toDouble(), 'f', frac);
 }
 
 QString ApplyNumberFormat(FieldType type, const QVariant& value, const NumberFormat& f) {
     const QString fixed = FixedText(type, value, f.maxFrac);
-    const bool negative = fixed.startsWith('-');
+    const bool negative = fixed.startsWith(u'-');
     const QString digits = negative ? fixed.mid(1) : fixed;
-    const qsizetype dot = digits.indexOf('.');
+    const qsizetype dot = digits.indexOf(u'.');
     QString intDigits = dot < 0 ? digits : digits.left(dot);
     QString fracDigits = dot < 0 ? QString() : digits.mid(dot + 1);
 
-    while (fracDigits.size() > f.minFrac && fracDigits.endsWith('0')) fracDigits.chop(1);
-    while (intDigits.size() > 0 && intDigits.startsWith('0')) intDigits.remove(0, 1);
+    while (fracDigits.size() > f.minFrac && fracDigits.endsWith(u'0')) fracDigits.chop(1);
+    while (intDigits.size() > 0 && intDigits.startsWith(u'0')) intDigits.remove(0, 1);
     const bool zero = intDigits.isEmpty() && std::all_of(fracDigits.begin(), fracDigits.end(),
-                                                         [](QChar c) { return c == '0'; });
+                                                         [](QChar c) { return c == u'0'; });
     if (intDigits.size() < f.minInt)
-        intDigits = QString(f.minInt - intDigits.size(), '0') + intDigits;
+        intDigits = QString(f.minInt - intDigits.size(), u'0') + intDigits;
 
     const QLocale locale;
     if (f.grouping) {
@@ -277,8 +279,8 @@ QString ValueText(FieldType type, const QVariant& value) {
     switch (type) {
         case FieldType::Decimal: {
             QString text = FixedText(type, value, kDecimalDigits);
-            while (text.endsWith('0')) text.chop(1);
-            if (text.endsWith('.')) text.chop(1);
+            while (text.endsWith(u'0')) text.chop(1);
+            if (text.endsWith(u'.')) text.chop(1);
             return text;
         }
         case FieldType::Float:
@@ -293,7 +295,7 @@ QString ValueText(FieldType type, const QVariant& value) {
 QString DisplayText(const FieldDef& def, const QVariant& value) {
     if (!value.isValid()) return QString();
     if (def.type == FieldType::Boolean) {
-        const QStringList names = def.displayFormat.split(';');
+        const QStringList names = def.displayFormat.split(u';');
         if (names.size() == 2) return value.toBool() ? names[0] : names[1];
         return ValueText(def.type, value);
     }
@@ -308,8 +310,8 @@ QString DisplayText(const FieldDef& def, const QVariant& value) {
     }
     QString text = ValueText(def.type, value);
     const QLocale locale;
-    text.replace('.', locale.decimalPoint());
-    if (text.startsWith('-')) text.replace(0, 1, locale.negativeSign());
+    text.replace(u'.', locale.decimalPoint());
+    if (text.startsWith(u'-')) text.replace(0, 1, locale.negativeSign());
     return text;
 }
 

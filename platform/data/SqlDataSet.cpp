@@ -128,7 +128,7 @@ QVariant SqlDataSet::FromDatabase(const FieldDef& def, const QVariant& value) co
         // CHAR columns come padded from most engines; the code is the text without them.
         QString text = value.toString();
         qsizetype end = text.size();
-        while (end > 0 && text[end - 1] == ' ') --end;
+        while (end > 0 && text[end - 1] == u' ') --end;
         text.truncate(end);
         return NormalizeValue(def, text.isNull() ? QStringLiteral("") : text);
     }

@@ -7,14 +7,14 @@ namespace vantora::data {
 namespace {
 
 bool IsWordChar(QChar c) {
-    return c.isLetterOrNumber() || c == '_' || c == '$' || c == '#';
+    return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#';
 }
 
 // Index just past the quoted text, comment or plain character at i.
 qsizetype SkipNonCode(const QString& sql, qsizetype i) {
     const QChar c = sql[i];
     const QChar next = i + 1 < sql.size() ? sql[i + 1] : QChar();
-    if (c == '\'' || c == '"' || c == '`') {
+    if (c == u'\'' || c == u'"' || c == u'`') {
         qsizetype j = i + 1;
         while (j < sql.size()) {
             if (sql[j] == c) {
@@ -28,11 +28,11 @@ qsizetype SkipNonCode(const QString& sql, qsizetype i) {
         }
         return j;
     }
-    if (c == '-' && next == '-') {
-        const qsizetype end = sql.indexOf('\n', i);
+    if (c == u'-' && next == u'-') {
+        const qsizetype end = sql.indexOf(u'\n', i);
         return end < 0 ? sql.size() : end + 1;
     }
-    if (c == '/' && next == '*') {
+    if (c == u'/' && next == u'*') {
         const qsizetype end = sql.indexOf(QStringLiteral("*/"), i + 2);
         return end < 0 ? sql.size() : end + 2;
     }
@@ -60,14 +60,14 @@ PositionalSql ToPositional(const QString& sql) {
         }
         const QChar c = sql[i];
         const QChar next = i + 1 < sql.size() ? sql[i + 1] : QChar();
-        if (c == ':' && next == ':') {
+        if (c == u':' && next == u':') {
             out.text += QStringLiteral("::");
             i += 2;
-        } else if (c == ':' && (next.isLetter() || next == '_')) {
+        } else if (c == u':' && (next.isLetter() || next == u'_')) {
             qsizetype j = i + 1;
-            while (j < sql.size() && (sql[j].isLetterOrNumber() || sql[j] == '_')) ++j;
+            while (j < sql.size() && (sql[j].isLetterOrNumber() || sql[j] == u'_')) ++j;
             out.params.append(sql.mid(i + 1, j - i - 1));
-            out.text += '?';
+            out.text += u'?';
             i = j;
         } else {
             out.text += c;
@@ -91,8 +91,8 @@ SelectParts SplitSelect(const QString& sql) {
             continue;
         }
         const QChar c = sql[i];
-        if (c == '(') ++depth;
-        if (c == ')') --depth;
+        if (c == u'(') ++depth;
+        if (c == u')') --depth;
         if (depth != 0 || !c.isLetter() || (i > 0 && IsWordChar(sql[i - 1]))) {
             ++i;
             continue;

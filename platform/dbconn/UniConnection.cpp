@@ -15,7 +15,7 @@ namespace {
 void splitServer(const QString& server, QString& host, int& port) {
     host = server.trimmed();
     port = -1;
-    const qsizetype at = std::max(host.lastIndexOf(':'), host.lastIndexOf('/'));
+    const qsizetype at = std::max(host.lastIndexOf(u':'), host.lastIndexOf(u'/'));
     if (at <= 0) return;
     bool ok = false;
     const int number = host.mid(at + 1).toInt(&ok);
@@ -125,9 +125,9 @@ void UniConnection::Connect() {
             SpecificOptions.contains(QStringLiteral("ApplicationName")))
             options << QStringLiteral("application_name='%1'")
                            .arg(SpecificOptions.value(QStringLiteral("ApplicationName"))
-                                    .remove('\'').remove('\\'));
+                                    .remove(u'\'').remove(u'\\'));
     }
-    if (!options.isEmpty()) db.setConnectOptions(options.join(';'));
+    if (!options.isEmpty()) db.setConnectOptions(options.join(u';'));
     if (!Username.isEmpty())
         db.setUserName(Username);
     else if (driver == QLatin1String("QIBASE") && host.isEmpty())

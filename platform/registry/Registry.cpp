@@ -211,7 +211,9 @@ StoredHive load(Hive hive, const QString& path) {
     QFile file(path);
     if (!file.exists()) return stored;
     if (!file.open(QIODevice::ReadOnly))
-        throw RegistryError(("cannot read " + path + ": " + file.errorString()).toStdString());
+        throw RegistryError(
+            (QStringLiteral("cannot read ") + path + QStringLiteral(": ") + file.errorString())
+                .toStdString());
     const format::Document doc = format::parse(file.readAll(), path);
     if (!doc.empty) stored.style = doc.style;
     for (const format::Section& section : doc.sections) {
@@ -430,7 +432,9 @@ bool Registry::deleteValue(Hive hive, const QString& key, const QString& name) {
 bool Registry::deleteKey(Hive hive, const QString& key) {
     const QStringList path = splitKeyPath(key);
     if (path.isEmpty())
-        throw RegistryError(("the root of " + hiveName(hive) + " cannot be deleted").toStdString());
+        throw RegistryError(
+            (QStringLiteral("the root of ") + hiveName(hive) + QStringLiteral(" cannot be deleted"))
+                .toStdString());
     bool removed = false;
     update(hive, [&](Key& root) { return removed = removeKey(root, path); });
     return removed;
@@ -439,7 +443,9 @@ bool Registry::deleteKey(Hive hive, const QString& key) {
 void Registry::importFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw RegistryError(("cannot read " + path + ": " + file.errorString()).toStdString());
+        throw RegistryError(
+            (QStringLiteral("cannot read ") + path + QStringLiteral(": ") + file.errorString())
+                .toStdString());
     // Parsed completely before anything changes, so a bad file changes nothing.
     const format::Document doc = format::parse(file.readAll(), path);
     if (doc.empty) format::fail(path, 1, QStringLiteral("bad header"));

@@ -20,28 +20,28 @@ QList<QStringList> ReadCsv(const QString& text, QChar separator) {
     for (; i < text.size(); ++i) {
         const QChar c = text[i];
         if (quoted) {
-            if (c == '"') {
-                if (i + 1 < text.size() && text[i + 1] == '"') {
-                    field += '"';
+            if (c == u'"') {
+                if (i + 1 < text.size() && text[i + 1] == u'"') {
+                    field += u'"';
                     ++i;
                 } else {
                     quoted = false;
                 }
             } else {
-                if (c == '\n') ++line;
+                if (c == u'\n') ++line;
                 field += c;
             }
             continue;
         }
-        if (c == '"' && field.isEmpty() && !wasQuoted) {
+        if (c == u'"' && field.isEmpty() && !wasQuoted) {
             quoted = wasQuoted = pending = true;
             quoteLine = line;
         } else if (c == separator) {
             endField();
             pending = true;
-        } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+        } else if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
             continue;  // the LF ends the record
-        } else if (c == '\n') {
+        } else if (c == u'\n') {
             ++line;
             if (pending || !field.isEmpty()) {
                 endField();
@@ -67,8 +67,9 @@ QString CsvRecord(const QStringList& fields, QChar separator) {
     QStringList out;
     out.reserve(fields.size());
     for (const QString& f : fields) {
-        if (f.contains(separator) || f.contains('"') || f.contains('\r') || f.contains('\n'))
-            out.append('"' + QString(f).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + '"');
+        if (f.contains(separator) || f.contains(u'"') || f.contains(u'\r') || f.contains(u'\n'))
+            out.append(u'"' + QString(f).replace(QStringLiteral("\""), QStringLiteral("\"\"")) +
+                       u'"');
         else
             out.append(f);
     }

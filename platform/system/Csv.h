@@ -17,10 +17,10 @@ public:
 // quotes (doubled quotes inside), records ended by LF or CR LF; a quoted field
 // may hold separators and line breaks. A byte-order mark is skipped. An
 // unterminated quote raises CsvError naming the line.
-QList<QStringList> ReadCsv(const QString& text, QChar separator = ',');
+QList<QStringList> ReadCsv(const QString& text, QChar separator = u',');
 
 // One record in RFC 4180 form, without the line end: a field is quoted when
 // it holds the separator, a quote, CR or LF.
-QString CsvRecord(const QStringList& fields, QChar separator = ',');
+QString CsvRecord(const QStringList& fields, QChar separator = u',');
 
 }  // namespace vantora::sys

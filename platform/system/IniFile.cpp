@@ -11,20 +11,20 @@ QString unescape(const QString& text) {
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
-        if (c != '\\' || i + 1 == text.size()) {
+        if (c != u'\\' || i + 1 == text.size()) {
             out += c;
             continue;
         }
         const QChar next = text[++i];
         switch (next.unicode()) {
             case 'r':
-                out += '\r';
+                out += u'\r';
                 break;
             case 'n':
-                out += '\n';
+                out += u'\n';
                 break;
             case 't':
-                out += '\t';
+                out += u'\t';
                 break;
             default:
                 out += next;
@@ -40,18 +40,18 @@ IniFile IniFile::parse(const QByteArray& utf8Text, bool escapes) {
     QString text = QString::fromUtf8(utf8Text);
     if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
     Section* current = nullptr;
-    for (QString line : text.split('\n')) {
+    for (QString line : text.split(u'\n')) {
         line = line.trimmed();
-        if (line.isEmpty() || line.startsWith(';') || line.startsWith('#')) continue;
-        if (line.startsWith('[') && line.endsWith(']')) {
+        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#')) continue;
+        if (line.startsWith(u'[') && line.endsWith(u']')) {
             current = &ini.sections_[line.mid(1, line.size() - 2).trimmed().toLower()];
             continue;
         }
-        const qsizetype eq = line.indexOf('=');
+        const qsizetype eq = line.indexOf(u'=');
         if (!current || eq <= 0) continue;
         const QString key = line.left(eq).trimmed();
         QString value = line.mid(eq + 1).trimmed();
-        if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
+        if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"'))
             value = value.mid(1, value.size() - 2);
         if (escapes) value = unescape(value);
         if (!current->values.contains(key.toLower())) current->order.append(key);

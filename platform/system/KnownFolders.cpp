@@ -8,7 +8,7 @@ namespace vantora::sys {
 
 namespace {
 QString withSeparator(QString path) {
-    if (!path.isEmpty() && !path.endsWith('/')) path += '/';
+    if (!path.isEmpty() && !path.endsWith(u'/')) path += u'/';
     return path;
 }
 
@@ -20,16 +20,17 @@ QString location(QStandardPaths::StandardLocation where) {
 QList<QPair<QString, QString>> knownFolders() {
     const QString prefix = withSeparator(installPrefix());
     return {
-        {"IDDocuments", location(QStandardPaths::DocumentsLocation)},
-        {"IDRoamingAppData", location(QStandardPaths::GenericConfigLocation)},
-        {"IDLocalAppData", location(QStandardPaths::GenericDataLocation)},
-        {"IDProgramData", prefix + "share/vantora/"},
-        {"IDMyPictures", location(QStandardPaths::PicturesLocation)},
-        {"IDPublicDocuments", location(QStandardPaths::PublicShareLocation)},
-        {"IDProfile", location(QStandardPaths::HomeLocation)},
-        {"IDProgramFiles", prefix},
-        {"IDOneDrive", QStringLiteral("")},  // no such folder here; an empty, stored value
-        {"IDDownloads", location(QStandardPaths::DownloadLocation)},
+        {QStringLiteral("IDDocuments"), location(QStandardPaths::DocumentsLocation)},
+        {QStringLiteral("IDRoamingAppData"), location(QStandardPaths::GenericConfigLocation)},
+        {QStringLiteral("IDLocalAppData"), location(QStandardPaths::GenericDataLocation)},
+        {QStringLiteral("IDProgramData"), prefix + QStringLiteral("share/vantora/")},
+        {QStringLiteral("IDMyPictures"), location(QStandardPaths::PicturesLocation)},
+        {QStringLiteral("IDPublicDocuments"), location(QStandardPaths::PublicShareLocation)},
+        {QStringLiteral("IDProfile"), location(QStandardPaths::HomeLocation)},
+        {QStringLiteral("IDProgramFiles"), prefix},
+        // no such folder here; an empty, stored value
+        {QStringLiteral("IDOneDrive"), QStringLiteral("")},
+        {QStringLiteral("IDDownloads"), location(QStandardPaths::DownloadLocation)},
     };
 }
 

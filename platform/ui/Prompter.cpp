@@ -26,47 +26,47 @@ Button defaultButtonOf(const Message& message) {
 QString buttonName(Button button) {
     switch (button) {
         case BtnYes:
-            return "Yes";
+            return QStringLiteral("Yes");
         case BtnNo:
-            return "No";
+            return QStringLiteral("No");
         case BtnOk:
-            return "OK";
+            return QStringLiteral("OK");
         case BtnCancel:
-            return "Cancel";
+            return QStringLiteral("Cancel");
         case BtnAbort:
-            return "Abort";
+            return QStringLiteral("Abort");
         case BtnRetry:
-            return "Retry";
+            return QStringLiteral("Retry");
         case BtnIgnore:
-            return "Ignore";
+            return QStringLiteral("Ignore");
         case BtnClose:
-            return "Close";
+            return QStringLiteral("Close");
         case BtnNone:
             break;
     }
-    return "None";
+    return QStringLiteral("None");
 }
 
 QString msgTypeName(MsgType type) {
     switch (type) {
         case MsgType::Warning:
-            return "Warning";
+            return QStringLiteral("Warning");
         case MsgType::Error:
-            return "Error";
+            return QStringLiteral("Error");
         case MsgType::Information:
-            return "Information";
+            return QStringLiteral("Information");
         case MsgType::Confirmation:
-            return "Question";
+            return QStringLiteral("Question");
         case MsgType::Custom:
             break;
     }
-    return "Message";
+    return QStringLiteral("Message");
 }
 
 Result ConsolePrompter::message(const Message& message) {
     err_ << msgTypeName(message.type);
     if (!message.caption.isEmpty()) err_ << " [" << message.caption << "]";
-    err_ << ": " << QString(message.text).replace('\r', '\n') << '\n';
+    err_ << ": " << QString(message.text).replace(u'\r', u'\n') << '\n';
     if (!message.expandedText.isEmpty()) err_ << message.expandedText << '\n';
     Button chosen = defaultButtonOf(message);
     if (answer_ && (message.buttons & *answer_)) chosen = *answer_;
