@@ -151,7 +151,8 @@ void TOrbAplMain::SetValue(const QString& name, const QVariant& value) {
     // The language is one setting for the whole program: it goes through the
     // locale service, whoever sets it and whenever.
     if (key == QLatin1String("locale")) {
-        SetLocale(value.toInt());
+        // Read as the integer getter reads it: a text such as "1033" is no number.
+        SetLocale(isOrdinal(value) ? value.toInt() : 0);
         return;
     }
     values_.insert(key, value);
