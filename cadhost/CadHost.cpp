@@ -1,10 +1,10 @@
 #include "CadHost.h"
 
+#include "cadhost/model/LocalModel.h"
+#include "cadhost/server/Server.h"
 #include "cadlink/OrbCadConst.h"
 #include "dxf/Drawing.h"
-#include "platform/automation/LocalModel.h"
 #include "platform/automation/Rot.h"
-#include "platform/automation/Server.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
