@@ -36,22 +36,8 @@ QString ClsidKey(const QString& progId) {
 Family FamilyFor(const QString& progId) {
     for (int id : CadTypeIDs()) {
         if (CadProgID(id).compare(progId, Qt::CaseInsensitive) != 0) continue;
-        switch (CadComTypeOf(id)) {
-            case CadComBricsCad:
-                return Family::BricsCad;
-            case CadComAutoCad:
-                return Family::AutoCad;
-            case CadComZwCad2015:
-                return Family::ZwCad2015;
-            case CadComZwCad2017:
-                return Family::ZwCad2017;
-            case CadComZwCadClassic:
-                return Family::ZwCadClassic;
-            case CadComGstarCad:
-                return Family::GstarCad;
-            default:
-                break;
-        }
+        const Family family = CadFamily(CadComTypeOf(id));
+        if (family != Family::Unknown) return family;
     }
     return automation::FamilyOfProgId(progId);
 }

@@ -13,6 +13,15 @@ namespace vantora {
 using automation::ObjectPtr;
 using automation::ToObject;
 
+namespace {
+
+// How the configured family's automation differs (see FamilyTraits).
+const automation::FamilyTraits& TraitsOf(int cadComType) {
+    return automation::Traits(CadFamily(cadComType));
+}
+
+}  // namespace
+
 TOrbCad2014::TOrbCad2014(ui::Prompter* prompter, std::shared_ptr<reg::Registry> registry)
     : prompter_(prompter),
       registry_(registry ? std::move(registry) : std::make_shared<reg::Registry>()) {
@@ -107,7 +116,7 @@ bool TOrbCad2014::ConnectCad() {
                 .arg(cadName_));
         return false;
     }
-    if (cadComType_ == CadComBricsCad) {
+    if (TraitsOf(cadComType_).busyTest) {
         bool busy = false;
         try {
             busy = !ToObject(application_->Invoke(QStringLiteral("GetAcadState")))
@@ -374,7 +383,8 @@ bool TOrbCad2014::WriteAttributesByHandle(ObjectPtr entity, QString handle) {
         OnOrbCadAtrybutGetFromDB(*this, name, layer, handle, ld);
         if (ld.IsEmpty()) return false;
         ApplyWriteRule(attributes, ld);
-        if (cadComType_ == CadComZwCadClassic && document_) document_->Call(QStringLiteral("Regen"), {0});
+        if (TraitsOf(cadComType_).regenAfterAttributes && document_)
+            document_->Call(QStringLiteral("Regen"), {0});
         return true;
     } catch (const std::exception&) {
         return false;
@@ -437,22 +447,23 @@ void TOrbCad2014::NotifyProgress(int last, int current) {
 }
 
 QVariant TOrbCad2014::ZeroPoint() const {
-    switch (cadComType_) {
-        case CadComZwCadClassic:
+    switch (TraitsOf(cadComType_).zeroPoint) {
+        case automation::ZeroPointShape::LibraryPoint:
             return ToObject(application_->Get(QStringLiteral("Library")))
                 ->Call(QStringLiteral("CreatePoint"), {0.0, 0.0, 0.0});
-        case CadComGstarCad:
-            // GstarCAD's arrays run from 1 to 3; the wire carries the three values.
+        case automation::ZeroPointShape::ThreeDoubles:
             return QVariantList{0.0, 0.0, 0.0};
-        default:
-            return QVariantList{0.0, 0.0, 0.0, 0.0};
+        case automation::ZeroPointShape::FourDoubles:
+            break;
     }
+    return QVariantList{0.0, 0.0, 0.0, 0.0};
 }
 
 void TOrbCad2014::SelectAll(const ObjectPtr& set, const QVariantList& codes, const QVariantList& values) {
-    const int mode = cadComType_ == CadComZwCadClassic ? 11 : 5;
+    const automation::FamilyTraits& traits = TraitsOf(cadComType_);
+    const int mode = traits.selectAllMode;
     const QVariant zero = ZeroPoint();
-    if (cadComType_ == CadComGstarCad)
+    if (!traits.selectionFilter)
         set->Call(QStringLiteral("Select"), {mode, zero, zero});
     else
         set->Call(QStringLiteral("Select"), {mode, zero, zero, QVariant(codes), QVariant(values)});
@@ -573,7 +584,7 @@ void TOrbCad2014::SelectAndSetXData(const QVariantList& codes, const QVariantLis
                     : QStringLiteral("*** Wskaż elementy rysunku do wprowadzenia ") + promptWhat +
                           QStringLiteral(" ***");
             ToObject(document_->Get(QStringLiteral("utility")))->Call(QStringLiteral("Prompt"), {prompt});
-            if (cadComType_ == CadComGstarCad)
+            if (!TraitsOf(cadComType_).selectionFilter)
                 set->Call(QStringLiteral("SelectOnScreen"), {automation::OmittedArgument()});
             else
                 set->Call(QStringLiteral("SelectOnScreen"), {QVariant(codes), QVariant(values)});
