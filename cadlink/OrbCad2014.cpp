@@ -246,7 +246,7 @@ namespace vantora {
 
 void TOrbCad2014::SetKeyAttribute(const QString& blockName, const QString& keyTag) {
     if (blockName.isEmpty()) return;
-    const QString prefix = blockName.toUpper() + '=';
+    const QString prefix = blockName.toUpper() + QLatin1Char('=');
     keyAttributes_.erase(std::remove_if(keyAttributes_.begin(), keyAttributes_.end(),
                                          [&](const QString& l) { return l.startsWith(prefix); }),
                          keyAttributes_.end());
@@ -254,7 +254,7 @@ void TOrbCad2014::SetKeyAttribute(const QString& blockName, const QString& keyTa
 }
 
 QString TOrbCad2014::GetKeyAttribute(const QString& blockName) const {
-    const QString prefix = blockName.toUpper() + '=';
+    const QString prefix = blockName.toUpper() + QLatin1Char('=');
     for (const QString& l : keyAttributes_)
         if (l.startsWith(prefix)) return l.mid(prefix.size());
     return QString();
