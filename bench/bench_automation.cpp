@@ -2,7 +2,7 @@
 // interface (layer, handle, name, attributes, extended data), in-process and
 // from a headless cadhost, and prints the milliseconds of each step.
 
-#include "platform/automation/LocalModel.h"
+#include "cadhost/model/LocalModel.h"
 #include "platform/automation/Rot.h"
 #include "tests/automation/DxfFixture.h"
 

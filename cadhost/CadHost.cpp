@@ -1,10 +1,10 @@
 #include "CadHost.h"
 
+#include "cadhost/model/LocalModel.h"
+#include "cadhost/server/Server.h"
 #include "cadlink/OrbCadConst.h"
 #include "dxf/Drawing.h"
-#include "platform/automation/LocalModel.h"
 #include "platform/automation/Rot.h"
-#include "platform/automation/Server.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -36,22 +36,8 @@ QString ClsidKey(const QString& progId) {
 Family FamilyFor(const QString& progId) {
     for (int id : CadTypeIDs()) {
         if (CadProgID(id).compare(progId, Qt::CaseInsensitive) != 0) continue;
-        switch (CadComTypeOf(id)) {
-            case CadComBricsCad:
-                return Family::BricsCad;
-            case CadComAutoCad:
-                return Family::AutoCad;
-            case CadComZwCad2015:
-                return Family::ZwCad2015;
-            case CadComZwCad2017:
-                return Family::ZwCad2017;
-            case CadComZwCadClassic:
-                return Family::ZwCadClassic;
-            case CadComGstarCad:
-                return Family::GstarCad;
-            default:
-                break;
-        }
+        const Family family = CadFamily(CadComTypeOf(id));
+        if (family != Family::Unknown) return family;
     }
     return automation::FamilyOfProgId(progId);
 }

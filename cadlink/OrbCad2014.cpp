@@ -1,6 +1,7 @@
 #include "OrbCad2014.h"
 
 #include "cadlink/OrbCadConst.h"
+#include "framework/OrbStrings.h"
 #include "platform/automation/Rot.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,67 @@ namespace vantora {
 using automation::ObjectPtr;
 using automation::ToObject;
 
+namespace {
+
+// How the configured family's automation differs (see FamilyTraits).
+const automation::FamilyTraits& TraitsOf(int cadComType) {
+    return automation::Traits(CadFamily(cadComType));
+}
+
+// What the link tells the user; %1 is the CAD program's name unless noted.
+const BiText kNotConfigured(
+    "orbCadNotConfigured", "Program nie posiada skonfigurowanego dostępu do środowiska CAD.",
+    "The program does not have a configured access to the CAD environment.");
+const BiText kNotInstalled(
+    "orbCadNotInstalled",
+    "Na komputerze nie wykryto wymaganej dla działania programu instalacji: %1",
+    "No %1 on this computer");
+const BiText kConnectionProblem(
+    "orbCadConnectionProblem",
+    "Problem z połączeniem z programem %1 . \r\nProgram %1 powinien być "
+    "uruchomiony przed tym poleceniem.",
+    "Connection problem with the program %1 . \r\nProgram %1 should be started "
+    "before this command.");
+const BiText kBusy("orbCadBusy",
+                   "Program %1 jest zajęty wykonywaniem poleceń - aplikacja nie może dokonać "
+                   "połączenia.\r\nProszę zakończyć działanie polecenia w programie %1.",
+                   "Program %1 is busy performing a command - the application can not make "
+                   "connection.\r\nPlease exit the program command%1.");
+const BiText kNoActiveDrawing("orbCadNoActiveDrawing", "Brak aktywnego rysunku w programie CAD: %1",
+                              "There are no active drawing in CAD: %1");
+const BiText kOpenProblem("orbCadOpenProblem", "Problem z otwarciem rysunku",
+                          "The problem with the opening of the drawing");
+// %1: the drawing's file.
+const BiText kNotOpened("orbCadNotOpened", "Nie został otwarty rysunek: %1",
+                        "There was an open drawing: %1");
+// %2: the operation, one of the texts below.
+const BiText kCommandFailed("orbCadCommandFailed", "Program %1 nie wykonał polecenia: \"%2.\"",
+                            "Program %1 no execute the command: \"%2.\"");
+// %1: what the user is asked to pick; goes to the CAD program's command line.
+const BiText kPickPrompt("orbCadPickPrompt", "*** Wskaż elementy rysunku do wprowadzenia %1 ***",
+                         "*** Select the drawing elements to enter %1 ***");
+
+// The operations a failure report names.
+// Named in Polish in both languages, as the message has always read.
+const BiText kOpOpenDrawing("orbCadOpOpenDrawing", "otwórz rysunek", "otwórz rysunek");
+const BiText kOpFindElement("orbCadOpFindElement", "znajdź element na rysunku",
+                            "find the element in the drawing");
+const BiText kOpGetHandle("orbCadOpGetHandle", "pobierz uchwyt (handle) elementu",
+                          "get handle of the element");
+const BiText kOpGetLayer("orbCadOpGetLayer", "pobierz warstwę elementu",
+                         "get layer of the element");
+const BiText kOpGetName("orbCadOpGetName", "pobierz nazwę elementu", "get element name");
+const BiText kOpGetInsertionPoint("orbCadOpGetInsertionPoint", "pobierz punkt wstawienia",
+                                  "get the insertion point");
+const BiText kOpReadBlocks("orbCadOpReadBlocks", "Wybierz blok z atrybutami",
+                           "select a block with attributes");
+const BiText kOpWriteBlocks("orbCadOpWriteBlocks", "wybierz blok z atrybutami",
+                            "select a block with attributes");
+const BiText kOpAddXData("orbCadOpAddXData", "dodaj dane opisowe XDATA",
+                         "add descriptive data XDATA");
+
+}  // namespace
+
 TOrbCad2014::TOrbCad2014(ui::Prompter* prompter, std::shared_ptr<reg::Registry> registry)
     : prompter_(prompter),
       registry_(registry ? std::move(registry) : std::make_shared<reg::Registry>()) {
@@ -20,8 +82,8 @@ TOrbCad2014::TOrbCad2014(ui::Prompter* prompter, std::shared_ptr<reg::Registry> 
     RunningObject = [](const QString& progId) { return automation::Attach(progId); };
 }
 
-void TOrbCad2014::Box(ui::MsgType type, const QString& polish, const QString& english) const {
-    if (prompter_) prompter_->show(type, IsEnglish() ? english : polish, ui::BtnOk);
+void TOrbCad2014::Box(ui::MsgType type, const BiText& text) const {
+    if (prompter_) prompter_->show(type, text.Text(IsEnglish()), ui::BtnOk);
 }
 
 void TOrbCad2014::SetCadLayerPrefix(const QString& prefix) {
@@ -58,9 +120,7 @@ void TOrbCad2014::InitializeCad() {
         cadComType_ = CadComTypeOf(cadTypeId_);
         cadRegVer_ = CadVersionCode(cadTypeId_);
     } else {
-        Box(ui::MsgType::Error,
-            QStringLiteral("Program nie posiada skonfigurowanego dostępu do środowiska CAD."),
-            QStringLiteral("The program does not have a configured access to the CAD environment."));
+        Box(ui::MsgType::Error, kNotConfigured);
     }
 }
 
@@ -68,9 +128,7 @@ void TOrbCad2014::CheckServerRegistration() {
     cadComFileName_.clear();
     if (cadComName_.isEmpty()) return;
     if (!registry_->keyExists(reg::Hive::ClassesRoot, cadComName_)) {
-        Box(ui::MsgType::Error,
-            QStringLiteral("Na komputerze nie wykryto wymaganej dla działania programu instalacji: ") + cadName_,
-            QStringLiteral("No %1 on this computer").arg(cadName_));
+        Box(ui::MsgType::Error, kNotInstalled.arg(cadName_));
         cadTypeId_ = 0;
         return;
     }
@@ -98,16 +156,10 @@ bool TOrbCad2014::ConnectCad() {
         }
     }
     if (!application_) {
-        Box(ui::MsgType::Error,
-            QStringLiteral("Problem z połączeniem z programem %1 . \r\nProgram %1 powinien być uruchomiony "
-                           "przed tym poleceniem.")
-                .arg(cadName_),
-            QStringLiteral("Connection problem with the program %1 . \r\nProgram %1 should be started "
-                           "before this command.")
-                .arg(cadName_));
+        Box(ui::MsgType::Error, kConnectionProblem.arg(cadName_));
         return false;
     }
-    if (cadComType_ == CadComBricsCad) {
+    if (TraitsOf(cadComType_).busyTest) {
         bool busy = false;
         try {
             busy = !ToObject(application_->Invoke(QStringLiteral("GetAcadState")))
@@ -116,13 +168,7 @@ bool TOrbCad2014::ConnectCad() {
         } catch (const std::exception&) {
         }
         if (busy) {
-            Box(ui::MsgType::Warning,
-                QStringLiteral("Program %1 jest zajęty wykonywaniem poleceń - aplikacja nie może dokonać "
-                               "połączenia.\r\nProszę zakończyć działanie polecenia w programie %1.")
-                    .arg(cadName_),
-                QStringLiteral("Program %1 is busy performing a command - the application can not make "
-                               "connection.\r\nPlease exit the program command%1.")
-                    .arg(cadName_));
+            Box(ui::MsgType::Warning, kBusy.arg(cadName_));
             application_.clear();
         }
     }
@@ -142,8 +188,7 @@ bool TOrbCad2014::CheckActiveDocument() {
     if (!document_) {
         dwgName_.clear();
         dwgPath_.clear();
-        Box(ui::MsgType::Error, QStringLiteral("Brak aktywnego rysunku w programie CAD: ") + cadName_,
-            QStringLiteral("There are no active drawing in CAD: ") + cadName_);
+        Box(ui::MsgType::Error, kNoActiveDrawing.arg(cadName_));
         return false;
     }
     TakeDrawingNames();
@@ -178,8 +223,7 @@ bool TOrbCad2014::OpenDrawing(const QString& fileName, bool newDrawing) {
                     document_ = ToObject(documents->Call(QStringLiteral("Open"), {fileName, false, QString()}));
                 } catch (const std::exception&) {
                     document_.clear();
-                    Box(ui::MsgType::Error, QStringLiteral("Problem z otwarciem rysunku"),
-                        QStringLiteral("The problem with the opening of the drawing"));
+                    Box(ui::MsgType::Error, kOpenProblem);
                 }
             }
         } else {
@@ -187,14 +231,13 @@ bool TOrbCad2014::OpenDrawing(const QString& fileName, bool newDrawing) {
         }
     } catch (const std::exception&) {
         document_.clear();
-        ReportCadFailure(QStringLiteral("otwórz rysunek"));
+        ReportCadFailure(kOpOpenDrawing);
         return false;
     }
     if (!document_) {
         dwgName_.clear();
         dwgPath_.clear();
-        Box(ui::MsgType::Error, QStringLiteral("Nie został otwarty rysunek: ") + fileName,
-            QStringLiteral("There was an open drawing: ") + fileName);
+        Box(ui::MsgType::Error, kNotOpened.arg(fileName));
         return false;
     }
     TakeDrawingNames();
@@ -214,8 +257,7 @@ ObjectPtr TOrbCad2014::FindEntityByHandle(const QString& handle, bool zoom) {
             }
         }
     } catch (const std::exception&) {
-        ReportCadFailure(IsEnglish() ? QStringLiteral("find the element in the drawing")
-                                     : QStringLiteral("znajdź element na rysunku"));
+        ReportCadFailure(kOpFindElement);
         return {};
     }
     return entity;
@@ -225,10 +267,8 @@ void TOrbCad2014::LocateByHandle(const QString& handle) {
     if (CheckActiveDocument()) FindEntityByHandle(handle, true);
 }
 
-void TOrbCad2014::ReportCadFailure(const QString& operationText) {
-    Box(ui::MsgType::Warning,
-        QStringLiteral("Program %1 nie wykonał polecenia: \"%2.\"").arg(cadName_, operationText),
-        QStringLiteral("Program %1 no execute the command: \"%2.\"").arg(cadName_, operationText));
+void TOrbCad2014::ReportCadFailure(const BiText& operation) {
+    Box(ui::MsgType::Warning, kCommandFailed.arg(cadName_, operation.Text(IsEnglish())));
 }
 
 }  // namespace vantora
@@ -237,7 +277,7 @@ namespace vantora {
 
 void TOrbCad2014::SetKeyAttribute(const QString& blockName, const QString& keyTag) {
     if (blockName.isEmpty()) return;
-    const QString prefix = blockName.toUpper() + '=';
+    const QString prefix = blockName.toUpper() + QLatin1Char('=');
     keyAttributes_.erase(std::remove_if(keyAttributes_.begin(), keyAttributes_.end(),
                                          [&](const QString& l) { return l.startsWith(prefix); }),
                          keyAttributes_.end());
@@ -245,38 +285,37 @@ void TOrbCad2014::SetKeyAttribute(const QString& blockName, const QString& keyTa
 }
 
 QString TOrbCad2014::GetKeyAttribute(const QString& blockName) const {
-    const QString prefix = blockName.toUpper() + '=';
+    const QString prefix = blockName.toUpper() + QLatin1Char('=');
     for (const QString& l : keyAttributes_)
         if (l.startsWith(prefix)) return l.mid(prefix.size());
     return QString();
 }
 
-QVariant TOrbCad2014::EntityProperty(const ObjectPtr& entity, const char* property, const char* polish,
-                                     const char* english) {
+QVariant TOrbCad2014::EntityProperty(const ObjectPtr& entity, const char* property,
+                                     const BiText& operation) {
     if (!entity) return QVariant();
     try {
         return entity->Get(QString::fromLatin1(property));
     } catch (const std::exception&) {
-        ReportCadFailure(IsEnglish() ? QString::fromUtf8(english) : QString::fromUtf8(polish));
+        ReportCadFailure(operation);
         return QVariant();
     }
 }
 
 QString TOrbCad2014::GetEntityHandle(const ObjectPtr& entity) {
-    return EntityProperty(entity, "handle", "pobierz uchwyt (handle) elementu", "get handle of the element")
-        .toString();
+    return EntityProperty(entity, "handle", kOpGetHandle).toString();
 }
 
 QString TOrbCad2014::GetEntityLayer(const ObjectPtr& entity) {
-    return EntityProperty(entity, "layer", "pobierz warstwę elementu", "get layer of the element").toString();
+    return EntityProperty(entity, "layer", kOpGetLayer).toString();
 }
 
 QString TOrbCad2014::GetEntityName(const ObjectPtr& entity) {
-    return EntityProperty(entity, "Name", "pobierz nazwę elementu", "get element name").toString();
+    return EntityProperty(entity, "Name", kOpGetName).toString();
 }
 
 QVariant TOrbCad2014::GetInsertionPoint(const ObjectPtr& entity) {
-    return EntityProperty(entity, "insertionpoint", "pobierz punkt wstawienia", "get the insertion point");
+    return EntityProperty(entity, "insertionpoint", kOpGetInsertionPoint);
 }
 
 bool TOrbCad2014::RegisterApplication(const QString& aplName) {
@@ -374,7 +413,8 @@ bool TOrbCad2014::WriteAttributesByHandle(ObjectPtr entity, QString handle) {
         OnOrbCadAtrybutGetFromDB(*this, name, layer, handle, ld);
         if (ld.IsEmpty()) return false;
         ApplyWriteRule(attributes, ld);
-        if (cadComType_ == CadComZwCadClassic && document_) document_->Call(QStringLiteral("Regen"), {0});
+        if (TraitsOf(cadComType_).regenAfterAttributes && document_)
+            document_->Call(QStringLiteral("Regen"), {0});
         return true;
     } catch (const std::exception&) {
         return false;
@@ -437,34 +477,33 @@ void TOrbCad2014::NotifyProgress(int last, int current) {
 }
 
 QVariant TOrbCad2014::ZeroPoint() const {
-    switch (cadComType_) {
-        case CadComZwCadClassic:
+    switch (TraitsOf(cadComType_).zeroPoint) {
+        case automation::ZeroPointShape::LibraryPoint:
             return ToObject(application_->Get(QStringLiteral("Library")))
                 ->Call(QStringLiteral("CreatePoint"), {0.0, 0.0, 0.0});
-        case CadComGstarCad:
-            // GstarCAD's arrays run from 1 to 3; the wire carries the three values.
+        case automation::ZeroPointShape::ThreeDoubles:
             return QVariantList{0.0, 0.0, 0.0};
-        default:
-            return QVariantList{0.0, 0.0, 0.0, 0.0};
+        case automation::ZeroPointShape::FourDoubles:
+            break;
     }
+    return QVariantList{0.0, 0.0, 0.0, 0.0};
 }
 
 void TOrbCad2014::SelectAll(const ObjectPtr& set, const QVariantList& codes, const QVariantList& values) {
-    const int mode = cadComType_ == CadComZwCadClassic ? 11 : 5;
+    const automation::FamilyTraits& traits = TraitsOf(cadComType_);
+    const int mode = traits.selectAllMode;
     const QVariant zero = ZeroPoint();
-    if (cadComType_ == CadComGstarCad)
+    if (!traits.selectionFilter)
         set->Call(QStringLiteral("Select"), {mode, zero, zero});
     else
         set->Call(QStringLiteral("Select"), {mode, zero, zero, QVariant(codes), QVariant(values)});
 }
 
-void TOrbCad2014::RunSelection(bool askForSetsFirst, const char* polish, const char* english,
+void TOrbCad2014::RunSelection(bool askForSetsFirst, const BiText& operation,
                                const std::function<void(const ObjectPtr&)>& fill,
                                const std::function<void(const ObjectPtr&)>& handle) {
     if (!CheckActiveDocument()) return;
-    const auto report = [&] {
-        ReportCadFailure(IsEnglish() ? QString::fromUtf8(english) : QString::fromUtf8(polish));
-    };
+    const auto report = [&] { ReportCadFailure(operation); };
     ObjectPtr sets, set;
     try {
         sets = ToObject(document_->Get(QStringLiteral("SelectionSets")));
@@ -516,7 +555,7 @@ void TOrbCad2014::RunSelection(bool askForSetsFirst, const char* polish, const c
 
 void TOrbCad2014::ReadDrawing(const QVariantList& codes, const QVariantList& values, const QString& aplName) {
     RunSelection(
-        true, "Wybierz blok z atrybutami", "select a block with attributes",
+        true, kOpReadBlocks,
         [&](const ObjectPtr& set) { SelectAll(set, codes, values); },
         [&](const ObjectPtr& entity) {
             if (!LayerIsTelecom(entity)) return;
@@ -534,7 +573,7 @@ void TOrbCad2014::ReadDrawing(const QVariantList& codes, const QVariantList& val
 
 void TOrbCad2014::WriteDrawing(const QVariantList& codes, const QVariantList& values, bool byKey) {
     RunSelection(
-        false, "wybierz blok z atrybutami", "select a block with attributes",
+        false, kOpWriteBlocks,
         [&](const ObjectPtr& set) { SelectAll(set, codes, values); },
         [&](const ObjectPtr& entity) {
             if (!LayerIsTelecom(entity)) return;
@@ -565,15 +604,11 @@ void TOrbCad2014::WriteDrawing(const QVariantList& codes, const QVariantList& va
 void TOrbCad2014::SelectAndSetXData(const QVariantList& codes, const QVariantList& values,
                                     const QString& promptWhat, const QString& opis, const QString& aplName) {
     RunSelection(
-        false, "dodaj dane opisowe XDATA", "add descriptive data XDATA",
+        false, kOpAddXData,
         [&](const ObjectPtr& set) {
-            const QString prompt =
-                IsEnglish()
-                    ? QStringLiteral("*** Select the drawing elements to enter ") + promptWhat + QStringLiteral(" ***")
-                    : QStringLiteral("*** Wskaż elementy rysunku do wprowadzenia ") + promptWhat +
-                          QStringLiteral(" ***");
+            const QString prompt = kPickPrompt.arg(promptWhat).Text(IsEnglish());
             ToObject(document_->Get(QStringLiteral("utility")))->Call(QStringLiteral("Prompt"), {prompt});
-            if (cadComType_ == CadComGstarCad)
+            if (!TraitsOf(cadComType_).selectionFilter)
                 set->Call(QStringLiteral("SelectOnScreen"), {automation::OmittedArgument()});
             else
                 set->Call(QStringLiteral("SelectOnScreen"), {QVariant(codes), QVariant(values)});

@@ -2,6 +2,7 @@
 
 #include "cadlink/OrbTagList.h"
 #include "framework/OrbAplMain.h"
+#include "framework/OrbStrings.h"
 #include "platform/automation/AutoObject.h"
 #include "platform/registry/Registry.h"
 #include "platform/ui/Prompter.h"
@@ -63,7 +64,8 @@ public:
     bool OpenDrawing(const QString& fileName, bool newDrawing);
     automation::ObjectPtr FindEntityByHandle(const QString& handle, bool zoom);
     void LocateByHandle(const QString& handle);
-    void ReportCadFailure(const QString& operationText);
+    // "Program X did not carry out the command" naming the operation.
+    void ReportCadFailure(const BiText& operation);
 
     automation::ObjectPtr Application() const { return application_; }
     automation::ObjectPtr ActiveDocument() const { return document_; }
@@ -119,16 +121,17 @@ public:
 
 protected:
     bool IsEnglish() const { return OrbAplMain && OrbAplMain->IsEnglish(); }
-    void Box(ui::MsgType type, const QString& polish, const QString& english) const;
+    // The text in the interface language of the settings store.
+    void Box(ui::MsgType type, const BiText& text) const;
 
 private:
     void CheckServerRegistration();
-    QVariant EntityProperty(const automation::ObjectPtr& entity, const char* property, const char* polish,
-                            const char* english);
+    QVariant EntityProperty(const automation::ObjectPtr& entity, const char* property,
+                            const BiText& operation);
     QList<automation::ObjectPtr> Attributes(const automation::ObjectPtr& entity) const;
     void ApplyWriteRule(const QList<automation::ObjectPtr>& attributes, const TOrbTagList& ld) const;
     void TakeDrawingNames();
-    void RunSelection(bool askForSetsFirst, const char* polish, const char* english,
+    void RunSelection(bool askForSetsFirst, const BiText& operation,
                       const std::function<void(const automation::ObjectPtr& set)>& fill,
                       const std::function<void(const automation::ObjectPtr& entity)>& handle);
     void SelectAll(const automation::ObjectPtr& set, const QVariantList& codes, const QVariantList& values);

@@ -129,6 +129,26 @@ QString CadProducer(int cadTypeId) {
     return field(cadTypeId, &CadProduct::producer);
 }
 
+automation::Family CadFamily(int cadComType) {
+    using automation::Family;
+    switch (cadComType) {
+        case CadComBricsCad:
+            return Family::BricsCad;
+        case CadComAutoCad:
+            return Family::AutoCad;
+        case CadComZwCad2015:
+            return Family::ZwCad2015;
+        case CadComZwCad2017:
+            return Family::ZwCad2017;
+        case CadComZwCadClassic:
+            return Family::ZwCadClassic;
+        case CadComGstarCad:
+            return Family::GstarCad;
+        default:
+            return Family::Unknown;
+    }
+}
+
 int CadComTypeOf(int cadTypeId) {
     const CadProduct* p = find(cadTypeId);
     return p ? p->comType : CadComNone;

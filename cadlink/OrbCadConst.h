@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/automation/Family.h"
+
 #include <QList>
 #include <QString>
 
@@ -17,6 +19,10 @@ enum CadComType {
     CadComZwCad2015 = 6,
     CadComZwCad2017 = 7,
 };
+
+// The automation family of a CadComType, whose traits the link follows;
+// Unknown for CadComNone and any other number.
+automation::Family CadFamily(int cadComType);
 
 // The catalogue of supported CAD programs and releases, by CadTypeID. An id
 // outside the catalogue gives empty texts, family 0 and the default GUID.

@@ -43,7 +43,7 @@ QString TOrbTagList::Value(const QString& name) const {
 QStringList TOrbTagList::Lines() const {
     QStringList lines;
     lines.reserve(items_.size());
-    for (const auto& [name, value] : items_) lines << name + '=' + value;
+    for (const auto& [name, value] : items_) lines << name + QLatin1Char('=') + value;
     return lines;
 }
 

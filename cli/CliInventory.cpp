@@ -6,13 +6,13 @@
 #include "CliCommon.h"
 #include "ConsoleProgress.h"
 
+#include "cadhost/model/LocalModel.h"
 #include "cadlink/OrbCadConst.h"
 #include "inventory/LayerExport.h"
 #include "inventory/MDane.h"
 #include "inventory/MainCommands.h"
 #include "inventory/ObjectCatalogue.h"
 #include "platform/automation/Family.h"
-#include "platform/automation/LocalModel.h"
 #include "platform/data/DataSetScope.h"
 #include "platform/system/Csv.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "cadhost/model/LocalModel.h"
+#include "cadhost/server/Server.h"
 #include "cadhost/view/DrawingView.h"
-#include "platform/automation/LocalModel.h"
-#include "platform/automation/Server.h"
 
 #include <QMainWindow>
 

@@ -2,6 +2,85 @@
 
 namespace vantora::automation {
 
+namespace {
+
+using Z = ZeroPointShape;
+
+// Unknown first: the row of a family not in the table.
+constexpr FamilyTraits kTraits[] = {
+    {.family = Family::Unknown,
+     .name = "unknown",
+     .selectAllMode = 5,
+     .zeroPoint = Z::FourDoubles,
+     .selectionFilter = true,
+     .pointLibrary = false,
+     .acadState = true,
+     .busyTest = false,
+     .regenAfterAttributes = false},
+    {.family = Family::BricsCad,
+     .name = "BricsCAD",
+     .selectAllMode = 5,
+     .zeroPoint = Z::FourDoubles,
+     .selectionFilter = true,
+     .pointLibrary = false,
+     .acadState = true,
+     .busyTest = true,
+     .regenAfterAttributes = false},
+    {.family = Family::AutoCad,
+     .name = "AutoCAD",
+     .selectAllMode = 5,
+     .zeroPoint = Z::FourDoubles,
+     .selectionFilter = true,
+     .pointLibrary = false,
+     .acadState = true,
+     .busyTest = false,
+     .regenAfterAttributes = false},
+    {.family = Family::ZwCad2015,
+     .name = "ZwCAD 2015",
+     .selectAllMode = 5,
+     .zeroPoint = Z::FourDoubles,
+     .selectionFilter = true,
+     .pointLibrary = false,
+     .acadState = true,
+     .busyTest = false,
+     .regenAfterAttributes = false},
+    {.family = Family::ZwCad2017,
+     .name = "ZwCAD 2017+",
+     .selectAllMode = 5,
+     .zeroPoint = Z::FourDoubles,
+     .selectionFilter = true,
+     .pointLibrary = false,
+     .acadState = true,
+     .busyTest = false,
+     .regenAfterAttributes = false},
+    {.family = Family::ZwCadClassic,
+     .name = "ZwCAD Classic",
+     .selectAllMode = 11,
+     .zeroPoint = Z::LibraryPoint,
+     .selectionFilter = true,
+     .pointLibrary = true,
+     .acadState = false,
+     .busyTest = false,
+     .regenAfterAttributes = true},
+    {.family = Family::GstarCad,
+     .name = "GstarCAD",
+     .selectAllMode = 5,
+     .zeroPoint = Z::ThreeDoubles,
+     .selectionFilter = false,
+     .pointLibrary = false,
+     .acadState = true,
+     .busyTest = false,
+     .regenAfterAttributes = false},
+};
+
+}  // namespace
+
+const FamilyTraits& Traits(Family family) {
+    for (const FamilyTraits& row : kTraits)
+        if (row.family == family) return row;
+    return kTraits[0];
+}
+
 Family FamilyOfProgId(const QString& progId) {
     const auto starts = [&](const char* prefix) {
         return progId.startsWith(QLatin1String(prefix), Qt::CaseInsensitive);
@@ -21,35 +100,7 @@ Family FamilyOfProgId(const QString& progId) {
 }
 
 QString FamilyName(Family family) {
-    switch (family) {
-        case Family::BricsCad:
-            return QStringLiteral("BricsCAD");
-        case Family::AutoCad:
-            return QStringLiteral("AutoCAD");
-        case Family::ZwCad2015:
-            return QStringLiteral("ZwCAD 2015");
-        case Family::ZwCad2017:
-            return QStringLiteral("ZwCAD 2017+");
-        case Family::ZwCadClassic:
-            return QStringLiteral("ZwCAD Classic");
-        case Family::GstarCad:
-            return QStringLiteral("GstarCAD");
-        case Family::Unknown:
-            break;
-    }
-    return QStringLiteral("unknown");
-}
-
-int SelectAllMode(Family family) {
-    return family == Family::ZwCadClassic ? 11 : 5;
-}
-
-bool HasPointLibrary(Family family) {
-    return family == Family::ZwCadClassic;
-}
-
-bool HasAcadState(Family family) {
-    return family != Family::ZwCadClassic;
+    return QString::fromLatin1(Traits(family).name);
 }
 
 }  // namespace vantora::automation

@@ -3,8 +3,8 @@
 #include "AutoTestSupport.h"
 #include "DxfFixture.h"
 
+#include "cadhost/model/LocalModel.h"
 #include "dxf/Drawing.h"
-#include "platform/automation/LocalModel.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
+#include "cadhost/model/LocalModel.h"
 #include "cadlink/OrbCad2014.h"
 #include "cadlink/OrbCadConst.h"
 #include "dxf/Drawing.h"
-#include "platform/automation/LocalModel.h"
 #include "support/TestSupport.h"
 
 #include "../automation/DxfFixture.h"

@@ -1,10 +1,10 @@
 // Reading and writing whole drawings through the CAD link, against a real
 // `cadhost --headless` of every family and the in-process model.
 
+#include "cadhost/model/LocalModel.h"
 #include "cadlink/OrbCad2014.h"
 #include "cadlink/OrbCadConst.h"
 #include "cli/ConsoleProgress.h"
-#include "platform/automation/LocalModel.h"
 #include "support/TestSupport.h"
 
 #include "../automation/DxfFixture.h"

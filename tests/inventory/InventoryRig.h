@@ -4,11 +4,11 @@
 // link attached either to an in-process CAD program or to a real
 // `cadhost --headless`.
 
+#include "cadhost/model/LocalModel.h"
 #include "cadlink/OrbCadConst.h"
 #include "db/Content.h"
 #include "db/DatabaseCreator.h"
 #include "inventory/MDane.h"
-#include "platform/automation/LocalModel.h"
 #include "support/TestDatabases.h"
 
 #include "../automation/DxfFixture.h"

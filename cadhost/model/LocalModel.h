@@ -5,8 +5,8 @@
 // attributes. No widget is involved, so a host with or without a window can
 // serve it.
 
-#include "AutoObject.h"
-#include "Family.h"
+#include "platform/automation/AutoObject.h"
+#include "platform/automation/Family.h"
 
 #include <QSet>
 #include <QStringList>

@@ -471,7 +471,7 @@ private:
 
     QVariant select(const QVariantList& args) {
         const int mode = IntArg(args, 0, "Select");
-        if (mode != SelectAllMode(host_->family))
+        if (mode != Traits(host_->family).selectAllMode)
             Fail(QStringLiteral("Invalid argument Mode in Select"));
         // The points mean nothing for "all"; they are checked as the program would.
         for (int i = 1; i <= 2; ++i)
@@ -844,7 +844,7 @@ QVariant LocalApplication::Get(const QString& name) {
     if (Is(name, "Visible")) return false;
     if (Is(name, "GetAcadState")) return Call(name, {}, nullptr);
     if (Is(name, "Library")) {
-        if (!HasPointLibrary(state_->family)) UnknownMember(ClassName(), name);
+        if (!Traits(state_->family).pointLibrary) UnknownMember(ClassName(), name);
         return FromObject(ObjectPtr(new LibraryObject));
     }
     if (state_->testControl) {
@@ -865,7 +865,7 @@ void LocalApplication::Put(const QString& name, const QVariant& value) {
 
 QVariant LocalApplication::Call(const QString& name, const QVariantList& args, QVariantList*) {
     if (Is(name, "GetAcadState")) {
-        if (!HasAcadState(state_->family)) UnknownMember(ClassName(), name);
+        if (!Traits(state_->family).acadState) UnknownMember(ClassName(), name);
         return FromObject(ObjectPtr(new StateObject(IsQuiescent())));
     }
     if (Is(name, "ZoomCenter")) {

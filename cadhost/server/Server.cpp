@@ -1,7 +1,7 @@
 #include "Server.h"
 
-#include "Rot.h"
-#include "Wire.h"
+#include "platform/automation/Rot.h"
+#include "platform/automation/Wire.h"
 
 #include <QCborArray>
 #include <QCborMap>

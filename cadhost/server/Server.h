@@ -4,7 +4,7 @@
 // connection gets its own table of the objects handed to it, the root
 // (id 0) being the application.
 
-#include "AutoObject.h"
+#include "platform/automation/AutoObject.h"
 
 #include <QObject>
 
