@@ -5,7 +5,10 @@
 #include "platform/automation/Rot.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -15,6 +18,16 @@ using automation::ObjectPtr;
 using automation::ToObject;
 
 namespace {
+
+// Two names are the same drawing when they name the same file: the same
+// inode on the same device. That holds for any spelling on a file system
+// that ignores case and for none but the file's own where case matters.
+bool SameDrawingFile(const QString& a, const QString& b) {
+    struct stat sa, sb;
+    if (::stat(QFile::encodeName(a).constData(), &sa) != 0 || ::stat(QFile::encodeName(b).constData(), &sb) != 0)
+        return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
 
 // How the configured family's automation differs (see FamilyTraits).
 const automation::FamilyTraits& TraitsOf(int cadComType) {
@@ -213,7 +226,7 @@ bool TOrbCad2014::OpenDrawing(const QString& fileName, bool newDrawing) {
         } else if (QFileInfo::exists(fileName)) {
             for (int i = 0; i < count && !document_; ++i) {
                 const ObjectPtr d = ToObject(documents->Call(QStringLiteral("Item"), {i}));
-                if (d->Get(QStringLiteral("FullName")).toString().toUpper() == fileName.toUpper()) {
+                if (SameDrawingFile(d->Get(QStringLiteral("FullName")).toString(), fileName)) {
                     d->Invoke(QStringLiteral("Activate"));
                     document_ = d;
                 }
@@ -251,7 +264,8 @@ ObjectPtr TOrbCad2014::FindEntityByHandle(const QString& handle, bool zoom) {
         entity = ToObject(document_->Call(QStringLiteral("HandleToObject"), {handle}));
         if (zoom && entity) {
             try {
-                const QVariant point = entity->Get(QStringLiteral("insertionpoint"));
+                // The getter tells the user when the entity has no insertion point.
+                const QVariant point = GetInsertionPoint(entity);
                 if (point.isValid()) application_->Call(QStringLiteral("ZoomCenter"), {point, 50});
             } catch (const std::exception&) {
             }

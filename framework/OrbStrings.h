@@ -73,14 +73,18 @@ public:
     QString English() const { return english_; }
     const QString& Name() const { return name_; }
 
-    // Both texts with the same %1.. arguments filled in.
+    // Both texts, as the table gives them, with the same %1.. arguments
+    // filled in; the result is a pair of its own.
     template <typename... Args>
     BiText arg(const Args&... args) const {
-        return BiText(polish_.arg(args...), english_.arg(args...), name_);
+        return BiText(Text(LocalePolish).arg(args...), Text(LocaleEnglish).arg(args...), QString());
     }
-    BiText operator+(const QString& tail) const { return BiText(polish_ + tail, english_ + tail, name_); }
+    BiText operator+(const QString& tail) const {
+        return BiText(Text(LocalePolish) + tail, Text(LocaleEnglish) + tail, QString());
+    }
     BiText operator+(const BiText& tail) const {
-        return BiText(polish_ + tail.polish_, english_ + tail.english_, QString());
+        return BiText(Text(LocalePolish) + tail.Text(LocalePolish), Text(LocaleEnglish) + tail.Text(LocaleEnglish),
+                      QString());
     }
 
 private:

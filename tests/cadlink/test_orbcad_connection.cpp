@@ -139,6 +139,9 @@ TEST(CadConnection, AttachBusyAndActiveDrawing) {
     EXPECT_EQ(rig.prompter.shown.size(), boxes);
     rig.cad.LocateByHandle("FFFF");
     EXPECT_EQ(rig.lastText(), "Program Bricscad 25 nie wykonał polecenia: \"znajdź element na rysunku.\"");
+    // A line has no insertion point: the getter says so.
+    rig.cad.LocateByHandle("1A3");
+    EXPECT_EQ(rig.lastText(), "Program Bricscad 25 nie wykonał polecenia: \"pobierz punkt wstawienia.\"");
 
     rig.running->CloseDocument(0);
     EXPECT_FALSE(rig.cad.CheckActiveDocument());
@@ -163,10 +166,22 @@ TEST(CadConnection, OpenDrawingCases) {
     EXPECT_EQ(rig.running->DocumentCount(), 2);
     EXPECT_EQ(rig.running->ActiveDocumentIndex(), 0);
 
+    // The same file under another spelling of its path is the open drawing;
+    // another file whose name differs only in case is another drawing.
+    rig.running->NewDocument();
+    ASSERT_TRUE(rig.cad.OpenDrawing(rig.home.path() + "/./Plan.dxf", false));
+    EXPECT_EQ(rig.running->DocumentCount(), 3);
+    EXPECT_EQ(rig.running->ActiveDocumentIndex(), 0);
+    const QString other = test::WriteStandardDrawing(rig.home.path(), "PLAN.dxf");
+    ASSERT_TRUE(rig.cad.OpenDrawing(other, false));
+    EXPECT_EQ(rig.running->DocumentCount(), 4);
+    EXPECT_EQ(rig.running->ActiveDocumentIndex(), 3);
+    EXPECT_EQ(rig.cad.DwgName(), "PLAN.dxf");
+
     // A file that no longer exists gives a new drawing.
     ASSERT_TRUE(rig.cad.OpenDrawing(rig.home.file("gone.dxf"), false));
-    EXPECT_EQ(rig.running->DocumentCount(), 3);
-    EXPECT_EQ(rig.cad.DwgName(), rig.running->DocumentTitle(2));
+    EXPECT_EQ(rig.running->DocumentCount(), 5);
+    EXPECT_EQ(rig.cad.DwgName(), rig.running->DocumentTitle(4));
 
     // A file that cannot be opened: two boxes and false.
     test::writeFile(rig.home.file("broken.dxf"), "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\nx\n");

@@ -46,3 +46,32 @@ TEST(ResourceStrings, LaterTranslationsAndRegistrations) {
     EXPECT_EQ(strings.Text("Vantora_TestRow", 1045), "Domyślny");
     EXPECT_EQ(strings.Text("Vantora_TestRow", 1033), "Line one\rLine two ");
 }
+
+// A bilingual text: its own pair unless the translation resource names it;
+// arguments fill whichever template the table gives.
+TEST(BiText, PairTableOverrideAndArguments) {
+    using vantora::BiText;
+    auto& strings = ResourceStrings::instance();
+    strings.LoadTranslations("[1033]\nVantora_TestPair=\"Drawing %1 is open\"\n");
+    const BiText named("Vantora_TestPair", "Rysunek %1 jest otwarty", "Drawing %1 open");
+    const BiText plain("", "Zamknij okno", "Close the window");
+    const BiText onlyTable("orbSEDSave", "Zapisz", "Store");
+    const struct {
+        QString text, expected;
+    } cases[] = {
+        {named.Text(1045), "Rysunek %1 jest otwarty"},
+        {named.Text(1033), "Drawing %1 is open"},
+        {named.arg("plan.dxf").Text(1033), "Drawing plan.dxf is open"},
+        {named.arg("plan.dxf").Text(1045), "Rysunek plan.dxf jest otwarty"},
+        {(plain + QString(".")).Text(1033), "Close the window."},
+        {(plain + named.arg("a")).Text(1045), "Zamknij oknoRysunek a jest otwarty"},
+        {onlyTable.Text(1033), "Save"},
+        {onlyTable.Text(true), "Save"},
+        {plain.Text(false), "Zamknij okno"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.text, c.expected);
+    strings.SetLocale(1033);
+    EXPECT_EQ(plain.Text(), "Close the window");
+    strings.SetLocale(1045);
+    EXPECT_EQ(plain.Text(), "Zamknij okno");
+}
