@@ -115,12 +115,25 @@ public:
     // POLYLINE; an empty reader for any other entity.
     TagReader EntityVertexTags(int index) const;
 
+    // The edits check every text they write (see CheckText) before changing
+    // anything: a refused edit throws DxfError and leaves the drawing as it was.
     XData GetXData(int entityIndex, const QString& app) const;  // empty when none
     void SetXData(int entityIndex, const QString& app, const XData& data);
     void SetAttributeText(int entityIndex, int attributeIndex, const QString& text);
 
     QStringList RegisteredApplications() const;
     void AddRegisteredApplication(const QString& name);  // no-op when already there
+
+    // Throws DxfError when text cannot be the value of groupCode: a line break
+    // or other control character (below U+0020, U+007F) would end the value and
+    // let the rest be read as groups of their own, and a text longer than the
+    // group holds is cut or refused by other programs. `what` names the value in
+    // the message ("attribute NRKAB: text holds a line break"). Counts UTF-8
+    // bytes against the largest limit of any version, so a caller can check a
+    // whole batch before writing any of it; CheckTextFits is the exact check
+    // the edits of this drawing make (its code page and version).
+    static void CheckText(const QString& what, const QString& text, int groupCode);
+    void CheckTextFits(const QString& what, const QString& text, int groupCode) const;
 
     // DXF filter: codes 0 (type), 8 (layer), 2 (block name), 66 (attributes
     // follow), 67 (paper space); all ANDed, strings are wildcard patterns.

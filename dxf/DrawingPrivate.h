@@ -309,6 +309,10 @@ struct Drawing::Impl {
         return blocks[size_t(*it)];
     }
     bool hasHandles() const { return handling || version > QLatin1String("AC1009"); }
+    // Names and texts longer than R12 allowed (AutoCAD 2000 and later).
+    bool hasExtendedNames() const { return version > QLatin1String("AC1009"); }
+    bool hasApp(const QString& name) const;
+    void checkAppName(const QString& name) const;  // throws DxfError
 };
 
 }  // namespace vantora::dxf

@@ -105,6 +105,11 @@ void Drawing::Impl::putTag(QByteArray& out, int code, const QVariant& v) const {
     putCode(out, code);
     const QByteArray c = content(code, v);
     const ValueType type = valueType(code);
+    // The edits check their texts first; this only keeps a text that slipped
+    // past them from ending its value and adding groups of its own.
+    if (type == ValueType::String && (c.contains('\n') || c.contains('\r') || c.contains('\0')))
+        throw DxfError(
+            QStringLiteral("group %1: text would end its value early").arg(code).toStdString());
     if (fmt.binary) {
         if (type == ValueType::Chunk) out.append(char(c.size()));
         out.append(c);
