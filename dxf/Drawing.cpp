@@ -4,7 +4,12 @@
 
 #include <QFileInfo>
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 namespace vantora::dxf {
@@ -38,14 +43,56 @@ EntityInfo Drawing::Impl::info(const EntRec& r, bool withAttributes) const {
 Drawing::Drawing() : d(std::make_unique<Impl>()) {}
 Drawing::~Drawing() = default;
 
+namespace {
+
+// Why a file could not be opened, in the words the user needs.
+QString openCause(int err) {
+    switch (err) {
+        case ENOENT:
+            return QStringLiteral("no such file");
+        case EACCES:
+        case EPERM:
+            return QStringLiteral("permission denied");
+        case ENOTDIR:
+            return QStringLiteral("a part of its path is not a folder");
+        case ELOOP:
+            return QStringLiteral("too many symbolic links");
+        default:
+            return QString::fromLocal8Bit(std::strerror(err));
+    }
+}
+
+QString kindCause(mode_t mode) {
+    return S_ISDIR(mode) ? QStringLiteral("is a folder") : QStringLiteral("not a regular file");
+}
+
+[[noreturn]] void openFailed(const QString& path, const QString& why) {
+    throw DxfError(QStringLiteral("%1: %2").arg(path, why).toStdString());
+}
+
+}  // namespace
+
 std::unique_ptr<Drawing> Drawing::Open(const QString& path) {
     std::unique_ptr<Drawing> dw(new Drawing);
     Impl& d = *dw->d;
     d.path = QFileInfo(path).absoluteFilePath();
-    d.file = std::make_unique<QFile>(path);
-    if (!d.file->open(QIODevice::ReadOnly))
-        throw DxfError(
-            QStringLiteral("%1: cannot open: %2").arg(d.path, d.file->errorString()).toStdString());
+    const QByteArray native = QFile::encodeName(d.path);
+    // Only regular files: opening a FIFO would wait for a writer, a device
+    // would be read for ever. Checked first, and again on what was opened in
+    // case the name was swapped in between; O_NONBLOCK keeps even that open
+    // from waiting.
+    struct stat st;
+    if (::stat(native.constData(), &st) != 0) openFailed(d.path, openCause(errno));
+    if (!S_ISREG(st.st_mode)) openFailed(d.path, kindCause(st.st_mode));
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) openFailed(d.path, openCause(errno));
+    d.file = std::make_unique<QFile>();
+    if (!d.file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        openFailed(d.path, d.file->errorString());
+    }
+    if (::fstat(fd, &st) != 0) openFailed(d.path, openCause(errno));
+    if (!S_ISREG(st.st_mode)) openFailed(d.path, kindCause(st.st_mode));
     const qint64 n = d.file->size();
     if (n == 0) throw DxfError(QStringLiteral("%1: line 1: empty file").arg(d.path).toStdString());
     if (n > kMaxFileSize)

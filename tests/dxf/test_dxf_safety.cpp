@@ -10,6 +10,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cstdio>
+
 using namespace vantora::dxf;
 using namespace vantora::dxf::test;
 using vantora::test::readFile;
@@ -154,6 +158,41 @@ TEST(DxfSafetyCheck, TextCheckForBatches)
             EXPECT_STREQ(c.refusal, "") << "taken";
         } catch (const DxfError& e) {
             EXPECT_TRUE(message(e).contains(QLatin1String(c.refusal)) && *c.refusal) << e.what();
+        }
+    }
+}
+
+// Only regular files are opened, and the message says why another is not.
+TEST_F(DxfSafety, OnlyRegularFilesAreOpened)
+{
+    const QString fifo = tmp.filePath("fifo.dxf");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    QDir().mkpath(tmp.filePath("folder.dxf"));
+    const QString unreadable = copyOf("attrib.dxf", "unreadable.dxf");
+    QFile::setPermissions(unreadable, QFile::WriteOwner);
+    QFile::link(tmp.filePath("folder.dxf"), tmp.filePath("link-to-folder.dxf"));
+    struct Case {
+        QString path;
+        const char* refusal;
+    } cases[] = {
+        {fifo, "not a regular file"},
+        {"/dev/null", "not a regular file"},
+        {tmp.filePath("folder.dxf"), "is a folder"},
+        {tmp.filePath("link-to-folder.dxf"), "is a folder"},
+        {tmp.filePath("missing.dxf"), "no such file"},
+        {unreadable, "permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refusal);
+        if (c.path == unreadable && ::geteuid() == 0) {
+            std::printf("unreadable file not tried: root reads every file\n");
+            continue;
+        }
+        try {
+            Drawing::Open(c.path);
+            ADD_FAILURE() << "opened";
+        } catch (const DxfError& e) {
+            EXPECT_EQ(message(e), QFileInfo(c.path).absoluteFilePath() + ": " + c.refusal);
         }
     }
 }
