@@ -72,6 +72,64 @@ QString kindCause(mode_t mode) {
 
 }  // namespace
 
+// One read into memory of the drawing's own. Large files go to anonymous
+// memory asking for huge pages and filled in one call, since faulting 4 KiB
+// pages in one by one costs more than the whole parse on some virtual
+// machines.
+void Drawing::Impl::readFile(int fd, qint64 n) {
+    char* p;
+    if (n >= qint64(BigAlloc<char>::kHuge)) {
+        bufferSize = BigAlloc<char>::rounded(size_t(n));
+        void* m =
+            ::mmap(nullptr, bufferSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (m == MAP_FAILED) {
+            bufferSize = 0;
+            throw DxfError(QStringLiteral("%1: byte offset 0: not enough memory to read the file")
+                               .arg(path)
+                               .toStdString());
+        }
+        buffer = m;
+        ::madvise(m, bufferSize, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+        ::madvise(m, bufferSize, MADV_POPULATE_WRITE);  // older kernels: faulted as read
+#endif
+        p = static_cast<char*>(m);
+    } else {
+        owned = QByteArray(n, Qt::Uninitialized);
+        p = owned.data();
+    }
+    qint64 got = 0;
+    while (got < n) {
+        // Linux moves at most about 2 GiB a call.
+        const ssize_t r = ::read(fd, p + got, size_t(std::min<qint64>(n - got, 1 << 30)));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0)
+            throw DxfError(QStringLiteral("%1: cannot read: %2")
+                               .arg(path, QString::fromLocal8Bit(std::strerror(errno)))
+                               .toStdString());
+        if (r == 0) break;  // cut while being read: what there was, and ChangedOnDisk says so
+        got += r;
+    }
+    if (buffer) ::mprotect(buffer, bufferSize, PROT_READ);
+    data = p;
+    size = got;
+    if (size == 0) fail(0, QStringLiteral("empty file"));
+}
+
+QString Drawing::Impl::diskChange() const {
+    if (!onDisk.known || path.isEmpty()) return {};
+    const QString since =
+        savedOnce ? QStringLiteral("it was last saved") : QStringLiteral("it was opened");
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        // Other failures are told by the save itself.
+        return errno == ENOENT ? QStringLiteral("%1 was removed since %2").arg(path, since)
+                               : QString();
+    }
+    if (onDisk.same(st)) return {};
+    return QStringLiteral("%1 changed on disk since %2").arg(path, since);
+}
+
 std::unique_ptr<Drawing> Drawing::Open(const QString& path) {
     std::unique_ptr<Drawing> dw(new Drawing);
     Impl& d = *dw->d;
@@ -86,38 +144,20 @@ std::unique_ptr<Drawing> Drawing::Open(const QString& path) {
     if (!S_ISREG(st.st_mode)) openFailed(d.path, kindCause(st.st_mode));
     const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) openFailed(d.path, openCause(errno));
-    d.file = std::make_unique<QFile>();
-    if (!d.file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        openFailed(d.path, d.file->errorString());
-    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
     if (::fstat(fd, &st) != 0) openFailed(d.path, openCause(errno));
     if (!S_ISREG(st.st_mode)) openFailed(d.path, kindCause(st.st_mode));
-    const qint64 n = d.file->size();
+    const qint64 n = st.st_size;
     if (n == 0) throw DxfError(QStringLiteral("%1: line 1: empty file").arg(d.path).toStdString());
     if (n > kMaxFileSize)
         throw DxfError(
             QStringLiteral("%1: byte offset 0: file larger than 4 GB").arg(d.path).toStdString());
-    // Mapped with its pages filled at once: faulting them in one by one costs
-    // more than the whole parse on some virtual machines.
-    void* mapped =
-        ::mmap(nullptr, size_t(n), PROT_READ, MAP_PRIVATE | MAP_POPULATE, d.file->handle(), 0);
-    if (mapped != MAP_FAILED) {
-        d.mapping = mapped;
-        d.mappingSize = size_t(n);
-        d.data = static_cast<const char*>(mapped);
-        d.size = n;
-    }
-    if (!d.mapping) {
-        d.owned = d.file->readAll();
-        if (d.owned.size() != n)
-            throw DxfError(QStringLiteral("%1: cannot read: %2")
-                               .arg(d.path, d.file->errorString())
-                               .toStdString());
-        d.data = d.owned.constData();
-        d.size = d.owned.size();
-    }
-    d.file.reset();
+    // What the file was when read: a save over a file changed since is refused.
+    d.onDisk = FileId::of(st);
+    d.readFile(fd, n);
     d.index();
     return dw;
 }
@@ -147,6 +187,9 @@ bool Drawing::IsBinary() const {
 }
 bool Drawing::Modified() const {
     return d->modified;
+}
+bool Drawing::ChangedOnDisk() const {
+    return !d->diskChange().isEmpty();
 }
 
 int Drawing::EntityCount() const {

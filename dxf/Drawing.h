@@ -54,6 +54,13 @@ struct EntityInfo {
 
 class Drawing;
 
+// What a save does with a file that changed on disk since the drawing was
+// opened or last saved (see Drawing::ChangedOnDisk).
+enum class SaveMode {
+    RefuseIfChanged,  // throw DxfError; automation must not overwrite others' work
+    Overwrite,        // replace it anyway, after the user agreed
+};
+
 // Walks the group codes of one entity straight from the drawing's bytes.
 // Valid while the drawing lives, until it is saved or that entity changed.
 //   for (auto t = drawing.EntityTags(i); t.Next();) if (t.Code() == 10) x = t.Real();
@@ -93,12 +100,21 @@ public:
     bool IsBinary() const;
     bool Modified() const;
 
+    // True when the file was changed, replaced or removed on disk since the
+    // drawing was opened or last saved. The drawing keeps its own copy of the
+    // bytes, so it reads and saves the same whatever happens to the file.
+    bool ChangedOnDisk() const;
+
     // Both write a temporary file beside the target and rename it into place;
     // a file already there is kept as <path>.bak ("plan.dxf.bak"). Unchanged
-    // parts are copied byte for byte. Throw DxfError.
+    // parts are copied byte for byte. Throw DxfError. Over the drawing's own
+    // file changed on disk (ChangedOnDisk) they refuse unless the mode is
+    // SaveMode::Overwrite; Save() and SaveAs(path) refuse.
     void Save();
+    void Save(SaveMode mode);
     void SaveAs(const QString& path);  // becomes the drawing's path
-    QByteArray ToBytes() const;        // what Save would write
+    void SaveAs(const QString& path, SaveMode mode);
+    QByteArray ToBytes() const;  // what Save would write
 
     // Model- and paper-space entities in file order (ATTRIB/VERTEX/SEQEND
     // belong to their owner and are not counted).

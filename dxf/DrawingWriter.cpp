@@ -192,7 +192,7 @@ QByteArray Drawing::Impl::build() const {
     return out;
 }
 
-void Drawing::Impl::writeFile(const QString& target, const QByteArray& bytes) const {
+FileId Drawing::Impl::writeFile(const QString& target, const QByteArray& bytes) const {
     const QFileInfo fi(target);
     const QString dir = fi.absolutePath();
     auto error = [&](const QString& what) {
@@ -219,9 +219,12 @@ void Drawing::Impl::writeFile(const QString& target, const QByteArray& bytes) co
     }
     QFile::setPermissions(
         tmp.fileName(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    struct stat st;
+    if (::fstat(tmp.handle(), &st) != 0) error(QStringLiteral("cannot read back the file"));
     if (std::rename(tmpName.constData(), targetName.constData()) != 0)
         error(QStringLiteral("cannot replace the file"));
     tmp.setAutoRemove(false);
+    return FileId::of(st);
 }
 
 // ---------------------------------------------------------------------------
@@ -232,17 +235,33 @@ QByteArray Drawing::ToBytes() const {
 }
 
 void Drawing::Save() {
+    Save(SaveMode::RefuseIfChanged);
+}
+
+void Drawing::Save(SaveMode mode) {
     if (d->path.isEmpty()) throw DxfError("<new drawing>: no file name yet; use SaveAs");
-    SaveAs(d->path);
+    SaveAs(d->path, mode);
 }
 
 void Drawing::SaveAs(const QString& path) {
-    QByteArray bytes = d->build();
+    SaveAs(path, SaveMode::RefuseIfChanged);
+}
+
+void Drawing::SaveAs(const QString& path, SaveMode mode) {
     const QString target = QFileInfo(path).absoluteFilePath();
-    d->writeFile(target, bytes);
+    // Another file chosen by name is the caller's to replace; the drawing's
+    // own file may hold someone else's work since it was read.
+    if (mode == SaveMode::RefuseIfChanged && d->sameFile(target)) {
+        const QString change = d->diskChange();
+        if (!change.isEmpty()) throw DxfError(change.toStdString());
+    }
+    QByteArray bytes = d->build();
+    const FileId written = d->writeFile(target, bytes);
     // Carry on from what was written, as if it had just been opened.
     d->path = target;
     d->load(std::move(bytes));
+    d->onDisk = written;
+    d->savedOnce = true;
 }
 
 }  // namespace vantora::dxf

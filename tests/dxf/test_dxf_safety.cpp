@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cstdio>
@@ -193,6 +194,101 @@ TEST_F(DxfSafety, OnlyRegularFilesAreOpened)
             ADD_FAILURE() << "opened";
         } catch (const DxfError& e) {
             EXPECT_EQ(message(e), QFileInfo(c.path).absoluteFilePath() + ": " + c.refusal);
+        }
+    }
+}
+
+// The drawing reads from its own copy of the file: whatever happens to the
+// file after opening, reading goes on and the save writes the drawing as
+// edited, but only when told to replace a file someone else changed.
+TEST_F(DxfSafety, FileChangedOnDiskNeitherCrashesNorIsOverwritten)
+{
+    // Over 2 MiB, to go through the large-file path too.
+    QByteArray big = "  0\nSECTION\n  2\nENTITIES\n";
+    for (int i = 0; i < 60000; ++i)
+        big += "  0\nLINE\n  8\nL\n 10\n1.5\n 20\n2.5\n 11\n3.5\n 21\n4.5\n";
+    big += "  0\nENDSEC\n  0\nEOF\n";
+    writeFile(tmp.filePath("big.source"), big);
+    const QByteArray other = readFile(dataFile("text.dxf"));
+    enum Change { TruncateAll, TruncateHalf, CopyOver, Touch, Replace, Remove };
+    struct Case {
+        const char* name;
+        Change change;
+        const char* why;
+    } cases[] = {
+        {"truncated", TruncateAll, "changed on disk"},  {"cut in half", TruncateHalf, "changed on disk"},
+        {"copied over", CopyOver, "changed on disk"},   {"touched", Touch, "changed on disk"},
+        {"replaced", Replace, "changed on disk"},       {"removed", Remove, "was removed"},
+    };
+    for (const char* source : {"attrib.dxf", "big.source"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(source) + ": " + c.name);
+            const QString path = tmp.filePath("plan.dxf");
+            QFile::remove(path);
+            QFile::remove(path + ".bak");
+            writeFile(path, QString(source) == "attrib.dxf" ? readFile(dataFile(source))
+                                                             : readFile(tmp.filePath(source)));
+            const QByteArray native = QFile::encodeName(path);
+            auto d = Drawing::Open(path);
+            EXPECT_FALSE(d->ChangedOnDisk());
+            d->SetXData(0, "VANTORA", {{1000, QStringLiteral("edited")}});
+            const QByteArray edited = d->ToBytes();
+
+            switch (c.change) {
+                case TruncateAll:
+                    ASSERT_EQ(::truncate(native.constData(), 0), 0);
+                    break;
+                case TruncateHalf:
+                    ASSERT_EQ(::truncate(native.constData(), QFileInfo(path).size() / 2), 0);
+                    break;
+                case CopyOver: {  // in place, as cp does: the same file, other bytes
+                    QFile f(path);
+                    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                    f.write(other);
+                    break;
+                }
+                case Touch: {
+                    const timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+                    ASSERT_EQ(::utimensat(AT_FDCWD, native.constData(), times, 0), 0);
+                    break;
+                }
+                case Replace:
+                    writeFile(tmp.filePath("new.dxf"), other);
+                    ASSERT_EQ(::rename(QFile::encodeName(tmp.filePath("new.dxf")).constData(), native.constData()),
+                              0);
+                    break;
+                case Remove:
+                    ASSERT_TRUE(QFile::remove(path));
+                    break;
+            }
+            const QByteArray onDisk = QFile::exists(path) ? readFile(path) : QByteArray();
+
+            // Everything still reads, from the bytes as opened.
+            for (int i = 0; i < d->EntityCount(); ++i) {
+                d->Entity(i);
+                for (TagReader t = d->EntityTags(i); t.Next();)
+                    t.Value();
+            }
+            EXPECT_EQ(d->ToBytes(), edited);
+            EXPECT_TRUE(d->ChangedOnDisk());
+            try {
+                d->Save();
+                ADD_FAILURE() << "saved over a changed file";
+            } catch (const DxfError& e) {
+                EXPECT_EQ(message(e), QFileInfo(path).absoluteFilePath() + " " + c.why + " since it was opened");
+            }
+            EXPECT_EQ(QFile::exists(path), c.change != Remove);
+            EXPECT_EQ(QFile::exists(path) ? readFile(path) : QByteArray(), onDisk);
+            EXPECT_TRUE(d->Modified());
+
+            d->Save(SaveMode::Overwrite);
+            EXPECT_EQ(readFile(path), edited);
+            if (c.change != Remove)  // the other's version is the backup
+                EXPECT_EQ(readFile(path + ".bak"), onDisk);
+            EXPECT_FALSE(d->ChangedOnDisk());
+            d->SetXData(0, "VANTORA", {{1000, QStringLiteral("again")}});
+            d->Save();
+            EXPECT_EQ(readFile(path), d->ToBytes());
         }
     }
 }
