@@ -11,9 +11,13 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 using namespace vantora::dxf;
 using namespace vantora::dxf::test;
@@ -290,5 +294,180 @@ TEST_F(DxfSafety, FileChangedOnDiskNeitherCrashesNorIsOverwritten)
             d->Save();
             EXPECT_EQ(readFile(path), d->ToBytes());
         }
+    }
+}
+
+namespace {
+
+struct stat statOf(const QString& path)
+{
+    struct stat st {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+    return st;
+}
+
+// Temporary files of saves left in a folder.
+QStringList temporaryFiles(const QString& dir)
+{
+    return QDir(dir).entryList({"*.vantora-tmp-*"}, QDir::Files | QDir::Hidden | QDir::System);
+}
+
+}  // namespace
+
+// A save keeps the file's mode, owner and group, writes through symbolic
+// links, and gives a new file what the umask allows, never world-writable.
+TEST_F(DxfSafety, SaveKeepsTheFilesIdentity)
+{
+    const bool root = ::geteuid() == 0;
+    if (!root)
+        std::printf("owner not tried: only root gives a file to another owner\n");
+    for (mode_t mode : {0600, 0640, 0664, 0604, 0660}) {
+        SCOPED_TRACE(mode);
+        const QString path = copyOf("attrib.dxf", "kept.dxf");
+        const QByteArray native = QFile::encodeName(path);
+        ASSERT_EQ(::chmod(native.constData(), mode), 0);
+        if (root)
+            ASSERT_EQ(::chown(native.constData(), 65534, 65534), 0);  // nobody
+        const struct stat before = statOf(path);
+        auto d = Drawing::Open(path);
+        d->SetAttributeText(0, 0, "kept");
+        d->Save();
+        const struct stat after = statOf(path);
+        EXPECT_EQ(after.st_mode & 07777, mode);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        EXPECT_NE(after.st_ino, before.st_ino) << "replaced, not written in place";
+        EXPECT_EQ(readFile(path), d->ToBytes());
+    }
+
+    const mode_t umaskBefore = ::umask(0);
+    struct {
+        mode_t umask, expected;
+    } news[] = {{022, 0644}, {077, 0600}, {0, 0664}, {002, 0664}, {027, 0640}};
+    for (const auto& n : news) {
+        SCOPED_TRACE(n.umask);
+        ::umask(n.umask);
+        const QString path = tmp.filePath("new.dxf");
+        QFile::remove(path);
+        Drawing::CreateNew()->SaveAs(path);
+        EXPECT_EQ(statOf(path).st_mode & 07777, n.expected);
+    }
+    ::umask(umaskBefore);
+
+    // Links: relative, absolute, a link to a link, and one to a file not yet there.
+    QDir().mkpath(tmp.filePath("real"));
+    const QString real = copyOf("attrib.dxf", "real/plan.dxf");
+    struct {
+        const char* link;
+        QString to;
+        QString file;  // what the save writes
+    } links[] = {
+        {"relative.dxf", "real/plan.dxf", real},
+        {"absolute.dxf", real, real},
+        {"chained.dxf", "relative.dxf", real},
+        {"dangling.dxf", "real/created.dxf", tmp.filePath("real/created.dxf")},
+    };
+    for (const auto& l : links) {
+        SCOPED_TRACE(l.link);
+        const QString link = tmp.filePath(l.link);
+        ASSERT_EQ(::symlink(QFile::encodeName(l.to).constData(), QFile::encodeName(link).constData()), 0);
+        auto d = QFile::exists(l.file) ? Drawing::Open(link) : Drawing::CreateNew();
+        const QByteArray before = QFile::exists(l.file) ? readFile(l.file) : QByteArray();
+        d->AddRegisteredApplication(QString("VIA_") + QString(l.link).section('.', 0, 0).toUpper());
+        d->SaveAs(link);
+        EXPECT_EQ(QFileInfo(link).symLinkTarget(), QFileInfo(l.to.startsWith('/') ? l.to : tmp.filePath(l.to))
+                                                         .absoluteFilePath());
+        EXPECT_EQ(readFile(l.file), d->ToBytes());
+        EXPECT_FALSE(QFileInfo::exists(link + ".bak"));
+        if (!before.isEmpty())
+            EXPECT_EQ(readFile(l.file + ".bak"), before);
+        EXPECT_FALSE(d->ChangedOnDisk());
+    }
+    EXPECT_TRUE(temporaryFiles(tmp.path()).isEmpty());
+    EXPECT_TRUE(temporaryFiles(tmp.filePath("real")).isEmpty());
+}
+
+// A file nobody may write is left alone, also when root saves: root could
+// write it, so the mode bits decide.
+TEST_F(DxfSafety, ReadOnlyFileIsNotReplaced)
+{
+    for (mode_t mode : {0444, 0400, 0440}) {
+        SCOPED_TRACE(mode);
+        const QString path = copyOf("attrib.dxf", "plan.dxf");
+        const QByteArray original = readFile(path);
+        auto d = Drawing::Open(path);
+        d->SetAttributeText(0, 0, "changed");
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+        const struct stat before = statOf(path);
+        for (SaveMode m : {SaveMode::RefuseIfChanged, SaveMode::Overwrite}) {
+            try {
+                d->Save(m);
+                ADD_FAILURE() << "saved";
+            } catch (const DxfError& e) {
+                // The mode change shows as a change on disk only through ctime, which is not asked.
+                EXPECT_EQ(message(e), QFileInfo(path).absoluteFilePath() + " is read-only");
+            }
+        }
+        EXPECT_EQ(readFile(path), original);
+        EXPECT_EQ(statOf(path).st_ino, before.st_ino);
+        EXPECT_FALSE(QFile::exists(path + ".bak"));
+        EXPECT_TRUE(temporaryFiles(tmp.path()).isEmpty());
+        EXPECT_TRUE(d->Modified());
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        QFile::remove(path);
+    }
+}
+
+// A save cut short by the file size limit (`ulimit -f`) fails with the cause
+// instead of killing the process, and leaves the drawing, its backup and no
+// temporary file behind. Run in a child, to lower the limit there only.
+TEST_F(DxfSafety, SaveBeyondFileSizeLimitFailsCleanly)
+{
+    const QString path = copyOf("multi_insert_with_attribs.dxf", "plan.dxf");
+    {
+        auto first = Drawing::Open(path);
+        first->SetAttributeText(0, 0, "first");
+        first->Save();  // gives a backup to keep
+    }
+    const QByteArray drawing = readFile(path);
+    const QByteArray backup = readFile(path + ".bak");
+    for (rlim_t limit : {rlim_t(0), rlim_t(drawing.size() / 2), rlim_t(drawing.size() - 1)}) {
+        SCOPED_TRACE(limit);
+        auto d = Drawing::Open(path);
+        d->SetAttributeText(0, 0, "second");
+        int report[2];  // a pipe: no file size limit applies to it
+        ASSERT_EQ(::pipe(report), 0);
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(report[0]);
+            const rlimit small{limit, limit};
+            ::setrlimit(RLIMIT_FSIZE, &small);
+            QByteArray what = "saved";
+            try {
+                d->Save();
+            } catch (const DxfError& e) {
+                what = e.what();
+            }
+            const bool told = ::write(report[1], what.constData(), size_t(what.size())) == what.size();
+            ::_exit(told ? 0 : 3);
+        }
+        ::close(report[1]);
+        QByteArray told;
+        char buf[512];
+        for (ssize_t n; (n = ::read(report[0], buf, sizeof buf)) > 0;)
+            told.append(buf, n);
+        ::close(report[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_FALSE(WIFSIGNALED(status)) << "killed by signal " << WTERMSIG(status);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(QString::fromUtf8(told),
+                  QFileInfo(path).absoluteFilePath() + ": cannot write: " + QString::fromLocal8Bit(std::strerror(EFBIG)));
+        EXPECT_EQ(readFile(path), drawing);
+        EXPECT_EQ(readFile(path + ".bak"), backup);
+        EXPECT_TRUE(temporaryFiles(tmp.path()).isEmpty()) << temporaryFiles(tmp.path()).join(' ').toStdString();
     }
 }
