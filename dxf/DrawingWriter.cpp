@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -18,6 +19,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace vantora::dxf {
 
@@ -265,6 +267,30 @@ private:
 // ".plan.dxf.vantora-tmp-<pid>-<random>". Removed unless kept.
 constexpr char kTempMarker[] = ".vantora-tmp-";
 
+QByteArray tempName(const QByteArray& dir, const QByteArray& base) {
+    return dir + "/." + base + kTempMarker + QByteArray::number(::getpid()) + '-' +
+           QByteArray::number(QRandomGenerator::system()->generate(), 16);
+}
+
+// Temporary files of earlier saves of this file whose process is gone, as
+// when it was killed half way. Those of live processes may still be in use.
+void removeLeftovers(const QByteArray& dir, const QByteArray& base) {
+    const QByteArray prefix = '.' + base + kTempMarker;
+    DIR* folder = ::opendir(dir.constData());
+    if (!folder) return;
+    while (const dirent* e = ::readdir(folder)) {
+        const QByteArray name(e->d_name);
+        if (!name.startsWith(prefix)) continue;
+        const QByteArray rest = name.mid(prefix.size());
+        const qsizetype dash = rest.indexOf('-');
+        bool ok = false;
+        const qlonglong pid = dash > 0 ? rest.left(dash).toLongLong(&ok) : 0;
+        if (!ok || pid <= 0 || ::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+        ::unlinkat(::dirfd(folder), e->d_name, 0);  // never a folder
+    }
+    ::closedir(folder);
+}
+
 struct TempFile {
     QByteArray name;
     int fd = -1;
@@ -275,9 +301,7 @@ struct TempFile {
     // Creates it new, never through a link; errno on failure.
     int create(const QByteArray& dir, const QByteArray& base, mode_t mode) {
         for (int attempt = 0; attempt < 100; ++attempt) {
-            const QByteArray n = dir + "/." + base + kTempMarker + QByteArray::number(::getpid()) +
-                                 '-' +
-                                 QByteArray::number(QRandomGenerator::system()->generate(), 16);
+            const QByteArray n = tempName(dir, base);
             fd = ::open(n.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
             if (fd >= 0) {
                 name = n;
@@ -319,6 +343,43 @@ int takeIdentity(int fd, const struct stat& like) {
     return ::fchmod(fd, like.st_mode & 07777) == 0 ? 0 : errno;
 }
 
+// A second name for the file, beside it: a hard link, or where the file
+// system has none, a copy with the same owner, group and mode.
+int keepAside(const QByteArray& file, const QByteArray& dir, const QByteArray& base,
+              const struct stat& like, TempFile& out) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray n = tempName(dir, base);
+        if (::link(file.constData(), n.constData()) == 0) {
+            out.name = n;
+            return 0;
+        }
+        if (errno == EEXIST) continue;
+        if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK && errno != ENOSYS &&
+            errno != EXDEV)
+            return errno;
+        break;
+    }
+    if (const int err = out.create(dir, base, 0600)) return err;
+    const int in = ::open(file.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (in < 0) return errno;
+    int err = 0;
+    std::vector<char> buf(size_t(1) << 20);
+    for (;;) {
+        const ssize_t n = ::read(in, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            err = n < 0 ? errno : 0;
+            break;
+        }
+        if ((err = writeAll(out.fd, buf.data(), n))) break;
+    }
+    ::close(in);
+    if (!err) err = takeIdentity(out.fd, like);
+    if (!err && ::fsync(out.fd) != 0) err = errno;
+    const int closed = out.close();
+    return err ? err : closed;
+}
+
 void syncFolder(const QByteArray& dir) {
     const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
@@ -353,6 +414,7 @@ FileId Drawing::Impl::writeFile(const QString& target, const QByteArray& bytes) 
             throw DxfError(QStringLiteral("%1 is read-only").arg(target).toStdString());
     }
 
+    removeLeftovers(dir, base);
     const FileSizeSignalHeld held;
     TempFile tmp;
     // A new file gets what the umask leaves of 0666, but never write access
@@ -374,12 +436,17 @@ FileId Drawing::Impl::writeFile(const QString& target, const QByteArray& bytes) 
     if ((err = tmp.close())) error(QStringLiteral("cannot write: %1").arg(errnoText(err)));
 
     if (exists) {
-        // The previous drawing stays reachable under its name until the rename.
+        // The previous file becomes <name>.bak so that a backup exists at every
+        // moment: it gets a second name first, which rename() then puts over
+        // the old backup in one step.
+        TempFile aside;  // its name is gone once renamed; else removed
         const QByteArray bakName = file + ".bak";
-        ::unlink(bakName.constData());
-        if (::link(file.constData(), bakName.constData()) != 0 &&
-            !QFile::copy(QFile::decodeName(file), QFile::decodeName(bakName)))
-            error(QStringLiteral("cannot keep the previous file as .bak"));
+        if ((err = keepAside(file, dir, base, old, aside)) ||
+            (::rename(aside.name.constData(), bakName.constData()) != 0 && (err = errno)))
+            error(QStringLiteral("cannot keep the previous file as %1: %2")
+                      .arg(QFile::decodeName(bakName), errnoText(err)));
+        // Were both names the same file, rename() left both; the destructor
+        // takes the temporary one away.
     }
     if (::rename(tmp.name.constData(), file.constData()) != 0)
         error(QStringLiteral("cannot replace the file: %1").arg(errnoText(errno)));

@@ -471,3 +471,96 @@ TEST_F(DxfSafety, SaveBeyondFileSizeLimitFailsCleanly)
         EXPECT_TRUE(temporaryFiles(tmp.path()).isEmpty()) << temporaryFiles(tmp.path()).join(' ').toStdString();
     }
 }
+
+// The previous file is always kept as <name>.bak, whatever stood there, and
+// temporary files left by saves that were killed are cleared away.
+TEST_F(DxfSafety, BackupIsReplacedInOneStep)
+{
+    const QString outside = tmp.filePath("outside.txt");
+    writeFile(outside, "not a backup");
+    enum Before { None, OldBackup, SameFile, LinkElsewhere };
+    for (Before before : {None, OldBackup, SameFile, LinkElsewhere}) {
+        SCOPED_TRACE(int(before));
+        const QString path = copyOf("attrib.dxf", "plan.dxf");
+        const QString bak = path + ".bak";
+        QFile::remove(bak);
+        const QByteArray previous = readFile(path);
+        switch (before) {
+            case None:
+                break;
+            case OldBackup:
+                writeFile(bak, "older drawing");
+                break;
+            case SameFile:  // left by a save killed between its two renames
+                ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(bak).constData()), 0);
+                break;
+            case LinkElsewhere:
+                ASSERT_TRUE(QFile::link(outside, bak));
+                break;
+        }
+        auto d = Drawing::Open(path);
+        d->SetAttributeText(0, 0, "new");
+        d->Save();
+        EXPECT_EQ(readFile(path), d->ToBytes());
+        EXPECT_FALSE(QFileInfo(bak).isSymLink());
+        EXPECT_EQ(readFile(bak), previous);
+        EXPECT_NE(statOf(bak).st_ino, statOf(path).st_ino);
+        EXPECT_EQ(readFile(outside), "not a backup");
+        EXPECT_TRUE(temporaryFiles(tmp.path()).isEmpty()) << temporaryFiles(tmp.path()).join(' ').toStdString();
+    }
+
+    // A backup that cannot be replaced stops the save before the drawing changes.
+    const QString path = copyOf("attrib.dxf", "plan.dxf");
+    QFile::remove(path + ".bak");
+    QDir().mkpath(path + ".bak/inside");
+    auto d = Drawing::Open(path);
+    d->SetAttributeText(0, 0, "not saved");
+    try {
+        d->Save();
+        ADD_FAILURE() << "saved";
+    } catch (const DxfError& e) {
+        EXPECT_TRUE(message(e).startsWith(QFileInfo(path).absoluteFilePath() + ": cannot keep the previous file as " +
+                                          QFileInfo(path).absoluteFilePath() + ".bak: "))
+            << e.what();
+    }
+    EXPECT_EQ(readFile(path), readFile(dataFile("attrib.dxf")));
+    EXPECT_TRUE(QFileInfo(path + ".bak/inside").isDir());
+    EXPECT_TRUE(temporaryFiles(tmp.path()).isEmpty());
+}
+
+TEST_F(DxfSafety, LeftoversOfKilledSavesAreRemoved)
+{
+    const pid_t gone = ::fork();  // a process id that is no longer alive
+    ASSERT_GE(gone, 0);
+    if (gone == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const QString dead = QString::number(gone), alive = QString::number(::getpid());
+    const QString path = copyOf("attrib.dxf", "plan.dxf");
+    writeFile(tmp.filePath("outside.txt"), "kept");
+    struct {
+        QString name;
+        bool removed;
+    } files[] = {
+        {".plan.dxf.vantora-tmp-" + dead + "-1a2b", true},
+        {".plan.dxf.vantora-tmp-" + dead + "-ff", true},  // a link: removed, not followed
+        {".plan.dxf.vantora-tmp-" + alive + "-3c", false},
+        {".other.dxf.vantora-tmp-" + dead + "-4d", false},
+        {".plan.dxf.vantora-tmp-x-5e", false},
+    };
+    for (const auto& f : files) {
+        if (f.name.endsWith("-ff"))
+            ASSERT_TRUE(QFile::link(tmp.filePath("outside.txt"), tmp.filePath(f.name)));
+        else
+            writeFile(tmp.filePath(f.name), "leftover");
+    }
+    auto d = Drawing::Open(path);
+    d->SetAttributeText(0, 0, "saved");
+    d->Save();
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name.toStdString());
+        EXPECT_NE(QFileInfo(tmp.filePath(f.name)).exists() || QFileInfo(tmp.filePath(f.name)).isSymLink(), f.removed);
+    }
+    EXPECT_EQ(readFile(tmp.filePath("outside.txt")), "kept");
+    EXPECT_EQ(readFile(path), d->ToBytes());
+}
