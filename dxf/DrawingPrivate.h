@@ -228,7 +228,7 @@ struct Drawing::Impl {
         if (fmt.binary) {
             where = QStringLiteral("byte offset %1").arg(pos);
         } else {
-            const qint64 n = std::count(data, data + std::clamp<qint64>(pos, 0, size), '\n');
+            const qint64 n = std::count(data, data + std::clamp<qint64>(pos, 0, size), fmt.eol());
             where = QStringLiteral("line %1").arg(n + 1);
         }
         throw DxfError(QStringLiteral("%1: %2: %3").arg(name, where, what).toStdString());

@@ -49,7 +49,7 @@ void Drawing::Impl::putCode(QByteArray& out, int code) const {
     char buf[16];
     const int n = std::snprintf(buf, sizeof buf, fmt.codePad ? "%3d" : "%d", code);
     out.append(buf, n);
-    out.append(fmt.crlf ? "\r\n" : "\n");
+    out.append(fmt.lineEnd());
 }
 
 QByteArray Drawing::Impl::content(int code, const QVariant& v) const {
@@ -125,7 +125,7 @@ void Drawing::Impl::putTag(QByteArray& out, int code, const QVariant& v) const {
         if (type == ValueType::String) out.append('\0');
     } else {
         out.append(c);
-        out.append(fmt.crlf ? "\r\n" : "\n");
+        out.append(fmt.lineEnd());
     }
 }
 

@@ -564,3 +564,57 @@ TEST_F(DxfSafety, LeftoversOfKilledSavesAreRemoved)
     EXPECT_EQ(readFile(tmp.filePath("outside.txt")), "kept");
     EXPECT_EQ(readFile(path), d->ToBytes());
 }
+
+// Old Mac files end their lines with a lone CR: read like the others and
+// saved with the line ends they had, as LF and CR LF files are.
+TEST_F(DxfSafety, LineEndsAreReadAndKept)
+{
+    const auto withLineEnds = [](QByteArray bytes, const QByteArray& end) {
+        bytes.replace("\r\n", "\n");
+        return bytes.replace("\n", end);
+    };
+    for (const char* file : {"attrib.dxf", "r12_cp1250_nohandles.dxf", "multi_insert_with_attribs.dxf"}) {
+        const QByteArray source = readFile(dataFile(file));
+        const auto reference = Drawing::FromBytes(source);
+        for (const QByteArray& end : {QByteArray("\r"), QByteArray("\r\n"), QByteArray("\n")}) {
+            SCOPED_TRACE(std::string(file) + (end == "\r" ? " CR" : end == "\n" ? " LF" : " CR LF"));
+            const QByteArray bytes = withLineEnds(source, end);
+            const QString path = tmp.filePath("plan.dxf");
+            QFile::remove(path);
+            writeFile(path, bytes);
+            auto d = Drawing::Open(path);
+            ASSERT_EQ(d->EntityCount(), reference->EntityCount());
+            for (int i = 0; i < d->EntityCount(); ++i) {
+                const EntityInfo a = d->Entity(i), b = reference->Entity(i);
+                EXPECT_EQ(a.type, b.type);
+                EXPECT_EQ(a.layer, b.layer);
+                EXPECT_EQ(a.handle, b.handle);
+                ASSERT_EQ(a.attributes.size(), b.attributes.size());
+                for (qsizetype k = 0; k < a.attributes.size(); ++k)
+                    EXPECT_EQ(a.attributes[k].text, b.attributes[k].text);
+            }
+            EXPECT_EQ(d->Layers(), reference->Layers());
+            EXPECT_EQ(d->ToBytes(), bytes);
+
+            const int insert = firstWithAttributes(*d);
+            ASSERT_GE(insert, 0);
+            d->SetAttributeText(insert, 0, QStringLiteral("Łąka"));
+            d->SetXData(0, "VANTORA", {{1000, QStringLiteral("x")}, {1070, 3}});
+            d->AddRegisteredApplication("VANTORA_LINES");
+            d->Save();
+            const QByteArray saved = readFile(path);
+            EXPECT_EQ(withLineEnds(saved, end), saved) << "one line end style throughout";
+            auto again = Drawing::Open(path);
+            EXPECT_EQ(again->Entity(insert).attributes[0].text, QStringLiteral("Łąka"));
+            EXPECT_EQ(again->GetXData(0, "VANTORA").size(), 2);
+            EXPECT_TRUE(again->RegisteredApplications().contains("VANTORA_LINES"));
+        }
+    }
+    // Errors in a CR file name the line like in any other.
+    try {
+        Drawing::FromBytes("  0\rSECTION\r  2\rENTITIES\r  0\rLINE\r  x\r0\r  0\rENDSEC\r  0\rEOF\r", "mac.dxf");
+        ADD_FAILURE() << "read";
+    } catch (const DxfError& e) {
+        EXPECT_EQ(message(e), "mac.dxf: line 7: bad group code");
+    }
+}
