@@ -73,9 +73,9 @@ QString kindCause(mode_t mode) {
 }  // namespace
 
 // One read into memory of the drawing's own. Large files go to anonymous
-// memory asking for huge pages and filled in one call, since faulting 4 KiB
-// pages in one by one costs more than the whole parse on some virtual
-// machines.
+// memory asking for huge pages, which the read fills 2 MiB at a time:
+// faulting in 4 KiB pages one by one costs more than the whole parse on some
+// virtual machines, and the parse itself runs faster on huge pages.
 void Drawing::Impl::readFile(int fd, qint64 n) {
     char* p;
     if (n >= qint64(BigAlloc<char>::kHuge)) {
@@ -90,9 +90,6 @@ void Drawing::Impl::readFile(int fd, qint64 n) {
         }
         buffer = m;
         ::madvise(m, bufferSize, MADV_HUGEPAGE);
-#ifdef MADV_POPULATE_WRITE
-        ::madvise(m, bufferSize, MADV_POPULATE_WRITE);  // older kernels: faulted as read
-#endif
         p = static_cast<char*>(m);
     } else {
         owned = QByteArray(n, Qt::Uninitialized);
