@@ -89,8 +89,9 @@ public:
     Drawing(const Drawing&) = delete;
     Drawing& operator=(const Drawing&) = delete;
 
-    static std::unique_ptr<Drawing> Open(const QString& path);  // throws DxfError
-    static std::unique_ptr<Drawing> CreateNew();                // R2013 ASCII, unsaved, no path
+    // Reads a regular file into memory of its own. Throws DxfError.
+    static std::unique_ptr<Drawing> Open(const QString& path);
+    static std::unique_ptr<Drawing> CreateNew();  // R2013 ASCII, unsaved, no path
     // A drawing read from memory; name only labels errors. Unsaved, no path.
     static std::unique_ptr<Drawing> FromBytes(const QByteArray& bytes, const QString& name = {});
 
@@ -106,10 +107,13 @@ public:
     bool ChangedOnDisk() const;
 
     // Both write a temporary file beside the target and rename it into place;
-    // a file already there is kept as <path>.bak ("plan.dxf.bak"). Unchanged
-    // parts are copied byte for byte. Throw DxfError. Over the drawing's own
-    // file changed on disk (ChangedOnDisk) they refuse unless the mode is
-    // SaveMode::Overwrite; Save() and SaveAs(path) refuse.
+    // a file already there is kept as <path>.bak ("plan.dxf.bak"), with its
+    // mode, owner and group given to the new one. A symbolic link is written
+    // through and kept; a read-only file is refused. Unchanged parts are
+    // copied byte for byte. Throw DxfError, leaving file and drawing as they
+    // were. Over the drawing's own file changed on disk (ChangedOnDisk) they
+    // refuse unless the mode is SaveMode::Overwrite; Save() and SaveAs(path)
+    // refuse.
     void Save();
     void Save(SaveMode mode);
     void SaveAs(const QString& path);  // becomes the drawing's path
