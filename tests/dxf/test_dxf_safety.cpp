@@ -287,8 +287,9 @@ TEST_F(DxfSafety, FileChangedOnDiskNeitherCrashesNorIsOverwritten)
 
             d->Save(SaveMode::Overwrite);
             EXPECT_EQ(readFile(path), edited);
-            if (c.change != Remove)  // the other's version is the backup
+            if (c.change != Remove) {  // the other's version is the backup
                 EXPECT_EQ(readFile(path + ".bak"), onDisk);
+            }
             EXPECT_FALSE(d->ChangedOnDisk());
             d->SetXData(0, "VANTORA", {{1000, QStringLiteral("again")}});
             d->Save();
@@ -326,8 +327,9 @@ TEST_F(DxfSafety, SaveKeepsTheFilesIdentity)
         const QString path = copyOf("attrib.dxf", "kept.dxf");
         const QByteArray native = QFile::encodeName(path);
         ASSERT_EQ(::chmod(native.constData(), mode), 0);
-        if (root)
+        if (root) {
             ASSERT_EQ(::chown(native.constData(), 65534, 65534), 0);  // nobody
+        }
         const struct stat before = statOf(path);
         auto d = Drawing::Open(path);
         d->SetAttributeText(0, 0, "kept");
@@ -379,8 +381,9 @@ TEST_F(DxfSafety, SaveKeepsTheFilesIdentity)
                                                          .absoluteFilePath());
         EXPECT_EQ(readFile(l.file), d->ToBytes());
         EXPECT_FALSE(QFileInfo::exists(link + ".bak"));
-        if (!before.isEmpty())
+        if (!before.isEmpty()) {
             EXPECT_EQ(readFile(l.file + ".bak"), before);
+        }
         EXPECT_FALSE(d->ChangedOnDisk());
     }
     EXPECT_TRUE(temporaryFiles(tmp.path()).isEmpty());
