@@ -4,7 +4,12 @@
 
 #include <QFileInfo>
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 namespace vantora::dxf {
@@ -38,39 +43,118 @@ EntityInfo Drawing::Impl::info(const EntRec& r, bool withAttributes) const {
 Drawing::Drawing() : d(std::make_unique<Impl>()) {}
 Drawing::~Drawing() = default;
 
+namespace {
+
+// Why a file could not be opened, in the words the user needs.
+QString openCause(int err) {
+    switch (err) {
+        case ENOENT:
+            return QStringLiteral("no such file");
+        case EACCES:
+        case EPERM:
+            return QStringLiteral("permission denied");
+        case ENOTDIR:
+            return QStringLiteral("a part of its path is not a folder");
+        case ELOOP:
+            return QStringLiteral("too many symbolic links");
+        default:
+            return QString::fromLocal8Bit(std::strerror(err));
+    }
+}
+
+QString kindCause(mode_t mode) {
+    return S_ISDIR(mode) ? QStringLiteral("is a folder") : QStringLiteral("not a regular file");
+}
+
+[[noreturn]] void openFailed(const QString& path, const QString& why) {
+    throw DxfError(QStringLiteral("%1: %2").arg(path, why).toStdString());
+}
+
+}  // namespace
+
+// One read into memory of the drawing's own. Large files go to anonymous
+// memory asking for huge pages, which the read fills 2 MiB at a time:
+// faulting in 4 KiB pages one by one costs more than the whole parse on some
+// virtual machines, and the parse itself runs faster on huge pages.
+void Drawing::Impl::readFile(int fd, qint64 n) {
+    char* p;
+    if (n >= qint64(BigAlloc<char>::kHuge)) {
+        bufferSize = BigAlloc<char>::rounded(size_t(n));
+        void* m =
+            ::mmap(nullptr, bufferSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (m == MAP_FAILED) {
+            bufferSize = 0;
+            throw DxfError(QStringLiteral("%1: byte offset 0: not enough memory to read the file")
+                               .arg(path)
+                               .toStdString());
+        }
+        buffer = m;
+        ::madvise(m, bufferSize, MADV_HUGEPAGE);
+        p = static_cast<char*>(m);
+    } else {
+        owned = QByteArray(n, Qt::Uninitialized);
+        p = owned.data();
+    }
+    qint64 got = 0;
+    while (got < n) {
+        // Linux moves at most about 2 GiB a call.
+        const ssize_t r = ::read(fd, p + got, size_t(std::min<qint64>(n - got, 1 << 30)));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0)
+            throw DxfError(QStringLiteral("%1: cannot read: %2")
+                               .arg(path, QString::fromLocal8Bit(std::strerror(errno)))
+                               .toStdString());
+        if (r == 0) break;  // cut while being read: what there was, and ChangedOnDisk says so
+        got += r;
+    }
+    if (buffer) ::mprotect(buffer, bufferSize, PROT_READ);
+    data = p;
+    size = got;
+    if (size == 0) fail(0, QStringLiteral("empty file"));
+}
+
+QString Drawing::Impl::diskChange() const {
+    if (!onDisk.known || path.isEmpty()) return {};
+    const QString since =
+        savedOnce ? QStringLiteral("it was last saved") : QStringLiteral("it was opened");
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        // Other failures are told by the save itself.
+        return errno == ENOENT ? QStringLiteral("%1 was removed since %2").arg(path, since)
+                               : QString();
+    }
+    if (onDisk.same(st)) return {};
+    return QStringLiteral("%1 changed on disk since %2").arg(path, since);
+}
+
 std::unique_ptr<Drawing> Drawing::Open(const QString& path) {
     std::unique_ptr<Drawing> dw(new Drawing);
     Impl& d = *dw->d;
     d.path = QFileInfo(path).absoluteFilePath();
-    d.file = std::make_unique<QFile>(path);
-    if (!d.file->open(QIODevice::ReadOnly))
-        throw DxfError(
-            QStringLiteral("%1: cannot open: %2").arg(d.path, d.file->errorString()).toStdString());
-    const qint64 n = d.file->size();
+    const QByteArray native = QFile::encodeName(d.path);
+    // Only regular files: opening a FIFO would wait for a writer, a device
+    // would be read for ever. Checked first, and again on what was opened in
+    // case the name was swapped in between; O_NONBLOCK keeps even that open
+    // from waiting.
+    struct stat st;
+    if (::stat(native.constData(), &st) != 0) openFailed(d.path, openCause(errno));
+    if (!S_ISREG(st.st_mode)) openFailed(d.path, kindCause(st.st_mode));
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) openFailed(d.path, openCause(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    if (::fstat(fd, &st) != 0) openFailed(d.path, openCause(errno));
+    if (!S_ISREG(st.st_mode)) openFailed(d.path, kindCause(st.st_mode));
+    const qint64 n = st.st_size;
     if (n == 0) throw DxfError(QStringLiteral("%1: line 1: empty file").arg(d.path).toStdString());
     if (n > kMaxFileSize)
         throw DxfError(
             QStringLiteral("%1: byte offset 0: file larger than 4 GB").arg(d.path).toStdString());
-    // Mapped with its pages filled at once: faulting them in one by one costs
-    // more than the whole parse on some virtual machines.
-    void* mapped =
-        ::mmap(nullptr, size_t(n), PROT_READ, MAP_PRIVATE | MAP_POPULATE, d.file->handle(), 0);
-    if (mapped != MAP_FAILED) {
-        d.mapping = mapped;
-        d.mappingSize = size_t(n);
-        d.data = static_cast<const char*>(mapped);
-        d.size = n;
-    }
-    if (!d.mapping) {
-        d.owned = d.file->readAll();
-        if (d.owned.size() != n)
-            throw DxfError(QStringLiteral("%1: cannot read: %2")
-                               .arg(d.path, d.file->errorString())
-                               .toStdString());
-        d.data = d.owned.constData();
-        d.size = d.owned.size();
-    }
-    d.file.reset();
+    // What the file was when read: a save over a file changed since is refused.
+    d.onDisk = FileId::of(st);
+    d.readFile(fd, n);
     d.index();
     return dw;
 }
@@ -100,6 +184,9 @@ bool Drawing::IsBinary() const {
 }
 bool Drawing::Modified() const {
     return d->modified;
+}
+bool Drawing::ChangedOnDisk() const {
+    return !d->diskChange().isEmpty();
 }
 
 int Drawing::EntityCount() const {

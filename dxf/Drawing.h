@@ -54,6 +54,13 @@ struct EntityInfo {
 
 class Drawing;
 
+// What a save does with a file that changed on disk since the drawing was
+// opened or last saved (see Drawing::ChangedOnDisk).
+enum class SaveMode {
+    RefuseIfChanged,  // throw DxfError; automation must not overwrite others' work
+    Overwrite,        // replace it anyway, after the user agreed
+};
+
 // Walks the group codes of one entity straight from the drawing's bytes.
 // Valid while the drawing lives, until it is saved or that entity changed.
 //   for (auto t = drawing.EntityTags(i); t.Next();) if (t.Code() == 10) x = t.Real();
@@ -82,8 +89,9 @@ public:
     Drawing(const Drawing&) = delete;
     Drawing& operator=(const Drawing&) = delete;
 
-    static std::unique_ptr<Drawing> Open(const QString& path);  // throws DxfError
-    static std::unique_ptr<Drawing> CreateNew();                // R2013 ASCII, unsaved, no path
+    // Reads a regular file into memory of its own. Throws DxfError.
+    static std::unique_ptr<Drawing> Open(const QString& path);
+    static std::unique_ptr<Drawing> CreateNew();  // R2013 ASCII, unsaved, no path
     // A drawing read from memory; name only labels errors. Unsaved, no path.
     static std::unique_ptr<Drawing> FromBytes(const QByteArray& bytes, const QString& name = {});
 
@@ -93,12 +101,24 @@ public:
     bool IsBinary() const;
     bool Modified() const;
 
+    // True when the file was changed, replaced or removed on disk since the
+    // drawing was opened or last saved. The drawing keeps its own copy of the
+    // bytes, so it reads and saves the same whatever happens to the file.
+    bool ChangedOnDisk() const;
+
     // Both write a temporary file beside the target and rename it into place;
-    // a file already there is kept as <path>.bak ("plan.dxf.bak"). Unchanged
-    // parts are copied byte for byte. Throw DxfError.
+    // a file already there is kept as <path>.bak ("plan.dxf.bak"), with its
+    // mode, owner and group given to the new one. A symbolic link is written
+    // through and kept; a read-only file is refused. Unchanged parts are
+    // copied byte for byte. Throw DxfError, leaving file and drawing as they
+    // were. Over the drawing's own file changed on disk (ChangedOnDisk) they
+    // refuse unless the mode is SaveMode::Overwrite; Save() and SaveAs(path)
+    // refuse.
     void Save();
+    void Save(SaveMode mode);
     void SaveAs(const QString& path);  // becomes the drawing's path
-    QByteArray ToBytes() const;        // what Save would write
+    void SaveAs(const QString& path, SaveMode mode);
+    QByteArray ToBytes() const;  // what Save would write
 
     // Model- and paper-space entities in file order (ATTRIB/VERTEX/SEQEND
     // belong to their owner and are not counted).
@@ -115,12 +135,25 @@ public:
     // POLYLINE; an empty reader for any other entity.
     TagReader EntityVertexTags(int index) const;
 
+    // The edits check every text they write (see CheckText) before changing
+    // anything: a refused edit throws DxfError and leaves the drawing as it was.
     XData GetXData(int entityIndex, const QString& app) const;  // empty when none
     void SetXData(int entityIndex, const QString& app, const XData& data);
     void SetAttributeText(int entityIndex, int attributeIndex, const QString& text);
 
     QStringList RegisteredApplications() const;
     void AddRegisteredApplication(const QString& name);  // no-op when already there
+
+    // Throws DxfError when text cannot be the value of groupCode: a line break
+    // or other control character (below U+0020, U+007F) would end the value and
+    // let the rest be read as groups of their own, and a text longer than the
+    // group holds is cut or refused by other programs. `what` names the value in
+    // the message ("attribute NRKAB: text holds a line break"). Counts UTF-8
+    // bytes against the largest limit of any version, so a caller can check a
+    // whole batch before writing any of it; CheckTextFits is the exact check
+    // the edits of this drawing make (its code page and version).
+    static void CheckText(const QString& what, const QString& text, int groupCode);
+    void CheckTextFits(const QString& what, const QString& text, int groupCode) const;
 
     // DXF filter: codes 0 (type), 8 (layer), 2 (block name), 66 (attributes
     // follow), 67 (paper space); all ANDed, strings are wildcard patterns.

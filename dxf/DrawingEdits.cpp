@@ -5,10 +5,82 @@
 
 namespace vantora::dxf {
 
+// ---------------------------------------------------------------------------
+// Checking texts before they are written
+
+namespace {
+
+// Longest value of a string group in bytes, its line end not counted, as the
+// DXF reference gives them: its table of group code value types (0-9 and the
+// other strings: 2049 single-byte characters since AutoCAD 2000, 255 before;
+// 100-102: 255) and its table of extended-data groups (1000: 255 bytes, the
+// other 1002-1009 values are shorter by nature). For 1001 that table still
+// says 31 bytes, the symbol name limit of R12; later versions take extended
+// symbol names of 255.
+int maxTextBytes(int code, bool r12) {
+    if (code >= 100 && code <= 102) return 255;
+    if (code == 1001) return r12 ? 31 : 255;
+    if (code >= 1000 && code <= 1009) return 255;
+    return r12 ? 255 : 2049;
+}
+
+[[noreturn]] void refuse(const QString& what, const QString& why) {
+    throw DxfError(QStringLiteral("%1: %2").arg(what, why).toStdString());
+}
+
+void checkCharacters(const QString& what, const QString& text) {
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x20 && u != 0x7F) continue;
+        if (u == u'\n' || u == u'\r') refuse(what, QStringLiteral("text holds a line break"));
+        if (u == 0) refuse(what, QStringLiteral("text holds a NUL character"));
+        if (u == u'\t') refuse(what, QStringLiteral("text holds a tab"));
+        refuse(what, QStringLiteral("text holds the control character U+%1")
+                         .arg(QString::number(int(u), 16).toUpper().rightJustified(4, u'0')));
+    }
+}
+
+void checkLength(const QString& what, qsizetype bytes, int code, bool r12) {
+    const int max = maxTextBytes(code, r12);
+    if (bytes > max)
+        refuse(what, QStringLiteral("text is %1 bytes long; group %2 holds at most %3")
+                         .arg(bytes)
+                         .arg(code)
+                         .arg(max));
+}
+
+void checkStringCode(const QString& what, int code) {
+    if (valueType(code) != ValueType::String)
+        refuse(what, QStringLiteral("group %1 holds no text").arg(code));
+}
+
+}  // namespace
+
+void Drawing::CheckText(const QString& what, const QString& text, int groupCode) {
+    checkStringCode(what, groupCode);
+    checkCharacters(what, text);
+    // UTF-8, as R2007 and later store it; within a code page a character takes
+    // one byte, or the seven of a \U+XXXX escape, which CheckTextFits counts.
+    checkLength(what, text.toUtf8().size(), groupCode, false);
+}
+
+void Drawing::CheckTextFits(const QString& what, const QString& text, int groupCode) const {
+    checkStringCode(what, groupCode);
+    checkCharacters(what, text);
+    checkLength(what, d->codec.encode(text).size(), groupCode, !d->hasExtendedNames());
+}
+
+// ---------------------------------------------------------------------------
+// Edits
+
 void Drawing::SetXData(int entityIndex, const QString& app, const XData& data) {
     d->ent(entityIndex);  // range check
     EntRec& r = d->ents[size_t(entityIndex)];
-    for (const XDataItem& it : data) {
+    // Everything is checked before anything changes.
+    if (!d->hasApp(app)) d->checkAppName(app);
+    CheckTextFits(QStringLiteral("extended data application name"), app, 1001);
+    for (qsizetype k = 0; k < data.size(); ++k) {
+        const XDataItem& it = data[k];
         if (it.code < 1000 || it.code > 1071 || it.code == 1001 ||
             valueType(it.code) == ValueType::Invalid)
             throw DxfError(QStringLiteral("%1: extended data cannot hold group code %2")
@@ -18,8 +90,13 @@ void Drawing::SetXData(int entityIndex, const QString& app, const XData& data) {
             throw DxfError(QStringLiteral("%1: binary extended data longer than 127 bytes")
                                .arg(d->path)
                                .toStdString());
+        if (valueType(it.code) == ValueType::String)
+            CheckTextFits(QStringLiteral("extended data %1, item %2 (group %3)")
+                              .arg(app)
+                              .arg(k + 1)
+                              .arg(it.code),
+                          it.value.toString(), it.code);
     }
-    AddRegisteredApplication(app);
 
     QByteArray rec;
     if (!data.isEmpty()) {
@@ -47,6 +124,7 @@ void Drawing::SetXData(int entityIndex, const QString& app, const XData& data) {
     }
     if (!placed) out += rec;
 
+    const size_t xrecsBefore = d->xrecs.size();
     const qint32 buf = d->addOverride(out);
     const Src s{d->bufData(buf), d->bufSize(buf), buf};
     EntRec n = r;
@@ -54,8 +132,11 @@ void Drawing::SetXData(int entityIndex, const QString& app, const XData& data) {
     try {
         d->parseEntityHead(s, 0, n, true);
     } catch (const LexError& e) {
+        d->xrecs.resize(xrecsBefore);
+        d->overrides.pop_back();
         d->fail(e.pos, QString::fromLatin1(e.what));
     }
+    AddRegisteredApplication(app);  // checked above: cannot throw now
     n.origBegin = r.origBegin;
     n.origEnd = r.origEnd;
     n.assigned = r.assigned;
@@ -70,6 +151,7 @@ void Drawing::SetAttributeText(int entityIndex, int attributeIndex, const QStrin
     if (attributeIndex < 0 || attributeIndex >= r.nAttr)
         throw std::out_of_range("attribute index out of range");
     AttrRec& a = d->attrs[size_t(r.firstAttr + attributeIndex)];
+    CheckTextFits(QStringLiteral("attribute %1").arg(d->text(a.buf, a.tag).trimmed()), text, 1);
     const char* src = d->bufData(a.buf);
     const qint64 srcSize = d->bufSize(a.buf);
     QByteArray out;
@@ -98,6 +180,7 @@ void Drawing::SetAttributeText(int entityIndex, int attributeIndex, const QStrin
     try {
         d->parseAttrib(s, 0, n, true);
     } catch (const LexError& e) {
+        d->overrides.pop_back();
         d->fail(e.pos, QString::fromLatin1(e.what));
     }
     n.origBegin = a.origBegin;
@@ -107,18 +190,31 @@ void Drawing::SetAttributeText(int entityIndex, int attributeIndex, const QStrin
     d->modified = true;
 }
 
-void Drawing::AddRegisteredApplication(const QString& name) {
-    for (const QString& a : d->appids)
-        if (a.compare(name, Qt::CaseInsensitive) == 0) return;
-    bool valid = !name.isEmpty() && name.size() <= 255;
+bool Drawing::Impl::hasApp(const QString& name) const {
+    for (const QString& a : appids)
+        if (a.compare(name, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+void Drawing::Impl::checkAppName(const QString& name) const {
+    // The text itself first, so that the message below never quotes a line break.
+    checkCharacters(QStringLiteral("application name"), name);
+    checkLength(QStringLiteral("application name"), codec.encode(name).size(), 1001,
+                !hasExtendedNames());
+    bool valid = !name.isEmpty();
     for (QChar c : name)
-        if (c.isSpace() || c.unicode() < 0x20 || c == u'<' || c == u'>' || c == u'/' ||
-            c == u'\\' || c == u'"' || c == u':' || c == u';' || c == u'?' || c == u'*' ||
-            c == u'|' || c == u',' || c == u'=' || c == u'`')
+        if (c.isSpace() || c == u'<' || c == u'>' || c == u'/' || c == u'\\' || c == u'"' ||
+            c == u':' || c == u';' || c == u'?' || c == u'*' || c == u'|' || c == u',' ||
+            c == u'=' || c == u'`')
             valid = false;
     if (!valid)
         throw DxfError(
-            QStringLiteral("%1: invalid application name \"%2\"").arg(d->path, name).toStdString());
+            QStringLiteral("%1: invalid application name \"%2\"").arg(path, name).toStdString());
+}
+
+void Drawing::AddRegisteredApplication(const QString& name) {
+    if (d->hasApp(name)) return;
+    d->checkAppName(name);
     quint64 handle = 0;
     if (d->version > QLatin1String("AC1009")) {
         handle = d->nextHandle++;

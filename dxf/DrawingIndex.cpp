@@ -64,9 +64,13 @@ void Drawing::Impl::index() {
         fmt.codeWidth = data[start + 1] == 0 ? 2 : 1;
     } else {
         if (size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0) start = 3;
-        const char* nl =
-            static_cast<const char*>(std::memchr(data + start, '\n', size_t(size - start)));
-        fmt.crlf = nl && nl > data + start && nl[-1] == '\r';
+        // The first line end tells the style; a save keeps it.
+        const char* p = data + start;
+        const char* e = data + size;
+        while (p < e && *p != '\n' && *p != '\r') ++p;
+        const bool cr = p < e && *p == '\r';
+        fmt.crlf = cr && p + 1 < e && p[1] == '\n';
+        fmt.cr = cr && !fmt.crlf;
         fmt.codePad = start < size && (data[start] == ' ');
     }
     // Text is decoded only on demand, after the header told the code page.

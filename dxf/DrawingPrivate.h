@@ -8,9 +8,11 @@
 #include "Text.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
@@ -99,6 +101,23 @@ struct BlockRec {
     qint32 first = 0, count = 0;
 };
 
+// Which file a drawing was read from or saved to, and its state then: a
+// change of any of these means someone else wrote or replaced it.
+struct FileId {
+    bool known = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    timespec mtime{};
+    static FileId of(const struct stat& st) {
+        return FileId{true, st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+    }
+    bool same(const struct stat& st) const {
+        return st.st_dev == dev && st.st_ino == ino && st.st_size == size &&
+               st.st_mtim.tv_sec == mtime.tv_sec && st.st_mtim.tv_nsec == mtime.tv_nsec;
+    }
+};
+
 struct LayerRec {
     QString name;
     int color = 7;
@@ -148,10 +167,15 @@ using namespace detail;
 struct Drawing::Impl {
     QString path;
     QString errorName;  // names a drawing read from memory in messages
-    std::unique_ptr<QFile> file;
-    void* mapping = nullptr;  // the file, mapped
-    size_t mappingSize = 0;
+    // The file's bytes are the drawing's own copy, never a mapping of the
+    // file: what others do to the file cannot crash the reading or change
+    // what is saved. Large files in anonymous memory (see readFile), others
+    // in owned.
+    void* buffer = nullptr;
+    size_t bufferSize = 0;
     QByteArray owned;
+    FileId onDisk;           // the file as read or last saved
+    bool savedOnce = false;  // for the message: opened or last saved
     const char* data = nullptr;
     qint64 size = 0;
     Format fmt;
@@ -204,7 +228,7 @@ struct Drawing::Impl {
         if (fmt.binary) {
             where = QStringLiteral("byte offset %1").arg(pos);
         } else {
-            const qint64 n = std::count(data, data + std::clamp<qint64>(pos, 0, size), '\n');
+            const qint64 n = std::count(data, data + std::clamp<qint64>(pos, 0, size), fmt.eol());
             where = QStringLiteral("line %1").arg(n + 1);
         }
         throw DxfError(QStringLiteral("%1: %2: %3").arg(name, where, what).toStdString());
@@ -241,17 +265,20 @@ struct Drawing::Impl {
         if (ok && h > maxHandle) maxHandle = h;
     }
 
-    ~Impl() { unmap(); }
+    ~Impl() { freeBuffer(); }
 
-    void unmap() {
-        if (mapping) ::munmap(mapping, mappingSize);
-        mapping = nullptr;
+    void freeBuffer() {
+        if (buffer) ::munmap(buffer, bufferSize);
+        buffer = nullptr;
+        bufferSize = 0;
     }
 
+    void readFile(int fd, qint64 n);
+    QString diskChange() const;  // empty when the file is as read or last saved
+
     void load(QByteArray bytes) {
-        unmap();
+        freeBuffer();
         owned = std::move(bytes);
-        file.reset();
         data = owned.constData();
         size = owned.size();
         index();
@@ -279,7 +306,14 @@ struct Drawing::Impl {
     }
     QByteArray appidEntries() const;
     QByteArray build() const;
-    void writeFile(const QString& target, const QByteArray& bytes) const;
+    FileId writeFile(const QString& target, const QByteArray& bytes) const;
+    // Whether target names the drawing's own file (also through a link).
+    bool sameFile(const QString& target) const {
+        if (path.isEmpty()) return false;
+        if (target == path) return true;
+        const QString a = QFileInfo(target).canonicalFilePath();
+        return !a.isEmpty() && a == QFileInfo(path).canonicalFilePath();
+    }
 
     // ---- helpers for the API -------------------------------------------
 
@@ -309,6 +343,10 @@ struct Drawing::Impl {
         return blocks[size_t(*it)];
     }
     bool hasHandles() const { return handling || version > QLatin1String("AC1009"); }
+    // Names and texts longer than R12 allowed (AutoCAD 2000 and later).
+    bool hasExtendedNames() const { return version > QLatin1String("AC1009"); }
+    bool hasApp(const QString& name) const;
+    void checkAppName(const QString& name) const;  // throws DxfError
 };
 
 }  // namespace vantora::dxf

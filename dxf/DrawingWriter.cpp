@@ -1,16 +1,25 @@
 // Writing a drawing: groups in the file's own format, the new APPID entries,
 // the edited spans spliced into the original bytes, and the file replaced
-// through a temporary beside it.
+// through a temporary beside it, keeping its owner, group and mode.
 
 #include "DrawingPrivate.h"
 
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <climits>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 namespace vantora::dxf {
 
@@ -40,7 +49,7 @@ void Drawing::Impl::putCode(QByteArray& out, int code) const {
     char buf[16];
     const int n = std::snprintf(buf, sizeof buf, fmt.codePad ? "%3d" : "%d", code);
     out.append(buf, n);
-    out.append(fmt.crlf ? "\r\n" : "\n");
+    out.append(fmt.lineEnd());
 }
 
 QByteArray Drawing::Impl::content(int code, const QVariant& v) const {
@@ -105,13 +114,18 @@ void Drawing::Impl::putTag(QByteArray& out, int code, const QVariant& v) const {
     putCode(out, code);
     const QByteArray c = content(code, v);
     const ValueType type = valueType(code);
+    // The edits check their texts first; this only keeps a text that slipped
+    // past them from ending its value and adding groups of its own.
+    if (type == ValueType::String && (c.contains('\n') || c.contains('\r') || c.contains('\0')))
+        throw DxfError(
+            QStringLiteral("group %1: text would end its value early").arg(code).toStdString());
     if (fmt.binary) {
         if (type == ValueType::Chunk) out.append(char(c.size()));
         out.append(c);
         if (type == ValueType::String) out.append('\0');
     } else {
         out.append(c);
-        out.append(fmt.crlf ? "\r\n" : "\n");
+        out.append(fmt.lineEnd());
     }
 }
 
@@ -187,36 +201,258 @@ QByteArray Drawing::Impl::build() const {
     return out;
 }
 
-void Drawing::Impl::writeFile(const QString& target, const QByteArray& bytes) const {
-    const QFileInfo fi(target);
-    const QString dir = fi.absolutePath();
+// ---------------------------------------------------------------------------
+// Replacing the file
+
+namespace {
+
+QString errnoText(int err) {
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+// The file a name leads to through symbolic links: a save writes the link's
+// target and leaves the link. A target not there yet is created.
+QByteArray resolveLinks(QByteArray path, int* err) {
+    *err = 0;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(path.constData(), &st) != 0) {
+            if (errno != ENOENT) *err = errno;
+            return path;
+        }
+        if (!S_ISLNK(st.st_mode)) return path;
+        char link[PATH_MAX];
+        const ssize_t n = ::readlink(path.constData(), link, sizeof link);
+        if (n < 0 || n == ssize_t(sizeof link)) {
+            *err = n < 0 ? errno : ENAMETOOLONG;
+            return path;
+        }
+        const QByteArray to(link, n);
+        path = to.startsWith('/') ? to : path.left(path.lastIndexOf('/') + 1) + to;
+    }
+    *err = ELOOP;
+    return path;
+}
+
+// `ulimit -f` makes a write past the limit raise SIGXFSZ, which kills the
+// process. Held back for this thread while saving and taken off afterwards,
+// the write fails with EFBIG ("File too large") instead.
+class FileSizeSignalHeld {
+public:
+    FileSizeSignalHeld() {
+        sigemptyset(&set_);
+        sigaddset(&set_, SIGXFSZ);
+        pthread_sigmask(SIG_BLOCK, &set_, &old_);
+        sigset_t pending;
+        sigpending(&pending);
+        pendingBefore_ = sigismember(&pending, SIGXFSZ) == 1;
+    }
+    ~FileSizeSignalHeld() {
+        if (!pendingBefore_) {
+            const timespec now{0, 0};
+            while (sigtimedwait(&set_, nullptr, &now) == SIGXFSZ) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    }
+    FileSizeSignalHeld(const FileSizeSignalHeld&) = delete;
+    FileSizeSignalHeld& operator=(const FileSizeSignalHeld&) = delete;
+
+private:
+    sigset_t set_, old_;
+    bool pendingBefore_ = false;
+};
+
+// Temporary files beside the target, named so that leftovers are known:
+// ".plan.dxf.vantora-tmp-<pid>-<random>". Removed unless kept.
+constexpr char kTempMarker[] = ".vantora-tmp-";
+
+QByteArray tempName(const QByteArray& dir, const QByteArray& base) {
+    return dir + "/." + base + kTempMarker + QByteArray::number(::getpid()) + '-' +
+           QByteArray::number(QRandomGenerator::system()->generate(), 16);
+}
+
+// Temporary files of earlier saves of this file whose process is gone, as
+// when it was killed half way. Those of live processes may still be in use.
+void removeLeftovers(const QByteArray& dir, const QByteArray& base) {
+    const QByteArray prefix = '.' + base + kTempMarker;
+    DIR* folder = ::opendir(dir.constData());
+    if (!folder) return;
+    while (const dirent* e = ::readdir(folder)) {
+        const QByteArray name(e->d_name);
+        if (!name.startsWith(prefix)) continue;
+        const QByteArray rest = name.mid(prefix.size());
+        const qsizetype dash = rest.indexOf('-');
+        bool ok = false;
+        const qlonglong pid = dash > 0 ? rest.left(dash).toLongLong(&ok) : 0;
+        if (!ok || pid <= 0 || ::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+        ::unlinkat(::dirfd(folder), e->d_name, 0);  // never a folder
+    }
+    ::closedir(folder);
+}
+
+struct TempFile {
+    QByteArray name;
+    int fd = -1;
+    ~TempFile() {
+        if (fd >= 0) ::close(fd);
+        if (!name.isEmpty()) ::unlink(name.constData());
+    }
+    // Creates it new, never through a link; errno on failure.
+    int create(const QByteArray& dir, const QByteArray& base, mode_t mode) {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const QByteArray n = tempName(dir, base);
+            fd = ::open(n.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+            if (fd >= 0) {
+                name = n;
+                return 0;
+            }
+            if (errno != EEXIST) return errno;
+        }
+        return EEXIST;
+    }
+    int close() {
+        const int f = fd;
+        fd = -1;
+        return ::close(f) == 0 ? 0 : errno;
+    }
+    void keep() { name.clear(); }
+};
+
+int writeAll(int fd, const char* p, qint64 n) {
+    while (n > 0) {
+        const ssize_t w = ::write(fd, p, size_t(std::min<qint64>(n, 1 << 30)));
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0) return errno;
+        p += w;
+        n -= w;
+    }
+    return 0;
+}
+
+// The same owner, group and mode as `like`. Changing the owner clears the
+// set-id bits, so the mode comes after. Owner and group are kept as far as
+// the system lets: only root gives a file away, so another's file saved by a
+// user allowed to write it becomes that user's, with its group and mode.
+int takeIdentity(int fd, const struct stat& like) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return errno;
+    if ((st.st_uid != like.st_uid || st.st_gid != like.st_gid) &&
+        ::fchown(fd, like.st_uid, like.st_gid) != 0)
+        (void)::fchown(fd, uid_t(-1), like.st_gid);
+    return ::fchmod(fd, like.st_mode & 07777) == 0 ? 0 : errno;
+}
+
+// A second name for the file, beside it: a hard link, or where the file
+// system has none, a copy with the same owner, group and mode.
+int keepAside(const QByteArray& file, const QByteArray& dir, const QByteArray& base,
+              const struct stat& like, TempFile& out) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray n = tempName(dir, base);
+        if (::link(file.constData(), n.constData()) == 0) {
+            out.name = n;
+            return 0;
+        }
+        if (errno == EEXIST) continue;
+        if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK && errno != ENOSYS &&
+            errno != EXDEV)
+            return errno;
+        break;
+    }
+    if (const int err = out.create(dir, base, 0600)) return err;
+    const int in = ::open(file.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (in < 0) return errno;
+    int err = 0;
+    std::vector<char> buf(size_t(1) << 20);
+    for (;;) {
+        const ssize_t n = ::read(in, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            err = n < 0 ? errno : 0;
+            break;
+        }
+        if ((err = writeAll(out.fd, buf.data(), n))) break;
+    }
+    ::close(in);
+    if (!err) err = takeIdentity(out.fd, like);
+    if (!err && ::fsync(out.fd) != 0) err = errno;
+    const int closed = out.close();
+    return err ? err : closed;
+}
+
+void syncFolder(const QByteArray& dir) {
+    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+FileId Drawing::Impl::writeFile(const QString& target, const QByteArray& bytes) const {
     auto error = [&](const QString& what) {
         throw DxfError(QStringLiteral("%1: %2").arg(target, what).toStdString());
     };
-    QTemporaryFile tmp(dir + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".XXXXXX"));
-    tmp.setAutoRemove(true);
-    if (!tmp.open())
-        error(
-            QStringLiteral("cannot create a temporary file in %1: %2").arg(dir, tmp.errorString()));
-    if (tmp.write(bytes) != bytes.size() || !tmp.flush())
-        error(QStringLiteral("cannot write: %1").arg(tmp.errorString()));
-    if (::fsync(tmp.handle()) != 0) error(QStringLiteral("cannot write to disk"));
-    const QByteArray tmpName = QFile::encodeName(tmp.fileName());
-    const QByteArray targetName = QFile::encodeName(fi.absoluteFilePath());
-    if (fi.exists()) {
-        // The previous drawing stays reachable under its name until the rename.
-        const QByteArray bakName = targetName + ".bak";
-        ::unlink(bakName.constData());
-        if (::link(targetName.constData(), bakName.constData()) != 0) {
-            if (!QFile::copy(fi.absoluteFilePath(), fi.absoluteFilePath() + QStringLiteral(".bak")))
-                error(QStringLiteral("cannot keep the previous file as .bak"));
-        }
+    int err = 0;
+    const QByteArray file = resolveLinks(QFile::encodeName(target), &err);
+    if (err) error(QStringLiteral("cannot follow its link: %1").arg(errnoText(err)));
+    const qsizetype slash = file.lastIndexOf('/');
+    const QByteArray dir = slash > 0 ? file.left(slash) : QByteArray("/");
+    const QByteArray base = file.mid(slash + 1);
+
+    struct stat old;
+    const bool exists = ::stat(file.constData(), &old) == 0;
+    if (!exists && errno != ENOENT) error(errnoText(errno));
+    if (exists) {
+        if (S_ISDIR(old.st_mode)) error(QStringLiteral("is a folder"));
+        if (!S_ISREG(old.st_mode)) error(QStringLiteral("not a regular file"));
+        // Root may write any file, so the mode bits count too: a file nobody
+        // may write stays as it is, whoever saves.
+        if ((old.st_mode & 0222) == 0 ||
+            (::faccessat(AT_FDCWD, file.constData(), W_OK, AT_EACCESS) != 0 &&
+             (errno == EACCES || errno == EPERM || errno == EROFS)))
+            throw DxfError(QStringLiteral("%1 is read-only").arg(target).toStdString());
     }
-    QFile::setPermissions(
-        tmp.fileName(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    if (std::rename(tmpName.constData(), targetName.constData()) != 0)
-        error(QStringLiteral("cannot replace the file"));
-    tmp.setAutoRemove(false);
+
+    removeLeftovers(dir, base);
+    const FileSizeSignalHeld held;
+    TempFile tmp;
+    // A new file gets what the umask leaves of 0666, but never write access
+    // for everyone.
+    if ((err = tmp.create(dir, base, exists ? 0600 : 0666)))
+        error(QStringLiteral("cannot create a temporary file in %1: %2")
+                  .arg(QFile::decodeName(dir), errnoText(err)));
+    struct stat st;
+    if (exists) {
+        if ((err = takeIdentity(tmp.fd, old)))
+            error(QStringLiteral("cannot keep its mode: %1").arg(errnoText(err)));
+    } else if (::fstat(tmp.fd, &st) == 0 && (st.st_mode & S_IWOTH)) {
+        ::fchmod(tmp.fd, st.st_mode & 07777 & ~S_IWOTH);
+    }
+    if ((err = writeAll(tmp.fd, bytes.constData(), bytes.size())))
+        error(QStringLiteral("cannot write: %1").arg(errnoText(err)));
+    if (::fsync(tmp.fd) != 0) error(QStringLiteral("cannot write: %1").arg(errnoText(errno)));
+    if (::fstat(tmp.fd, &st) != 0) error(errnoText(errno));
+    if ((err = tmp.close())) error(QStringLiteral("cannot write: %1").arg(errnoText(err)));
+
+    if (exists) {
+        // The previous file becomes <name>.bak so that a backup exists at every
+        // moment: it gets a second name first, which rename() then puts over
+        // the old backup in one step.
+        TempFile aside;  // its name is gone once renamed; else removed
+        const QByteArray bakName = file + ".bak";
+        if ((err = keepAside(file, dir, base, old, aside)) ||
+            (::rename(aside.name.constData(), bakName.constData()) != 0 && (err = errno)))
+            error(QStringLiteral("cannot keep the previous file as %1: %2")
+                      .arg(QFile::decodeName(bakName), errnoText(err)));
+        // Were both names the same file, rename() left both; the destructor
+        // takes the temporary one away.
+    }
+    if (::rename(tmp.name.constData(), file.constData()) != 0)
+        error(QStringLiteral("cannot replace the file: %1").arg(errnoText(errno)));
+    tmp.keep();
+    syncFolder(dir);
+    return FileId::of(st);
 }
 
 // ---------------------------------------------------------------------------
@@ -227,17 +463,33 @@ QByteArray Drawing::ToBytes() const {
 }
 
 void Drawing::Save() {
+    Save(SaveMode::RefuseIfChanged);
+}
+
+void Drawing::Save(SaveMode mode) {
     if (d->path.isEmpty()) throw DxfError("<new drawing>: no file name yet; use SaveAs");
-    SaveAs(d->path);
+    SaveAs(d->path, mode);
 }
 
 void Drawing::SaveAs(const QString& path) {
-    QByteArray bytes = d->build();
+    SaveAs(path, SaveMode::RefuseIfChanged);
+}
+
+void Drawing::SaveAs(const QString& path, SaveMode mode) {
     const QString target = QFileInfo(path).absoluteFilePath();
-    d->writeFile(target, bytes);
+    // Another file chosen by name is the caller's to replace; the drawing's
+    // own file may hold someone else's work since it was read.
+    if (mode == SaveMode::RefuseIfChanged && d->sameFile(target)) {
+        const QString change = d->diskChange();
+        if (!change.isEmpty()) throw DxfError(change.toStdString());
+    }
+    QByteArray bytes = d->build();
+    const FileId written = d->writeFile(target, bytes);
     // Carry on from what was written, as if it had just been opened.
     d->path = target;
     d->load(std::move(bytes));
+    d->onDisk = written;
+    d->savedOnce = true;
 }
 
 }  // namespace vantora::dxf

@@ -6,11 +6,16 @@ namespace vantora::dxf::detail {
 
 namespace {
 
+// Lines end at LF, which also ends CR LF lines (the CR counts as a blank
+// after a code and is cut off a value), or in old Mac files at a lone CR.
+template <bool CrOnly>
 inline bool blank(char c) {
-    return c == ' ' || c == '\t' || c == '\r';
+    return c == ' ' || c == '\t' || (!CrOnly && c == '\r');
 }
 
+template <bool CrOnly>
 bool readAscii(const char* data, qint64 size, qint64 pos, Tag& tag) {
+    constexpr char kEol = CrOnly ? '\r' : '\n';
     if (pos >= size) return false;
     tag.begin = pos;
     const char* p = data + pos;
@@ -29,17 +34,17 @@ bool readAscii(const char* data, qint64 size, qint64 pos, Tag& tag) {
         if (++digits > 5) throw LexError{pos, "bad group code"};
         ++p;
     }
-    while (p < end && blank(*p)) ++p;
+    while (p < end && blank<CrOnly>(*p)) ++p;
     if (p >= end) throw LexError{pos, "group code without a value (file truncated)"};
-    if (*p != '\n' || digits == 0 || neg) throw LexError{pos, "bad group code"};
+    if (*p != kEol || digits == 0 || neg) throw LexError{pos, "bad group code"};
     if (valueType(code) == ValueType::Invalid) throw LexError{pos, "unknown group code"};
     tag.code = code;
     const char* v = p + 1;
     if (v >= end) throw LexError{pos, "group code without a value (file truncated)"};
-    const char* vnl = static_cast<const char*>(std::memchr(v, '\n', size_t(end - v)));
+    const char* vnl = static_cast<const char*>(std::memchr(v, kEol, size_t(end - v)));
     const char* ve = vnl ? vnl : end;
     tag.valueBegin = v - data;
-    tag.valueEnd = (ve > v && ve[-1] == '\r') ? (ve - 1 - data) : (ve - data);
+    tag.valueEnd = (!CrOnly && ve > v && ve[-1] == '\r') ? (ve - 1 - data) : (ve - data);
     tag.end = vnl ? (vnl + 1 - data) : size;
     return true;
 }
@@ -103,7 +108,8 @@ bool readBinary(const char* data, qint64 size, qint64 pos, const Format& fmt, Ta
 }  // namespace
 
 bool readTag(const char* data, qint64 size, qint64 pos, const Format& fmt, Tag& tag) {
-    return fmt.binary ? readBinary(data, size, pos, fmt, tag) : readAscii(data, size, pos, tag);
+    if (fmt.binary) return readBinary(data, size, pos, fmt, tag);
+    return fmt.cr ? readAscii<true>(data, size, pos, tag) : readAscii<false>(data, size, pos, tag);
 }
 
 bool valueIs(const char* data, const Tag& t, const char* word) {

@@ -60,9 +60,12 @@ inline ValueType valueType(int code) {
 
 struct Format {
     bool binary = false;
-    int codeWidth = 2;    // binary: 1 (R12, 255 escapes wider codes) or 2
-    bool crlf = false;    // ASCII line ends
-    bool codePad = true;  // ASCII codes right-aligned in three columns
+    int codeWidth = 2;                             // binary: 1 (R12, 255 escapes wider codes) or 2
+    bool crlf = false;                             // ASCII line ends CR LF
+    bool cr = false;                               // ASCII line ends a lone CR (old Mac files)
+    bool codePad = true;                           // ASCII codes right-aligned in three columns
+    char eol() const { return cr ? '\r' : '\n'; }  // the byte ending a line
+    const char* lineEnd() const { return cr ? "\r" : crlf ? "\r\n" : "\n"; }
 };
 
 struct Tag {
