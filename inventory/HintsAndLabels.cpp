@@ -86,12 +86,8 @@ bool HintsAndLabels::RegisterHint(const QString& form, const QString& component,
 
 void HintsAndLabels::ApplyDataLabels(const QList<DataSet*>& sets) {
     data::SqlDataSet& labels = Labels();
-    // Read afresh and closed again, whoever had it open.
-    labels.Open();
-    struct CloseAlways {
-        DataSet& set;
-        ~CloseAlways() { set.Close(); }
-    } close{labels};
+    // Closed again afterwards, whoever had it open.
+    data::ClosedAfter read(labels);
     QHash<QString, QPair<QString, QString>> byField;  // upper-cased name -> LABEL, LABELEN
     const int field = labels.FieldIndex(F::FIELD);
     const int label = labels.FieldIndex(F::LABEL);
@@ -113,11 +109,7 @@ void HintsAndLabels::ApplyDataLabels(const QList<DataSet*>& sets) {
 
 void HintsAndLabels::SyncFieldLabels() {
     data::SqlDataSet& labels = Labels();
-    labels.Open();
-    struct CloseAlways {
-        DataSet& set;
-        ~CloseAlways() { set.Close(); }
-    } close{labels};
+    data::ClosedAfter read(labels);
     QSet<QString> known;
     const int field = labels.FieldIndex(F::FIELD);
     for (int row = 0; row < labels.RecordCount(); ++row) known.insert(labels.RowValue(row, field).toString().toUpper());

@@ -29,6 +29,19 @@ private:
     bool opened_;
 };
 
+// Opens the data set when it is closed and always closes it at the end of
+// the scope, whoever had it open before.
+class ClosedAfter {
+public:
+    explicit ClosedAfter(DataSet& set) : set_(set) { set_.Open(); }
+    ~ClosedAfter() { set_.Close(); }
+    ClosedAfter(const ClosedAfter&) = delete;
+    ClosedAfter& operator=(const ClosedAfter&) = delete;
+
+private:
+    DataSet& set_;
+};
+
 // Puts the current record into edit (or a new one into insert); Post()
 // stores it, and leaving the scope without posting cancels it.
 class EditScope {
