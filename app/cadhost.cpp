@@ -1,5 +1,6 @@
 #include "cadhost/CadHost.h"
 #include "cadhost/gui/HostWindow.h"
+#include "platform/system/Signals.h"
 
 #include <QApplication>
 
@@ -20,14 +21,17 @@ int main(int argc, char** argv) {
     using namespace vantora;
     if (!cadhost::WantsWindow(arguments)) {
         QCoreApplication app(argc, argv);
+        sys::QuitOnTermination();
         return cadhost::Run(arguments);
     }
     if (!haveDisplay()) {
         std::fputs("cadhost: no display; serving headless\n", stderr);
         QCoreApplication app(argc, argv);
+        sys::QuitOnTermination();
         return cadhost::Run(arguments << QStringLiteral("--headless"));
     }
     QApplication app(argc, argv);
+    sys::QuitOnTermination();
     return cadhost::Run(arguments, [](automation::LocalApplication& model, automation::AutomationServer& server,
                                       const cadhost::Options& options) {
         auto window = std::make_unique<cadhost::HostWindow>(model, server, options.progId);

@@ -1,11 +1,14 @@
 #include "Signals.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QSocketNotifier>
 
 #include <atomic>
 #include <csignal>
 #include <cstring>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace vantora::sys {
@@ -26,7 +29,30 @@ extern "C" void OnTermination(int signal) {
     ::_exit(128 + signal);
 }
 
+int g_quitPipe[2] = {-1, -1};
+
+extern "C" void OnTerminationQuit(int signal) {
+    const unsigned char byte = static_cast<unsigned char>(signal);
+    // Nothing else is safe here; the loop does the rest.
+    [[maybe_unused]] const ssize_t written = ::write(g_quitPipe[1], &byte, 1);
+}
+
 }  // namespace
+
+void QuitOnTermination() {
+    if (g_quitPipe[0] < 0 && ::pipe2(g_quitPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    auto* notifier = new QSocketNotifier(g_quitPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
+        unsigned char byte = 0;
+        if (::read(g_quitPipe[0], &byte, 1) == 1) QCoreApplication::exit(128 + byte);
+    });
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = OnTerminationQuit;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+}
 
 void InstallTerminationHandlers() {
     struct sigaction action;

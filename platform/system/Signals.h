@@ -14,6 +14,11 @@ void InstallTerminationHandlers();
 // Installs them again only when a program asked for them once.
 void ReinstallTerminationHandlers();
 
+// For a program with an event loop: Ctrl+C and SIGTERM leave the loop with
+// 130 and 143, so that everything the loop's owner holds is closed as on a
+// normal exit. Call after the application object exists.
+void QuitOnTermination();
+
 // Files removed when a termination signal ends the program (at most 16 at a time).
 void RegisterTemporaryFile(const QString& path);
 void UnregisterTemporaryFile(const QString& path);
