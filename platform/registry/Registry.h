@@ -44,7 +44,13 @@ struct Value {
     bool operator==(const Value&) const = default;
 };
 
-// A malformed hive or import file; what() names the file and the line.
+// The limits of Windows: a key path of at most 512 names; key and value
+// names of at most 255 characters.
+inline constexpr int MaxKeyDepth = 512;
+inline constexpr int MaxNameLength = 255;
+
+// A malformed hive or import file (what() names the file and the line), a
+// name beyond the limits, or a file that cannot be read or written.
 class RegistryError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -84,6 +90,13 @@ struct Key {
 // read-modify-write of the hive file under an exclusive lock, written to a
 // temporary file and renamed, so concurrent writers never lose each other's
 // changes. A malformed hive file raises RegistryError and is never rewritten.
+//
+// Writing refuses a folder that another user could change (writable by group
+// or others without the sticky bit, or owned by another user than root), as
+// such a user could swap the files under a writer. New files get their modes
+// whatever the umask: 0600 for the per-user hives, 0644 for the machine hive;
+// a rewrite keeps the owner, group and mode of the file it replaces, less any
+// write permission for others.
 class Registry {
 public:
     explicit Registry(HiveFiles files = HiveFiles::standard());
@@ -120,5 +133,13 @@ private:
 
 // Splits a key path into its names, dropping empty parts.
 QStringList splitKeyPath(const QString& key);
+
+// Throws RegistryError for a key path or name beyond the limits.
+void checkKeyPath(const QStringList& path);
+void checkName(const QString& name, const char* what);  // what: "key name", "value name"
+
+// For tests: replaces the random part of the temporary file names (the source
+// is asked again after a name that already exists); nullptr restores it.
+void setTemporaryNameSource(QString (*source)());
 
 }  // namespace vantora::reg
