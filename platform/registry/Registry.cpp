@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -56,10 +57,43 @@ QString userName(uid_t uid) {
     return QStringLiteral("with uid %1").arg(uid);
 }
 
+QString groupName(gid_t gid) {
+    std::vector<char> buffer(16384);
+    group entry{};
+    group* found = nullptr;
+    if (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return QString::fromLocal8Bit(found->gr_name);
+    return QStringLiteral("with gid %1").arg(gid);
+}
+
+std::optional<gid_t> groupId(const QString& name) {
+    if (name.isEmpty()) return std::nullopt;
+    std::vector<char> buffer(16384);
+    group entry{};
+    group* found = nullptr;
+    if (::getgrnam_r(QFile::encodeName(name).constData(), &entry, buffer.data(), buffer.size(),
+                     &found) == 0 &&
+        found)
+        return found->gr_gid;
+    return std::nullopt;
+}
+
+// Who may read a file, from its owner, group and mode; empty when unknown.
+QString readersOf(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
+    if (st.st_mode & S_IROTH) return QStringLiteral("every user");
+    QString readers = QStringLiteral("the user ") + userName(st.st_uid);
+    if (st.st_mode & S_IRGRP)
+        readers += QStringLiteral(" and members of the group ") + groupName(st.st_gid);
+    return readers;
+}
+
 // What a file holds and so who may read it.
 enum class FileKind {
     Private,  // per-user and class hives: may hold enciphered passwords
     Public,   // the machine hive: every user reads it
+    Secret,   // the machine's secrets: its owner and one group
 };
 
 mode_t newFileMode(FileKind kind) {
@@ -67,12 +101,15 @@ mode_t newFileMode(FileKind kind) {
 }
 
 // The bits of a replaced file's mode that a rewrite may keep.
-constexpr mode_t keptModeBits = 0775;
+mode_t keptModeBits(FileKind kind) {
+    return kind == FileKind::Secret ? 0640 : 0775;
+}
 
 std::optional<QByteArray> readWhole(const QString& path) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) return std::nullopt;
+        if (errno == EACCES || errno == EPERM) throw AccessDenied(path, readersOf(path));
         throw systemError(QStringLiteral("cannot read"), path);
     }
     QByteArray bytes;
@@ -212,22 +249,34 @@ int createTemporary(const QByteArray& target, QByteArray& temp) {
 // Gives the new file its owner, group and mode: those of the file it replaces
 // (so that a rewrite by root leaves a user's file theirs), else the kind's own.
 // Returns false with errno set when the mode cannot be set.
-bool setOwnerAndMode(int fd, const struct stat* old, FileKind kind) {
+bool setOwnerAndMode(int fd, const struct stat* old, FileKind kind, const QString& secretsGroup) {
+    std::optional<gid_t> wantedGroup;
     mode_t mode = newFileMode(kind);
     if (old) {
+        wantedGroup = old->st_gid;
         if (old->st_uid != ::geteuid() || old->st_gid != ::getegid()) {
             // Only root may give a file away; a member may still set the group.
             if (::fchown(fd, old->st_uid, old->st_gid) != 0)
                 (void)::fchown(fd, uid_t(-1), old->st_gid);
         }
-        mode = old->st_mode & keptModeBits;
+        mode = old->st_mode & keptModeBits(kind);
+    } else if (kind == FileKind::Secret) {
+        wantedGroup = groupId(secretsGroup);
+        if (wantedGroup && ::fchown(fd, uid_t(-1), *wantedGroup) == 0) mode = 0640;
+    }
+    if (kind == FileKind::Secret) {
+        // Any other group than the intended one must not read the secrets.
+        struct stat now {};
+        if (::fstat(fd, &now) != 0) return false;
+        if (!wantedGroup || now.st_gid != *wantedGroup) mode &= ~mode_t(0070);
     }
     return ::fchmod(fd, mode) == 0;
 }
 
 // Writes a temporary file beside the target and renames it over the target,
 // so that readers see either the old or the new file, never a partial one.
-void writeAtomically(const QString& path, const QByteArray& bytes, FileKind kind) {
+void writeAtomically(const QString& path, const QByteArray& bytes, FileKind kind,
+                     const QString& secretsGroup) {
     const QByteArray target = QFile::encodeName(path);
     struct stat old {};
     const bool existed = ::lstat(target.constData(), &old) == 0 && S_ISREG(old.st_mode);
@@ -243,7 +292,7 @@ void writeAtomically(const QString& path, const QByteArray& bytes, FileKind kind
         return error;
     };
 
-    if (!setOwnerAndMode(fd, existed ? &old : nullptr, kind))
+    if (!setOwnerAndMode(fd, existed ? &old : nullptr, kind, secretsGroup))
         throw abandon(QStringLiteral("cannot set the mode of"));
 
     const char* p = bytes.constData();
@@ -339,6 +388,7 @@ bool removeKey(Key& root, const QStringList& path) {
 struct StoredHive {
     Key root;
     format::TextStyle style;
+    bool exists = false;
 };
 
 StoredHive load(Hive hive, const QString& path) {
@@ -346,6 +396,7 @@ StoredHive load(Hive hive, const QString& path) {
     stored.root.name = hiveName(hive);
     const std::optional<QByteArray> bytes = readWhole(path);
     if (!bytes) return stored;
+    stored.exists = true;
     const format::Document doc = format::parse(*bytes, path);
     if (!doc.empty) stored.style = doc.style;
     for (const format::Section& section : doc.sections) {
@@ -366,7 +417,7 @@ StoredHive load(Hive hive, const QString& path) {
 }
 
 // Locked read-modify-write of one file of HKEY_... sections.
-void updateFile(Hive hive, const QString& path, FileKind kind,
+void updateFile(Hive hive, const QString& path, FileKind kind, const QString& secretsGroup,
                 const std::function<bool(Key& root)>& change) {
     const QString folder = QFileInfo(path).absolutePath();
     makeFolders(folder, kind == FileKind::Private ? 0700 : 0755);
@@ -377,7 +428,7 @@ void updateFile(Hive hive, const QString& path, FileKind kind,
     const QString eol = stored.style.eol();
     QString text = format::header(eol);
     format::appendSections(text, hive, {}, stored.root, false, eol);
-    writeAtomically(path, format::encode(text, stored.style.encoding), kind);
+    writeAtomically(path, format::encode(text, stored.style.encoding), kind, secretsGroup);
 }
 
 QString shortened(const QString& name) {
@@ -385,6 +436,13 @@ QString shortened(const QString& name) {
 }
 
 }  // namespace
+
+AccessDenied::AccessDenied(const QString& file, const QString& who)
+    : RegistryError((QStringLiteral("cannot read ") + file + QStringLiteral(": permission denied") +
+                     (who.isEmpty() ? QString() : QStringLiteral(" (only %1 may)").arg(who)))
+                        .toStdString()),
+      path(file),
+      readers(who) {}
 
 Value Value::string(const QString& name, const QString& text) {
     return Value{name, RegSz, utf16WithNul(text)};
@@ -435,6 +493,7 @@ HiveFiles HiveFiles::standard() {
     files.localMachine = machine + QStringLiteral("/HKEY_LOCAL_MACHINE.reg");
     files.currentUser = user + QStringLiteral("HKEY_CURRENT_USER.reg");
     files.classesRoot = user + QStringLiteral("HKEY_CLASSES_ROOT.reg");
+    files.machineSecrets = machine + QStringLiteral("/secrets.reg");
     return files;
 }
 
@@ -443,6 +502,7 @@ HiveFiles HiveFiles::inFolder(const QString& folder) {
     files.localMachine = folder + QStringLiteral("/HKEY_LOCAL_MACHINE.reg");
     files.currentUser = folder + QStringLiteral("/HKEY_CURRENT_USER.reg");
     files.classesRoot = folder + QStringLiteral("/HKEY_CLASSES_ROOT.reg");
+    files.machineSecrets = folder + QStringLiteral("/secrets.reg");
     return files;
 }
 
@@ -542,7 +602,18 @@ void Registry::update(Hive hive, const std::function<bool(Key& root)>& change) {
     // The per-user and class hives may hold enciphered passwords; the machine
     // hive must stay readable for every user.
     updateFile(hive, fileOf(hive),
-               hive == Hive::LocalMachine ? FileKind::Public : FileKind::Private, change);
+               hive == Hive::LocalMachine ? FileKind::Public : FileKind::Private, {}, change);
+}
+
+std::optional<Key> Registry::readSecrets() const {
+    StoredHive stored = load(Hive::LocalMachine, files_.machineSecrets);
+    if (!stored.exists) return std::nullopt;
+    return std::move(stored.root);
+}
+
+void Registry::updateSecrets(const std::function<bool(Key& root)>& change) {
+    updateFile(Hive::LocalMachine, files_.machineSecrets, FileKind::Secret, files_.secretsGroup,
+               change);
 }
 
 bool Registry::keyExists(Hive hive, const QString& key) const {

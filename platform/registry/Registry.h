@@ -56,15 +56,29 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A file this account is not allowed to read.
+class AccessDenied : public RegistryError {
+public:
+    AccessDenied(const QString& path, const QString& readers);
+    QString path;
+    // Who may read it, e.g. "the user root and members of the group vantora";
+    // empty when that is unknown.
+    QString readers;
+};
+
 // Where the three hives live.
 struct HiveFiles {
     QString localMachine;
     QString currentUser;
     QString classesRoot;
+    // The secret values of HKEY_LOCAL_MACHINE, beside the machine hive.
+    QString machineSecrets;
+    // The group that may read a new secrets file besides its owner.
+    QString secretsGroup = QStringLiteral("vantora");
 
     // VANTORA_REGISTRY_DIR when set (all hives in that folder), else the
-    // machine-wide hive under <installation>/etc/vantora/ and the per-user and
-    // class hives under $XDG_CONFIG_HOME/vantora/.
+    // machine-wide hive and secrets under <installation>/etc/vantora/ and the
+    // per-user and class hives under $XDG_CONFIG_HOME/vantora/.
     static HiveFiles standard();
     static HiveFiles inFolder(const QString& folder);
 };
@@ -126,6 +140,21 @@ public:
     void update(Hive hive, const std::function<bool(Key& root)>& change);
     // The hive as currently stored (an empty root when the file is missing).
     Key read(Hive hive) const;
+
+    // The machine's secrets (the deployment's keys) are kept out of the
+    // world-readable machine hive, in a file of the same format whose sections
+    // are HKEY_LOCAL_MACHINE keys, e.g. <installation>/etc/vantora/secrets.reg:
+    //   Windows Registry Editor Version 5.00
+    //
+    //   [HKEY_LOCAL_MACHINE\software\orbvantora\vantora\BC14]
+    //   "CredentialKeyEmail"="<32 hexadecimal digits>"
+    //   "CredentialKeyDb"="<32 hexadecimal digits>"
+    // A new one is given to the group files().secretsGroup with mode 0640
+    // when that group exists and may be given, else it stays its owner's with
+    // mode 0600; a rewrite never lets others read it. readSecrets gives
+    // nullopt when the file does not exist.
+    std::optional<Key> readSecrets() const;
+    void updateSecrets(const std::function<bool(Key& root)>& change);
 
 private:
     HiveFiles files_;

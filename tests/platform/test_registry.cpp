@@ -451,6 +451,8 @@ TEST_F(RegistryTest, ModesOfNewFilesDoNotDependOnTheUmask) {
         const QString base = home.file(QString("umask%1").arg(mask, 0, 8));
         HiveFiles files;
         files.localMachine = base + "/etc/vantora/HKEY_LOCAL_MACHINE.reg";
+        files.machineSecrets = base + "/etc/vantora/secrets.reg";
+        files.secretsGroup = "no-such-group-for-vantora-tests";
         files.currentUser = base + "/config/vantora/HKEY_CURRENT_USER.reg";
         files.classesRoot = base + "/config/vantora/HKEY_CLASSES_ROOT.reg";
         Registry fresh(files);
@@ -459,6 +461,10 @@ TEST_F(RegistryTest, ModesOfNewFilesDoNotDependOnTheUmask) {
             fresh.setValue(Hive::LocalMachine, "S", Value::dword("n", 1));
             fresh.setValue(Hive::CurrentUser, "S", Value::dword("n", 1));
             fresh.setValue(Hive::ClassesRoot, "S", Value::dword("n", 1));
+            fresh.updateSecrets([](Key& root) {
+                root.children.append(Key{"S", {Value::dword("n", 1)}, {}});
+                return true;
+            });
         }
         const struct {
             QString path;
@@ -467,6 +473,8 @@ TEST_F(RegistryTest, ModesOfNewFilesDoNotDependOnTheUmask) {
             {base + "/etc/vantora", 0755},
             {files.localMachine, 0644},
             {files.localMachine + ".lock", 0600},
+            {files.machineSecrets, 0600},  // no such group: its owner's alone
+            {files.machineSecrets + ".lock", 0600},
             {base + "/config/vantora", 0700},
             {files.currentUser, 0600},
             {files.currentUser + ".lock", 0600},
