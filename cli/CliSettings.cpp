@@ -50,10 +50,23 @@ int runDeployInit(const QStringList& arguments, CliIo& io) {
     QStringList args = arguments;
     auto apl = initializedSettings(args);
     if (rejectExtra(args, io)) return 2;
-    const QStringList made = EnsureCredentialKeys(apl->Registry(), apl->AplReg());
-    const QString where = "HKEY_LOCAL_MACHINE" + apl->AplReg();
-    if (made.isEmpty()) io.out << "credential keys present in " << where << '\n';
-    for (const QString& name : made) io.out << "generated " << name << " in " << where << '\n';
+    reg::Registry& registry = apl->Registry();
+    const CredentialKeySetup setup = EnsureCredentialKeys(registry, apl->AplReg());
+    const QString secrets = registry.files().machineSecrets;
+    const QString hive = registry.fileOf(reg::Hive::LocalMachine);
+    const QString where = "HKEY_LOCAL_MACHINE" + apl->AplReg() + " of " + secrets;
+    if (setup.created.isEmpty() && setup.moved.isEmpty())
+        io.out << "credential keys present in " << where << '\n';
+    for (const QString& name : setup.created)
+        io.out << "generated " << name << " in " << where << '\n';
+    for (const QString& name : setup.moved)
+        io.out << "moved " << name << " from " << hive << ", which every local user can read, to "
+               << secrets << '\n';
+    for (const QString& name : setup.leftInHive)
+        io.err << "warning: " << hive << " still holds a " << name << " other than the one in "
+               << secrets << "; every local user can read it. Once no password enciphered with "
+               << "it is needed: vantora-cli reg delete 'HKLM" << apl->AplReg() << "' " << name
+               << '\n';
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <QCryptographicHash>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <mutex>
 
 namespace vantora {
@@ -70,7 +71,10 @@ struct KeyStore {
     std::mutex mutex;
     HeldKey email;
     HeldKey db;
-    QString aplReg;  // where the keys were looked for; empty when never loaded
+    QString aplReg;            // where the keys were looked for; empty when never loaded
+    QString secretsFile;       // the machine's secrets file
+    bool fromSecrets = false;  // false: read from the machine hive of an older deployment
+    QString unreadable;        // why neither key could be read
 };
 
 KeyStore& keyStore() {
@@ -84,7 +88,7 @@ QString machineKeyPath(const QString& aplReg) {
     return path + aplReg;
 }
 
-HeldKey heldKeyFrom(const std::optional<reg::Value>& value) {
+HeldKey heldKeyFrom(const reg::Value* value) {
     HeldKey held;
     if (!value || !value->isString() || value->text().trimmed().isEmpty()) return held;
     if (auto bytes = passwd::ParseKeyHex(value->text())) {
@@ -96,19 +100,40 @@ HeldKey heldKeyFrom(const std::optional<reg::Value>& value) {
     return held;
 }
 
+const reg::Key* findKey(const reg::Key& root, const QString& path) {
+    const reg::Key* key = &root;
+    for (const QString& name : reg::splitKeyPath(path))
+        if (!(key = key->child(name))) return nullptr;
+    return key;
+}
+
+const reg::Value* valueIn(const reg::Key* key, const char* name) {
+    return key ? key->value(QLatin1String(name)) : nullptr;
+}
+
 QByteArray requireKey(HeldKey KeyStore::*which, const char* valueName) {
     KeyStore& store = keyStore();
     std::lock_guard lock(store.mutex);
     const HeldKey& held = store.*which;
     if (held.state == KeyState::Loaded) return held.bytes;
+    if (!store.unreadable.isEmpty()) throw CredentialKeyError(store.unreadable.toStdString());
 
-    const QString where = store.aplReg.isEmpty()
-                              ? QStringLiteral("HKEY_LOCAL_MACHINE under the settings key")
-                              : machineKeyPath(store.aplReg);
+    QString where;
+    if (store.aplReg.isEmpty())
+        where = QStringLiteral(
+            "HKEY_LOCAL_MACHINE under the settings key, in the "
+            "deployment's secrets file");
+    else if (store.fromSecrets)
+        where = machineKeyPath(store.aplReg) + QStringLiteral(" in ") + store.secretsFile;
+    else
+        where = machineKeyPath(store.aplReg) + QStringLiteral("; there is no secrets file ") +
+                store.secretsFile;
     QString message = QStringLiteral("The credential key %1 is not configured (%2)")
                           .arg(QLatin1String(valueName), where);
     if (held.state == KeyState::Malformed)
         message += QStringLiteral(": the value is not 32 hexadecimal digits");
+    else if (!store.aplReg.isEmpty())
+        message += QStringLiteral(": the installation step (vantora-cli deploy-init) creates it");
     throw CredentialKeyError(message.toStdString());
 }
 
@@ -122,6 +147,14 @@ QByteArray dbKey() {
 bool isEmptyValue(const reg::Value* value) {
     if (!value || value->data.isEmpty()) return true;
     return value->isString() && value->text().trimmed().isEmpty();
+}
+
+// The same key, whatever the case of its digits.
+bool sameKey(const reg::Value& a, const reg::Value& b) {
+    if (a.type == b.type && a.data == b.data) return true;
+    if (!a.isString() || !b.isString()) return false;
+    const auto keyA = passwd::ParseKeyHex(a.text());
+    return keyA && keyA == passwd::ParseKeyHex(b.text());
 }
 
 QString randomKeyHex() {
@@ -293,16 +326,40 @@ QString NormalizeLogin(const QString& login) {
 // --- keys -----------------------------------------------------------------------
 
 void LoadCredentialKeys(const reg::Registry& registry, const QString& aplReg) {
-    const HeldKey email = heldKeyFrom(
-        registry.value(reg::Hive::LocalMachine, aplReg, QLatin1String(CredentialKeyEmailName)));
-    const HeldKey db = heldKeyFrom(
-        registry.value(reg::Hive::LocalMachine, aplReg, QLatin1String(CredentialKeyDbName)));
+    HeldKey email;
+    HeldKey db;
+    bool fromSecrets = false;
+    QString unreadable;
+    try {
+        if (const std::optional<reg::Key> secrets = registry.readSecrets()) {
+            fromSecrets = true;
+            const reg::Key* key = findKey(*secrets, aplReg);
+            email = heldKeyFrom(valueIn(key, CredentialKeyEmailName));
+            db = heldKeyFrom(valueIn(key, CredentialKeyDbName));
+        } else {
+            const reg::Key hive = registry.read(reg::Hive::LocalMachine);
+            const reg::Key* key = findKey(hive, aplReg);
+            email = heldKeyFrom(valueIn(key, CredentialKeyEmailName));
+            db = heldKeyFrom(valueIn(key, CredentialKeyDbName));
+        }
+    } catch (const reg::AccessDenied& denied) {
+        // Most runs need no key: only a routine that does reports this.
+        unreadable = QStringLiteral("cannot read the deployment's keys in %1: permission denied")
+                         .arg(denied.path);
+        if (!denied.readers.isEmpty())
+            unreadable += QStringLiteral(" \u2014 only %1 may").arg(denied.readers);
+        if (denied.readers.contains(QLatin1String("members of the group")))
+            unreadable += QStringLiteral(" (a new member of the group must log in again)");
+    }
 
     KeyStore& store = keyStore();
     std::lock_guard lock(store.mutex);
     store.email = email;
     store.db = db;
     store.aplReg = aplReg;
+    store.secretsFile = registry.files().machineSecrets;
+    store.fromSecrets = fromSecrets;
+    store.unreadable = unreadable;
 }
 
 void SetCredentialKeys(const QByteArray& emailKeyBytes, const QByteArray& dbKeyBytes) {
@@ -315,6 +372,7 @@ void SetCredentialKeys(const QByteArray& emailKeyBytes, const QByteArray& dbKeyB
     std::lock_guard lock(store.mutex);
     store.email = held(emailKeyBytes);
     store.db = held(dbKeyBytes);
+    store.unreadable.clear();
 }
 
 void ClearCredentialKeys() {
@@ -323,16 +381,26 @@ void ClearCredentialKeys() {
     store.email = {};
     store.db = {};
     store.aplReg.clear();
+    store.secretsFile.clear();
+    store.fromSecrets = false;
+    store.unreadable.clear();
 }
 
-QStringList EnsureCredentialKeys(reg::Registry& registry, const QString& aplReg) {
-    QStringList created;
-    registry.update(reg::Hive::LocalMachine, [&](reg::Key& root) {
+CredentialKeySetup EnsureCredentialKeys(reg::Registry& registry, const QString& aplReg) {
+    const QStringList path = reg::splitKeyPath(aplReg);
+    const QStringList names = {QLatin1String(CredentialKeyEmailName),
+                               QLatin1String(CredentialKeyDbName)};
+    CredentialKeySetup setup;
+    QList<reg::Value> kept;  // the keys as the secrets file holds them
+    registry.updateSecrets([&](reg::Key& root) {
         // The check and the write happen under the same lock, so two
-        // installers running at once cannot both create a key.
-        created.clear();
+        // installers running at once cannot both create or move a key.
+        setup = {};
+        kept.clear();
+        const reg::Key hive = registry.read(reg::Hive::LocalMachine);
+        const reg::Key* old = findKey(hive, aplReg);
         reg::Key* key = &root;
-        for (const QString& name : reg::splitKeyPath(aplReg)) {
+        for (const QString& name : path) {
             reg::Key* child = key->child(name);
             if (!child) {
                 key->children.append(reg::Key{name, {}, {}});
@@ -340,20 +408,55 @@ QStringList EnsureCredentialKeys(reg::Registry& registry, const QString& aplReg)
             }
             key = child;
         }
-        for (const char* valueName : {CredentialKeyEmailName, CredentialKeyDbName}) {
-            const QString name = QLatin1String(valueName);
+        for (const QString& name : names) {
             reg::Value* existing = key->value(name);
-            if (!isEmptyValue(existing)) continue;
-            const reg::Value fresh = reg::Value::string(name, randomKeyHex());
-            if (existing)
-                *existing = fresh;
-            else
-                key->values.append(fresh);
-            created.append(name);
+            if (isEmptyValue(existing)) {
+                // Passwords already enciphered with an older deployment's key
+                // stay readable only with that same key.
+                const reg::Value* legacy = old ? old->value(name) : nullptr;
+                const bool move = !isEmptyValue(legacy);
+                const reg::Value value = move ? reg::Value{name, legacy->type, legacy->data}
+                                              : reg::Value::string(name, randomKeyHex());
+                (move ? setup.moved : setup.created).append(name);
+                if (existing)
+                    *existing = value;
+                else
+                    key->values.append(value);
+                existing = key->value(name);
+            }
+            kept.append(*existing);
         }
-        return !created.isEmpty();
+        return !setup.created.isEmpty() || !setup.moved.isEmpty();
     });
-    return created;
+
+    // Only once the secrets file holds the keys do the copies leave the hive.
+    const auto hasCopies = [&](const reg::Key& root) {
+        const reg::Key* key = findKey(root, aplReg);
+        return key && std::any_of(names.cbegin(), names.cend(),
+                                  [&](const QString& name) { return key->value(name); });
+    };
+    if (hasCopies(registry.read(reg::Hive::LocalMachine))) {
+        registry.update(reg::Hive::LocalMachine, [&](reg::Key& root) {
+            setup.leftInHive.clear();
+            reg::Key* key = const_cast<reg::Key*>(findKey(root, aplReg));
+            if (!key) return false;
+            bool changed = false;
+            for (const reg::Value& secret : kept) {
+                const reg::Value* copy = key->value(secret.name);
+                if (!copy) continue;
+                if (!isEmptyValue(copy) && !sameKey(*copy, secret)) {
+                    setup.leftInHive.append(secret.name);
+                    continue;
+                }
+                key->values.removeIf([&](const reg::Value& v) {
+                    return QString::compare(v.name, secret.name, Qt::CaseInsensitive) == 0;
+                });
+                changed = true;
+            }
+            return changed;
+        });
+    }
+    return setup;
 }
 
 }  // namespace vantora

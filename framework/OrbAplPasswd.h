@@ -26,8 +26,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Names of the REG_SZ values under the settings key in HKEY_LOCAL_MACHINE that
-// hold the two keys as 32 hexadecimal digits.
+// Names of the REG_SZ values under the settings key of HKEY_LOCAL_MACHINE that
+// hold the two keys as 32 hexadecimal digits. They are kept in the machine's
+// secrets file (reg::Registry::readSecrets), not in the machine hive that every
+// local user may read.
 inline constexpr const char* CredentialKeyEmailName = "CredentialKeyEmail";
 inline constexpr const char* CredentialKeyDbName = "CredentialKeyDb";
 inline constexpr int CredentialKeySize = 16;
@@ -45,16 +47,29 @@ QString PasswordHash(const QString& text);
 // The form in which logins are compared and stored.
 QString NormalizeLogin(const QString& login);
 
-// Reads both keys from HKEY_LOCAL_MACHINE\<aplReg>. A missing or malformed
-// value leaves that key unavailable; a malformed hive raises reg::RegistryError.
+// Reads both keys from the machine's secrets file, or from the machine hive of
+// an older deployment when there is no secrets file at all. A missing or
+// malformed value leaves that key unavailable; a secrets file this account may
+// not read leaves both unavailable, the routines then saying who may read it.
+// A malformed hive or secrets file raises reg::RegistryError.
 void LoadCredentialKeys(const reg::Registry& registry, const QString& aplReg);
 // Sets the keys directly (16 bytes each, empty = not available).
 void SetCredentialKeys(const QByteArray& emailKey, const QByteArray& dbKey);
 void ClearCredentialKeys();
-// Installation step: creates each key that is missing or empty with random
-// bytes, in one locked write; returns the names of the values it created.
-// An existing key is never replaced.
-QStringList EnsureCredentialKeys(reg::Registry& registry, const QString& aplReg);
+
+// What the installation step did with the keys (value names).
+struct CredentialKeySetup {
+    QStringList created;  // made with random bytes
+    QStringList moved;    // taken over from the machine hive of an older deployment
+    // A different key of that name stays in the machine hive, where every local
+    // user can read it: the administrator decides whether anything still needs it.
+    QStringList leftInHive;
+};
+// Installation step: puts each key that is missing or empty in the secrets
+// file, taken from the machine hive where an older deployment left it, else
+// made with random bytes, in one locked write; then removes the copies from
+// the machine hive. An existing key is never replaced.
+CredentialKeySetup EnsureCredentialKeys(reg::Registry& registry, const QString& aplReg);
 
 // The building blocks, for tests and tools that hold a key of their own.
 namespace passwd {

@@ -19,12 +19,28 @@ packages=(
 
 "$root/scripts/install-packages.sh" "${packages[@]}"
 
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+# Members of the group vantora may read a deployment's keys (the secrets file
+# beside the machine hive); so may the user who runs the set-up.
+invoker=${SUDO_USER:-$(id -un)}
+as_root groupadd -f --system vantora
+if [ "$invoker" != root ]; then as_root usermod -a -G vantora "$invoker"; fi
+
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j "$(nproc)"
 
 # The build tree is a deployment of its own: it gets its cipher keys and the
 # delivered configuration database (embedded Firebird) once.
 "$build/bin/vantora-cli" deploy-init
+# A new member of a group gets it at the next login only: until then the
+# invoking user reads the build tree's keys as the owner of the secrets file.
+secrets="$build/etc/vantora/secrets.reg"
+if [ "$invoker" != root ] && [ -f "$secrets" ]; then
+  as_root chown "$invoker:vantora" "$secrets"
+  as_root chmod 0640 "$secrets"
+fi
 "$build/bin/vantora-cli" db deploy-default
 # cadhost stands in for the installed CAD program: its automation server is
 # registered as an installation would register it.

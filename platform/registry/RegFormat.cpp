@@ -120,6 +120,16 @@ private:
         fail(fileName_, line, QString::fromLatin1(what));
     }
 
+    // Runs a check that throws RegistryError, naming the file and the line.
+    template <typename Check>
+    void withLine(int line, Check check) const {
+        try {
+            check();
+        } catch (const RegistryError& e) {
+            fail(fileName_, line, QString::fromUtf8(e.what()));
+        }
+    }
+
     Section section(const QString& text, int line) const {
         if (!text.endsWith(QLatin1Char(']'))) error(line, "malformed section line");
         Section s;
@@ -134,6 +144,7 @@ private:
         if (!hive) error(line, "section names no known hive");
         s.hive = *hive;
         if (cut >= 0) s.path = splitKeyPath(inner.mid(cut + 1));
+        withLine(line, [&] { checkKeyPath(s.path); });
         return s;
     }
 
@@ -167,6 +178,7 @@ private:
             pos = quoted(text, 0, e.value.name, line);
         else
             error(line, "malformed value line");
+        withLine(line, [&] { checkName(e.value.name, "value name"); });
         pos = skipBlanks(text, pos);
         if (pos == text.size() || text[pos] != QLatin1Char('='))
             error(line, "malformed value line");
@@ -280,6 +292,7 @@ QString hexLines(QString line, const QByteArray& data, const QString& eol) {
 }
 
 QString valueLines(const Value& v, const QString& eol) {
+    checkName(v.name, "value name");
     if (hasLineBreak(v.name))
         throw RegistryError("a value name cannot hold a line break: " + v.name.toStdString());
     const QString head =
@@ -321,7 +334,11 @@ void appendSections(QString& out, Hive hive, const QStringList& path, const Key&
         for (const Value& v : key.values) out += valueLines(v, eol);
         out += eol;
     }
+    // A child one level below the limit raises the error for its whole path.
+    if (!key.children.isEmpty() && path.size() >= MaxKeyDepth)
+        checkKeyPath(path + QStringList{key.children.first().name});
     for (const Key& child : key.children) {
+        checkName(child.name, "key name");
         if (child.name.isEmpty() || child.name.contains(QLatin1Char('\\')) ||
             hasLineBreak(child.name))
             throw RegistryError("not a valid key name: \"" + child.name.toStdString() + '"');

@@ -6,11 +6,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,10 +44,89 @@ RegistryError systemError(const QString& what, const QString& path) {
                              .toStdString());
 }
 
-// The per-user and class hives may hold enciphered secrets; the machine hive
-// must stay readable for every user.
-bool isPrivate(Hive hive) {
-    return hive != Hive::LocalMachine;
+QString octal(mode_t mode) {
+    return QStringLiteral("%1").arg(uint(mode & 07777), 4, 8, QLatin1Char('0'));
+}
+
+QString userName(uid_t uid) {
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QStringLiteral("with uid %1").arg(uid);
+}
+
+QString groupName(gid_t gid) {
+    std::vector<char> buffer(16384);
+    group entry{};
+    group* found = nullptr;
+    if (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return QString::fromLocal8Bit(found->gr_name);
+    return QStringLiteral("with gid %1").arg(gid);
+}
+
+std::optional<gid_t> groupId(const QString& name) {
+    if (name.isEmpty()) return std::nullopt;
+    std::vector<char> buffer(16384);
+    group entry{};
+    group* found = nullptr;
+    if (::getgrnam_r(QFile::encodeName(name).constData(), &entry, buffer.data(), buffer.size(),
+                     &found) == 0 &&
+        found)
+        return found->gr_gid;
+    return std::nullopt;
+}
+
+// Who may read a file, from its owner, group and mode; empty when unknown.
+QString readersOf(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
+    if (st.st_mode & S_IROTH) return QStringLiteral("every user");
+    QString readers = QStringLiteral("the user ") + userName(st.st_uid);
+    if (st.st_mode & S_IRGRP)
+        readers += QStringLiteral(" and members of the group ") + groupName(st.st_gid);
+    return readers;
+}
+
+// What a file holds and so who may read it.
+enum class FileKind {
+    Private,  // per-user and class hives: may hold enciphered passwords
+    Public,   // the machine hive: every user reads it
+    Secret,   // the machine's secrets: its owner and one group
+};
+
+mode_t newFileMode(FileKind kind) {
+    return kind == FileKind::Public ? 0644 : 0600;
+}
+
+// The bits of a replaced file's mode that a rewrite may keep.
+mode_t keptModeBits(FileKind kind) {
+    return kind == FileKind::Secret ? 0640 : 0775;
+}
+
+std::optional<QByteArray> readWhole(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return std::nullopt;
+        if (errno == EACCES || errno == EPERM) throw AccessDenied(path, readersOf(path));
+        throw systemError(QStringLiteral("cannot read"), path);
+    }
+    QByteArray bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            RegistryError error = systemError(QStringLiteral("cannot read"), path);
+            ::close(fd);
+            throw error;
+        }
+        bytes.append(buffer, n);
+    }
+    ::close(fd);
+    return bytes;
 }
 
 void makeFolders(const QString& folder, mode_t mode) {
@@ -52,27 +135,81 @@ void makeFolders(const QString& folder, mode_t mode) {
     QString prefix;
     for (const QString& part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         prefix += QLatin1Char('/') + part;
-        if (::mkdir(QFile::encodeName(prefix).constData(), mode) != 0 && errno != EEXIST)
+        const QByteArray name = QFile::encodeName(prefix);
+        if (::mkdir(name.constData(), mode) == 0) {
+            // The umask must not narrow nor widen what others may do here.
+            if (::chmod(name.constData(), mode) != 0)
+                throw systemError(QStringLiteral("cannot set the mode of folder"), prefix);
+        } else if (errno != EEXIST) {
             throw systemError(QStringLiteral("cannot create folder"), prefix);
+        }
     }
 }
 
+// Another user who may add, remove or rename files in the folder could put a
+// link or a file of their own where the writer expects its temporary file,
+// lock or hive.
+void checkFolder(const QString& folder) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
+        throw systemError(QStringLiteral("cannot use folder"), folder);
+    if (!S_ISDIR(st.st_mode))
+        throw RegistryError(
+            (QStringLiteral("cannot use ") + folder + QStringLiteral(": not a folder"))
+                .toStdString());
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) && !(st.st_mode & S_ISVTX))
+        throw RegistryError(QStringLiteral("refusing to write the registry in %1: other users may "
+                                           "write to that folder (mode %2) and could replace the "
+                                           "files in it; take their write permission away "
+                                           "(chmod go-w) or set the sticky bit")
+                                .arg(folder, octal(st.st_mode))
+                                .toStdString());
+    if (st.st_uid != ::geteuid() && st.st_uid != 0)
+        throw RegistryError(QStringLiteral("refusing to write the registry in %1: the folder "
+                                           "belongs to the user %2, who could replace the files "
+                                           "in it; write as that user or give the folder to root")
+                                .arg(folder, userName(st.st_uid))
+                                .toStdString());
+}
+
 // An exclusive flock on a file beside the hive. The hive itself cannot carry
-// the lock because every write replaces it by a rename.
+// the lock because every write replaces it by a rename. A link at the lock's
+// name is never followed. The lock is its owner's alone (0600): anybody who
+// can open it could hold it and stall every writer.
 class HiveLock {
 public:
-    HiveLock(const QString& path, mode_t mode) {
+    explicit HiveLock(const QString& path) {
         const QByteArray name = QFile::encodeName(path);
-        fd_ = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, mode);
-        if (fd_ < 0 && errno == EACCES) fd_ = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-        if (fd_ < 0) throw systemError(QStringLiteral("cannot open lock file"), path);
-        while (::flock(fd_, LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                RegistryError error = systemError(QStringLiteral("cannot lock"), path);
-                ::close(fd_);
-                throw error;
-            }
+        for (int attempt = 0; fd_ < 0 && attempt < 10; ++attempt) {
+            fd_ =
+                ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd_ >= 0) break;
+            if (errno != EEXIST) break;
+            fd_ = ::open(name.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+            if (fd_ < 0 && errno == EACCES)
+                fd_ = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd_ < 0 && errno != ENOENT) break;  // ENOENT: removed meanwhile, try again
         }
+        if (fd_ < 0) {
+            if (errno == ELOOP)
+                throw RegistryError((QStringLiteral("refusing the lock file ") + path +
+                                     QStringLiteral(": it is a symbolic link"))
+                                        .toStdString());
+            throw systemError(QStringLiteral("cannot open lock file"), path);
+        }
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0) fail(QStringLiteral("cannot open lock file"), path);
+        if (!S_ISREG(st.st_mode)) {
+            ::close(fd_);
+            throw RegistryError((QStringLiteral("refusing the lock file ") + path +
+                                 QStringLiteral(": not a regular file"))
+                                    .toStdString());
+        }
+        // Whatever the umask, and also for a lock left wider by an earlier version.
+        if (st.st_uid == ::geteuid() && (st.st_mode & 07777) != 0600 && ::fchmod(fd_, 0600) != 0)
+            fail(QStringLiteral("cannot set the mode of"), path);
+        while (::flock(fd_, LOCK_EX) != 0)
+            if (errno != EINTR) fail(QStringLiteral("cannot lock"), path);
     }
     ~HiveLock() { ::close(fd_); }  // closing releases the lock
     HiveLock(const HiveLock&) = delete;
@@ -80,20 +217,74 @@ public:
 
 private:
     int fd_ = -1;
+
+    [[noreturn]] void fail(const QString& what, const QString& path) {
+        RegistryError error = systemError(what, path);
+        ::close(fd_);
+        throw error;
+    }
 };
+
+QString (*temporaryNameSource)() = nullptr;
+
+QByteArray temporarySuffix() {
+    if (temporaryNameSource) return QFile::encodeName(temporaryNameSource());
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    return QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex();
+}
+
+// Creates a new temporary file beside the target, under a name nobody can
+// foresee; O_EXCL never opens anything that already exists, a link included.
+int createTemporary(const QByteArray& target, QByteArray& temp) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp = target + ".tmp-" + temporarySuffix();
+        const int fd =
+            ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+// Gives the new file its owner, group and mode: those of the file it replaces
+// (so that a rewrite by root leaves a user's file theirs), else the kind's own.
+// Returns false with errno set when the mode cannot be set.
+bool setOwnerAndMode(int fd, const struct stat* old, FileKind kind, const QString& secretsGroup) {
+    std::optional<gid_t> wantedGroup;
+    mode_t mode = newFileMode(kind);
+    if (old) {
+        wantedGroup = old->st_gid;
+        if (old->st_uid != ::geteuid() || old->st_gid != ::getegid()) {
+            // Only root may give a file away; a member may still set the group.
+            if (::fchown(fd, old->st_uid, old->st_gid) != 0)
+                (void)::fchown(fd, uid_t(-1), old->st_gid);
+        }
+        mode = old->st_mode & keptModeBits(kind);
+    } else if (kind == FileKind::Secret) {
+        wantedGroup = groupId(secretsGroup);
+        if (wantedGroup && ::fchown(fd, uid_t(-1), *wantedGroup) == 0) mode = 0640;
+    }
+    if (kind == FileKind::Secret) {
+        // Any other group than the intended one must not read the secrets.
+        struct stat now {};
+        if (::fstat(fd, &now) != 0) return false;
+        if (!wantedGroup || now.st_gid != *wantedGroup) mode &= ~mode_t(0070);
+    }
+    return ::fchmod(fd, mode) == 0;
+}
 
 // Writes a temporary file beside the target and renames it over the target,
 // so that readers see either the old or the new file, never a partial one.
-void writeAtomically(const QString& path, const QByteArray& bytes, bool privateFile) {
+void writeAtomically(const QString& path, const QByteArray& bytes, FileKind kind,
+                     const QString& secretsGroup) {
     const QByteArray target = QFile::encodeName(path);
-    const QByteArray temp = target + ".tmp-" + QByteArray::number(qint64(::getpid()));
-    const QString tempName = QFile::decodeName(temp);
-
     struct stat old {};
-    const bool existed = ::stat(target.constData(), &old) == 0;
-    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                          privateFile ? 0600 : 0666);
-    if (fd < 0) throw systemError(QStringLiteral("cannot write"), tempName);
+    const bool existed = ::lstat(target.constData(), &old) == 0 && S_ISREG(old.st_mode);
+
+    QByteArray temp;
+    const int fd = createTemporary(target, temp);
+    const QString tempName = QFile::decodeName(temp);
+    if (fd < 0) throw systemError(QStringLiteral("cannot create a temporary file"), tempName);
     auto abandon = [&](const QString& what) {
         RegistryError error = systemError(what, tempName);
         ::close(fd);
@@ -101,14 +292,8 @@ void writeAtomically(const QString& path, const QByteArray& bytes, bool privateF
         return error;
     };
 
-    // Keep the mode of the file being replaced; a leftover temporary file
-    // from an earlier crash may carry a wider one.
-    int chmodResult = 0;
-    if (existed)
-        chmodResult = ::fchmod(fd, old.st_mode & 07777);
-    else if (privateFile)
-        chmodResult = ::fchmod(fd, 0600);
-    if (chmodResult != 0) throw abandon(QStringLiteral("cannot set the mode of"));
+    if (!setOwnerAndMode(fd, existed ? &old : nullptr, kind, secretsGroup))
+        throw abandon(QStringLiteral("cannot set the mode of"));
 
     const char* p = bytes.constData();
     qsizetype left = bytes.size();
@@ -203,18 +388,16 @@ bool removeKey(Key& root, const QStringList& path) {
 struct StoredHive {
     Key root;
     format::TextStyle style;
+    bool exists = false;
 };
 
 StoredHive load(Hive hive, const QString& path) {
     StoredHive stored;
     stored.root.name = hiveName(hive);
-    QFile file(path);
-    if (!file.exists()) return stored;
-    if (!file.open(QIODevice::ReadOnly))
-        throw RegistryError(
-            (QStringLiteral("cannot read ") + path + QStringLiteral(": ") + file.errorString())
-                .toStdString());
-    const format::Document doc = format::parse(file.readAll(), path);
+    const std::optional<QByteArray> bytes = readWhole(path);
+    if (!bytes) return stored;
+    stored.exists = true;
+    const format::Document doc = format::parse(*bytes, path);
     if (!doc.empty) stored.style = doc.style;
     for (const format::Section& section : doc.sections) {
         if (section.hive != hive)
@@ -233,7 +416,33 @@ StoredHive load(Hive hive, const QString& path) {
     return stored;
 }
 
+// Locked read-modify-write of one file of HKEY_... sections.
+void updateFile(Hive hive, const QString& path, FileKind kind, const QString& secretsGroup,
+                const std::function<bool(Key& root)>& change) {
+    const QString folder = QFileInfo(path).absolutePath();
+    makeFolders(folder, kind == FileKind::Private ? 0700 : 0755);
+    checkFolder(folder);
+    HiveLock lock(path + QStringLiteral(".lock"));
+    StoredHive stored = load(hive, path);
+    if (!change(stored.root)) return;
+    const QString eol = stored.style.eol();
+    QString text = format::header(eol);
+    format::appendSections(text, hive, {}, stored.root, false, eol);
+    writeAtomically(path, format::encode(text, stored.style.encoding), kind, secretsGroup);
+}
+
+QString shortened(const QString& name) {
+    return name.size() <= 40 ? name : name.left(40) + QStringLiteral("...");
+}
+
 }  // namespace
+
+AccessDenied::AccessDenied(const QString& file, const QString& who)
+    : RegistryError((QStringLiteral("cannot read ") + file + QStringLiteral(": permission denied") +
+                     (who.isEmpty() ? QString() : QStringLiteral(" (only %1 may)").arg(who)))
+                        .toStdString()),
+      path(file),
+      readers(who) {}
 
 Value Value::string(const QString& name, const QString& text) {
     return Value{name, RegSz, utf16WithNul(text)};
@@ -279,16 +488,22 @@ HiveFiles HiveFiles::standard() {
         config = home + QStringLiteral("/.config");
     }
     const QString user = config + QStringLiteral("/vantora/");
-    return HiveFiles{
-        QDir::cleanPath(prefix + QStringLiteral("/etc/vantora/HKEY_LOCAL_MACHINE.reg")),
-        user + QStringLiteral("HKEY_CURRENT_USER.reg"),
-        user + QStringLiteral("HKEY_CLASSES_ROOT.reg")};
+    const QString machine = QDir::cleanPath(prefix + QStringLiteral("/etc/vantora"));
+    HiveFiles files;
+    files.localMachine = machine + QStringLiteral("/HKEY_LOCAL_MACHINE.reg");
+    files.currentUser = user + QStringLiteral("HKEY_CURRENT_USER.reg");
+    files.classesRoot = user + QStringLiteral("HKEY_CLASSES_ROOT.reg");
+    files.machineSecrets = machine + QStringLiteral("/secrets.reg");
+    return files;
 }
 
 HiveFiles HiveFiles::inFolder(const QString& folder) {
-    return HiveFiles{folder + QStringLiteral("/HKEY_LOCAL_MACHINE.reg"),
-                     folder + QStringLiteral("/HKEY_CURRENT_USER.reg"),
-                     folder + QStringLiteral("/HKEY_CLASSES_ROOT.reg")};
+    HiveFiles files;
+    files.localMachine = folder + QStringLiteral("/HKEY_LOCAL_MACHINE.reg");
+    files.currentUser = folder + QStringLiteral("/HKEY_CURRENT_USER.reg");
+    files.classesRoot = folder + QStringLiteral("/HKEY_CLASSES_ROOT.reg");
+    files.machineSecrets = folder + QStringLiteral("/secrets.reg");
+    return files;
 }
 
 QString hiveName(Hive hive) {
@@ -339,6 +554,32 @@ QStringList splitKeyPath(const QString& key) {
     return key.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
 }
 
+void checkName(const QString& name, const char* what) {
+    if (name.size() > MaxNameLength)
+        throw RegistryError(
+            QStringLiteral("%1 of %2 characters is longer than the limit of %3: \"%4\"")
+                .arg(QLatin1String(what))
+                .arg(name.size())
+                .arg(MaxNameLength)
+                .arg(shortened(name))
+                .toStdString());
+}
+
+void checkKeyPath(const QStringList& path) {
+    if (path.size() > MaxKeyDepth)
+        throw RegistryError(
+            QStringLiteral("key path of %1 levels is deeper than the limit of %2: \"%3\"")
+                .arg(path.size())
+                .arg(MaxKeyDepth)
+                .arg(shortened(path.join(QLatin1Char('\\'))))
+                .toStdString());
+    for (const QString& name : path) checkName(name, "key name");
+}
+
+void setTemporaryNameSource(QString (*source)()) {
+    temporaryNameSource = source;
+}
+
 Registry::Registry(HiveFiles files) : files_(std::move(files)) {}
 
 QString Registry::fileOf(Hive hive) const {
@@ -358,16 +599,21 @@ Key Registry::read(Hive hive) const {
 }
 
 void Registry::update(Hive hive, const std::function<bool(Key& root)>& change) {
-    const QString path = fileOf(hive);
-    const bool privateHive = isPrivate(hive);
-    makeFolders(QFileInfo(path).absolutePath(), privateHive ? 0700 : 0755);
-    HiveLock lock(path + QStringLiteral(".lock"), privateHive ? 0600 : 0644);
-    StoredHive stored = load(hive, path);
-    if (!change(stored.root)) return;
-    const QString eol = stored.style.eol();
-    QString text = format::header(eol);
-    format::appendSections(text, hive, {}, stored.root, false, eol);
-    writeAtomically(path, format::encode(text, stored.style.encoding), privateHive);
+    // The per-user and class hives may hold enciphered passwords; the machine
+    // hive must stay readable for every user.
+    updateFile(hive, fileOf(hive),
+               hive == Hive::LocalMachine ? FileKind::Public : FileKind::Private, {}, change);
+}
+
+std::optional<Key> Registry::readSecrets() const {
+    StoredHive stored = load(Hive::LocalMachine, files_.machineSecrets);
+    if (!stored.exists) return std::nullopt;
+    return std::move(stored.root);
+}
+
+void Registry::updateSecrets(const std::function<bool(Key& root)>& change) {
+    updateFile(Hive::LocalMachine, files_.machineSecrets, FileKind::Secret, files_.secretsGroup,
+               change);
 }
 
 bool Registry::keyExists(Hive hive, const QString& key) const {
@@ -397,6 +643,7 @@ std::optional<Value> Registry::value(Hive hive, const QString& key, const QStrin
 
 void Registry::createKey(Hive hive, const QString& key) {
     const QStringList path = splitKeyPath(key);
+    checkKeyPath(path);
     update(hive, [&](Key& root) {
         bool created = false;
         ensureKey(root, path, &created);
@@ -410,6 +657,8 @@ void Registry::setValue(Hive hive, const QString& key, const Value& value) {
 
 void Registry::setValues(Hive hive, const QString& key, const QList<Value>& values) {
     const QStringList path = splitKeyPath(key);
+    checkKeyPath(path);
+    for (const Value& v : values) checkName(v.name, "value name");
     update(hive, [&](Key& root) {
         bool changed = false;
         Key& k = ensureKey(root, path, &changed);

@@ -44,10 +44,26 @@ struct Value {
     bool operator==(const Value&) const = default;
 };
 
-// A malformed hive or import file; what() names the file and the line.
+// The limits of Windows: a key path of at most 512 names; key and value
+// names of at most 255 characters.
+inline constexpr int MaxKeyDepth = 512;
+inline constexpr int MaxNameLength = 255;
+
+// A malformed hive or import file (what() names the file and the line), a
+// name beyond the limits, or a file that cannot be read or written.
 class RegistryError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// A file this account is not allowed to read.
+class AccessDenied : public RegistryError {
+public:
+    AccessDenied(const QString& path, const QString& readers);
+    QString path;
+    // Who may read it, e.g. "the user root and members of the group vantora";
+    // empty when that is unknown.
+    QString readers;
 };
 
 // Where the three hives live.
@@ -55,10 +71,14 @@ struct HiveFiles {
     QString localMachine;
     QString currentUser;
     QString classesRoot;
+    // The secret values of HKEY_LOCAL_MACHINE, beside the machine hive.
+    QString machineSecrets;
+    // The group that may read a new secrets file besides its owner.
+    QString secretsGroup = QStringLiteral("vantora");
 
     // VANTORA_REGISTRY_DIR when set (all hives in that folder), else the
-    // machine-wide hive under <installation>/etc/vantora/ and the per-user and
-    // class hives under $XDG_CONFIG_HOME/vantora/.
+    // machine-wide hive and secrets under <installation>/etc/vantora/ and the
+    // per-user and class hives under $XDG_CONFIG_HOME/vantora/.
     static HiveFiles standard();
     static HiveFiles inFolder(const QString& folder);
 };
@@ -84,6 +104,13 @@ struct Key {
 // read-modify-write of the hive file under an exclusive lock, written to a
 // temporary file and renamed, so concurrent writers never lose each other's
 // changes. A malformed hive file raises RegistryError and is never rewritten.
+//
+// Writing refuses a folder that another user could change (writable by group
+// or others without the sticky bit, or owned by another user than root), as
+// such a user could swap the files under a writer. New files get their modes
+// whatever the umask: 0600 for the per-user hives, 0644 for the machine hive;
+// a rewrite keeps the owner, group and mode of the file it replaces, less any
+// write permission for others.
 class Registry {
 public:
     explicit Registry(HiveFiles files = HiveFiles::standard());
@@ -114,11 +141,34 @@ public:
     // The hive as currently stored (an empty root when the file is missing).
     Key read(Hive hive) const;
 
+    // The machine's secrets (the deployment's keys) are kept out of the
+    // world-readable machine hive, in a file of the same format whose sections
+    // are HKEY_LOCAL_MACHINE keys, e.g. <installation>/etc/vantora/secrets.reg:
+    //   Windows Registry Editor Version 5.00
+    //
+    //   [HKEY_LOCAL_MACHINE\software\orbvantora\vantora\BC14]
+    //   "CredentialKeyEmail"="<32 hexadecimal digits>"
+    //   "CredentialKeyDb"="<32 hexadecimal digits>"
+    // A new one is given to the group files().secretsGroup with mode 0640
+    // when that group exists and may be given, else it stays its owner's with
+    // mode 0600; a rewrite never lets others read it. readSecrets gives
+    // nullopt when the file does not exist.
+    std::optional<Key> readSecrets() const;
+    void updateSecrets(const std::function<bool(Key& root)>& change);
+
 private:
     HiveFiles files_;
 };
 
 // Splits a key path into its names, dropping empty parts.
 QStringList splitKeyPath(const QString& key);
+
+// Throws RegistryError for a key path or name beyond the limits.
+void checkKeyPath(const QStringList& path);
+void checkName(const QString& name, const char* what);  // what: "key name", "value name"
+
+// For tests: replaces the random part of the temporary file names (the source
+// is asked again after a name that already exists); nullptr restores it.
+void setTemporaryNameSource(QString (*source)());
 
 }  // namespace vantora::reg

@@ -41,9 +41,13 @@ TEST(Cli, CipherNeedsDeploymentKeysAndUsesStdin) {
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains("generated CredentialKeyEmail"));
     EXPECT_TRUE(r.out.contains("generated CredentialKeyDb"));
-    EXPECT_EQ(
-        cli({"deploy-init"}).out,
-        "credential keys present in HKEY_LOCAL_MACHINE\\software\\orbvantora\\vantora\\BC14\n");
+    EXPECT_EQ(cli({"deploy-init"}).out,
+              "credential keys present in HKEY_LOCAL_MACHINE\\software\\orbvantora\\vantora\\BC14 "
+              "of " +
+                  home.registryDir() + "/secrets.reg\n");
+    // The machine hive, which every user may read, holds none of them.
+    EXPECT_FALSE(vantora::test::readFile(home.registryDir() + "/HKEY_LOCAL_MACHINE.reg")
+                     .contains("CredentialKey"));
 
     const CliRun enc = cli({"cipher", "encrypt-db"}, "zażółć gęślą\n");
     ASSERT_EQ(enc.code, 0) << enc.err.toStdString();

@@ -4,9 +4,18 @@
 #include "framework/OrbAplPasswd.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <iostream>
 
 using namespace vantora;
 
@@ -240,14 +249,39 @@ TEST(CredentialKeyHex, ParsesOnlyThirtyTwoHexDigits) {
         EXPECT_FALSE(passwd::ParseKeyHex(bad).has_value()) << bad.toStdString();
 }
 
+// A key as the secrets file holds it.
+std::optional<QString> secretKey(const reg::Registry& registry, const QString& name) {
+    const std::optional<reg::Key> secrets = registry.readSecrets();
+    const reg::Key* key = secrets ? &*secrets : nullptr;
+    for (const QString& part : reg::splitKeyPath(AplReg))
+        if (key) key = key->child(part);
+    const reg::Value* value = key ? key->value(name) : nullptr;
+    return value ? std::optional<QString>(value->text()) : std::nullopt;
+}
+
+// A key left in the machine hive, which every local user may read.
+std::optional<QString> hiveKey(const reg::Registry& registry, const QString& name) {
+    const auto value = registry.value(reg::Hive::LocalMachine, AplReg, name);
+    return value ? std::optional<QString>(value->text()) : std::nullopt;
+}
+
 class RegistryKeyTest : public CipherTest {
 protected:
     test::SandboxHome home;
     reg::Registry registry;  // after the sandbox, so it uses the sandbox hives
 
     std::optional<QString> stored(const char* name) const {
-        const auto value = registry.value(reg::Hive::LocalMachine, AplReg, QLatin1String(name));
-        return value ? std::optional<QString>(value->text()) : std::nullopt;
+        return secretKey(registry, QLatin1String(name));
+    }
+    std::optional<QString> inHive(const char* name) const {
+        return hiveKey(registry, QLatin1String(name));
+    }
+
+    // Hives and secrets of their own, in a folder of the sandbox.
+    reg::Registry registryIn(const QString& folder, const QString& secretsGroup) const {
+        reg::HiveFiles files = reg::HiveFiles::inFolder(home.file(folder));
+        files.secretsGroup = secretsGroup;
+        return reg::Registry(files);
     }
 };
 
@@ -286,8 +320,9 @@ TEST_F(RegistryKeyTest, MissingOrMalformedValueLeavesOnlyThatKeyUnavailable) {
 }
 
 TEST_F(RegistryKeyTest, EnsureCreatesTwoDistinctKeysOnceAndNeverReplacesThem) {
-    const QStringList created = EnsureCredentialKeys(registry, AplReg);
+    const QStringList created = EnsureCredentialKeys(registry, AplReg).created;
     EXPECT_EQ(created, QStringList({CredentialKeyEmailName, CredentialKeyDbName}));
+    EXPECT_FALSE(inHive(CredentialKeyEmailName) || inHive(CredentialKeyDbName));
 
     const auto email = stored(CredentialKeyEmailName);
     const auto db = stored(CredentialKeyDbName);
@@ -297,7 +332,7 @@ TEST_F(RegistryKeyTest, EnsureCreatesTwoDistinctKeysOnceAndNeverReplacesThem) {
     EXPECT_TRUE(upperHex.match(*db).hasMatch()) << db->size();
     EXPECT_NE(*email, *db);
 
-    EXPECT_TRUE(EnsureCredentialKeys(registry, AplReg).isEmpty());
+    EXPECT_TRUE(EnsureCredentialKeys(registry, AplReg).created.isEmpty());
     EXPECT_EQ(stored(CredentialKeyEmailName), email);
     EXPECT_EQ(stored(CredentialKeyDbName), db);
 
@@ -313,15 +348,273 @@ TEST_F(RegistryKeyTest, EnsureFillsOnlyMissingOrEmptyValues) {
     registry.setValues(reg::Hive::LocalMachine, AplReg,
                        {reg::Value::string(CredentialKeyEmailName, existing),
                         reg::Value::string(CredentialKeyDbName, QString())});
-    EXPECT_EQ(EnsureCredentialKeys(registry, AplReg), QStringList({CredentialKeyDbName}));
+    EXPECT_EQ(EnsureCredentialKeys(registry, AplReg).created, QStringList({CredentialKeyDbName}));
     EXPECT_EQ(stored(CredentialKeyEmailName), existing);
     EXPECT_EQ(stored(CredentialKeyDbName)->size(), 32);
 
     // A malformed key is the administrator's to fix, not ours to replace.
-    registry.setValue(reg::Hive::LocalMachine, AplReg,
-                      reg::Value::string(CredentialKeyEmailName, QStringLiteral("broken")));
-    EXPECT_TRUE(EnsureCredentialKeys(registry, AplReg).isEmpty());
+    registry.updateSecrets([](reg::Key& root) {
+        reg::Key* key = &root;
+        for (const QString& part : reg::splitKeyPath(AplReg)) key = key->child(part);
+        key->value(QLatin1String(CredentialKeyEmailName))->data =
+            reg::Value::string({}, QStringLiteral("broken")).data;
+        return true;
+    });
+    EXPECT_TRUE(EnsureCredentialKeys(registry, AplReg).created.isEmpty());
     EXPECT_EQ(stored(CredentialKeyEmailName), QStringLiteral("broken"));
+}
+
+// --- the keys out of the reach of other users ------------------------------------------
+
+const QString KeyAHex = QStringLiteral("00112233445566778899AABBCCDDEEFF");
+const QString KeyBHex = QStringLiteral("FFEEDDCCBBAA99887766554433221100");
+const QString KeyCHex = QStringLiteral("0123456789ABCDEF0123456789ABCDEF");
+
+std::optional<gid_t> groupNamed(const QString& name) {
+    const group* g = ::getgrnam(name.toLocal8Bit().constData());
+    return g ? std::optional<gid_t>(g->gr_gid) : std::nullopt;
+}
+
+// Whether this process may give one of its files to the group.
+bool mayGiveTo(gid_t gid) {
+    if (::geteuid() == 0 || ::getegid() == gid) return true;
+    gid_t groups[256];
+    const int count = ::getgroups(256, groups);
+    return std::find(groups, groups + std::max(count, 0), gid) != groups + std::max(count, 0);
+}
+
+// A group other than root's for root, else the process's own.
+QString someGroup() {
+    if (::geteuid() == 0 && groupNamed(QStringLiteral("nogroup"))) return QStringLiteral("nogroup");
+    const group* g = ::getgrgid(::getegid());
+    return g ? QString::fromLocal8Bit(g->gr_name) : QString();
+}
+
+TEST_F(RegistryKeyTest, KeysLiveInASecretsFileOnlyItsOwnerAndGroupMayRead) {
+    const struct {
+        const char* what;
+        QString group;
+    } cases[] = {
+        {"the group vantora, when it exists and may be given", QStringLiteral("vantora")},
+        {"a group that exists", someGroup()},
+        {"no such group", QStringLiteral("no-such-group-for-vantora-tests")},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        reg::Registry deployment = registryIn(QStringLiteral("case%1").arg(n++), c.group);
+        EXPECT_EQ(EnsureCredentialKeys(deployment, AplReg).created,
+                  QStringList({CredentialKeyEmailName, CredentialKeyDbName}));
+
+        const std::optional<gid_t> gid = groupNamed(c.group);
+        const bool grouped = gid && mayGiveTo(*gid);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(deployment.files().machineSecrets).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, grouped ? 0640u : 0600u);
+        EXPECT_EQ(st.st_uid, ::geteuid());
+        EXPECT_EQ(st.st_gid, grouped ? *gid : ::getegid());
+
+        // Nothing of the keys in the machine hive.
+        EXPECT_FALSE(test::readFile(deployment.files().localMachine).contains("CredentialKey"));
+        EXPECT_FALSE(hiveKey(deployment, QLatin1String(CredentialKeyDbName)));
+
+        LoadCredentialKeys(deployment, AplReg);
+        EXPECT_EQ(EncryptDbPassword(QStringLiteral("abcd")),
+                  passwd::EncryptText(*passwd::ParseKeyHex(*secretKey(
+                                          deployment, QLatin1String(CredentialKeyDbName))),
+                                      QStringLiteral("abcd")));
+    }
+}
+
+TEST_F(RegistryKeyTest, KeysAnOlderDeploymentLeftInTheMachineHiveAreMoved) {
+    using Values = QList<reg::Value>;
+    const auto keys = [](const QString& email, const QString& db) {
+        Values values;
+        if (!email.isNull()) values.append(reg::Value::string(CredentialKeyEmailName, email));
+        if (!db.isNull()) values.append(reg::Value::string(CredentialKeyDbName, db));
+        return values;
+    };
+    const QStringList both = {CredentialKeyEmailName, CredentialKeyDbName};
+    const struct {
+        const char* what;
+        Values hive, secrets;
+        QStringList created, moved, leftInHive;
+        QString email, db;  // the keys in the secrets file afterwards; empty: a new one
+    } cases[] = {
+        {"both keys in the hive",
+         keys(KeyAHex, KeyBHex.toLower()),
+         {},
+         {},
+         both,
+         {},
+         KeyAHex,
+         KeyBHex.toLower()},
+        {"one key in the hive, the other empty",
+         keys(KeyAHex, QStringLiteral("")),
+         {},
+         {CredentialKeyDbName},
+         {CredentialKeyEmailName},
+         {},
+         KeyAHex,
+         {}},
+        {"copies of the keys in the hive",
+         keys(KeyAHex.toLower(), KeyBHex),
+         keys(KeyAHex, KeyBHex),
+         {},
+         {},
+         {},
+         KeyAHex,
+         KeyBHex},
+        {"another key in the hive",
+         keys(KeyAHex, KeyCHex),
+         keys(KeyAHex, KeyBHex),
+         {},
+         {},
+         {CredentialKeyDbName},
+         KeyAHex,
+         KeyBHex},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        reg::Registry deployment = registryIn(QStringLiteral("case%1").arg(n++), QString());
+        deployment.setValues(reg::Hive::LocalMachine, AplReg,
+                             c.hive + Values{reg::Value::dword(QStringLiteral("DbLevel"), 3)});
+        if (!c.secrets.isEmpty()) {
+            deployment.updateSecrets([&](reg::Key& root) {
+                reg::Key* key = &root;
+                for (const QString& part : reg::splitKeyPath(AplReg)) {
+                    key->children.append(reg::Key{part, {}, {}});
+                    key = &key->children.last();
+                }
+                key->values = c.secrets;
+                return true;
+            });
+        }
+        // What an older deployment enciphered must stay readable.
+        LoadCredentialKeys(deployment, AplReg);
+        const QString enciphered = EncryptEmailPassword(QStringLiteral("hasło"));
+
+        const CredentialKeySetup setup = EnsureCredentialKeys(deployment, AplReg);
+        EXPECT_EQ(setup.created, c.created);
+        EXPECT_EQ(setup.moved, c.moved);
+        EXPECT_EQ(setup.leftInHive, c.leftInHive);
+        EXPECT_EQ(secretKey(deployment, QLatin1String(CredentialKeyEmailName)), c.email);
+        const auto db = secretKey(deployment, QLatin1String(CredentialKeyDbName));
+        ASSERT_TRUE(db);
+        if (c.db.isEmpty())
+            EXPECT_TRUE(passwd::ParseKeyHex(*db)) << db->toStdString();
+        else
+            EXPECT_EQ(*db, c.db);
+
+        EXPECT_FALSE(hiveKey(deployment, QLatin1String(CredentialKeyEmailName)));
+        EXPECT_EQ(hiveKey(deployment, QLatin1String(CredentialKeyDbName)),
+                  c.leftInHive.isEmpty() ? std::nullopt : std::optional<QString>(KeyCHex));
+        EXPECT_EQ(
+            deployment.value(reg::Hive::LocalMachine, AplReg, QStringLiteral("DbLevel"))->number(),
+            3u);
+
+        LoadCredentialKeys(deployment, AplReg);
+        EXPECT_EQ(DecryptEmailPassword(enciphered), QStringLiteral("hasło"));
+        EXPECT_TRUE(EnsureCredentialKeys(deployment, AplReg).created.isEmpty());
+    }
+}
+
+TEST_F(RegistryKeyTest, OnceThereIsASecretsFileTheHiveIsNoSourceOfKeys) {
+    registry.setValues(reg::Hive::LocalMachine, AplReg,
+                       {reg::Value::string(CredentialKeyEmailName, KeyAHex),
+                        reg::Value::string(CredentialKeyDbName, KeyAHex)});
+    registry.updateSecrets([](reg::Key& root) {
+        reg::Key* key = &root;
+        for (const QString& part : reg::splitKeyPath(AplReg)) {
+            key->children.append(reg::Key{part, {}, {}});
+            key = &key->children.last();
+        }
+        key->values = {reg::Value::string(CredentialKeyEmailName, KeyBHex)};
+        return true;
+    });
+    LoadCredentialKeys(registry, AplReg);
+    EXPECT_EQ(EncryptEmailPassword(QStringLiteral("abcd")),
+              QStringLiteral("0KM5ls/wKTWxo1uWrPBNNQ=="));
+    const std::string missing = messageOf([] { EncryptDbPassword(QStringLiteral("a")); });
+    EXPECT_NE(missing.find("CredentialKeyDb"), std::string::npos) << missing;
+    EXPECT_NE(missing.find(registry.files().machineSecrets.toStdString()), std::string::npos)
+        << missing;
+}
+
+// Runs `probe` in a child process as the user nobody and gives back its text.
+QString asNobody(const std::function<QString()>& probe) {
+    const struct ::passwd* nobody = ::getpwnam("nobody");
+    int fds[2];
+    if (!nobody || ::pipe(fds) != 0) return QStringLiteral("(no child)");
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        QByteArray text = "(cannot become nobody)";
+        if (::setgroups(0, nullptr) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0)
+            text = probe().toUtf8();
+        const ssize_t written = ::write(fds[1], text.constData(), size_t(text.size()));
+        ::_exit(written == text.size() ? 0 : 1);
+    }
+    ::close(fds[1]);
+    QByteArray text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return QString::fromUtf8(text);
+}
+
+TEST_F(RegistryKeyTest, AnotherUserReadsTheKeysOnlyThroughTheGroup) {
+    const struct ::passwd* nobody = ::getpwnam("nobody");
+    if (::geteuid() != 0 || !nobody)
+        GTEST_SKIP() << "runs a probe as the user nobody, which needs root";
+    const group* nobodys = ::getgrgid(nobody->pw_gid);
+    ASSERT_TRUE(nobodys);
+    // nobody must reach the folders of the sandbox.
+    ASSERT_EQ(::chmod(QFile::encodeName(home.path()).constData(), 0711), 0);
+
+    const QString dash = QStringLiteral(" \u2014 ");
+    const struct {
+        const char* what;
+        QString group;
+        QString said;  // by the probe: "read", or the message that the keys cannot be read
+    } cases[] = {
+        {"nobody's own group", QString::fromLocal8Bit(nobodys->gr_name), QStringLiteral("read")},
+        {"another group", QStringLiteral("daemon"),
+         dash + QStringLiteral("only the user root and members of the group daemon may (a new "
+                               "member of the group must log in again)")},
+        {"no such group", QStringLiteral("no-such-group-for-vantora-tests"),
+         dash + QStringLiteral("only the user root may")},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!groupNamed(c.group) && c.group == QLatin1String("daemon")) {
+            std::cout << "no group daemon: case skipped\n";
+            continue;
+        }
+        const reg::Registry deployment = registryIn(QStringLiteral("case%1").arg(n++), c.group);
+        EnsureCredentialKeys(const_cast<reg::Registry&>(deployment), AplReg);
+        const QString said = asNobody([&] {
+            try {
+                LoadCredentialKeys(deployment, AplReg);
+                EncryptDbPassword(QStringLiteral("a"));
+                return QStringLiteral("read");
+            } catch (const std::exception& e) {
+                return QString::fromUtf8(e.what());
+            }
+        });
+        const QString expected = c.said == QLatin1String("read")
+                                     ? c.said
+                                     : QStringLiteral("cannot read the deployment's keys in ") +
+                                           deployment.files().machineSecrets +
+                                           QStringLiteral(": permission denied") + c.said;
+        EXPECT_EQ(said.toStdString(), expected.toStdString());
+    }
 }
 
 // --- hashes and logins ----------------------------------------------------------------
@@ -403,6 +696,38 @@ TEST_F(CipherTest, CliCipherRoundTripsWithTheInstalledKeys) {
     const CliRun bad = runWith(cli::runCipher, {QStringLiteral("decrypt-db")}, "abc!\n");
     EXPECT_EQ(bad.code, 1);
     EXPECT_EQ(bad.err.trimmed(), QStringLiteral("Invalid Base64 Character"));
+}
+
+TEST_F(RegistryKeyTest, DeployInitReportsWhatItDidWithTheKeys) {
+    QStringList none;
+    auto apl = cli::initializedSettings(none);
+    apl->Registry().setValues(reg::Hive::LocalMachine, apl->AplReg(),
+                              {reg::Value::string(CredentialKeyEmailName, KeyAHex),
+                               reg::Value::string(CredentialKeyDbName, KeyBHex)});
+    const QString secrets = apl->Registry().files().machineSecrets;
+    const QString hive = apl->Registry().files().localMachine;
+
+    const CliRun moved = runWith(cli::runDeployInit, {}, {});
+    EXPECT_EQ(moved.code, 0);
+    EXPECT_EQ(moved.out, QStringLiteral("moved CredentialKeyEmail from %1, which every local user "
+                                        "can read, to %2\n"
+                                        "moved CredentialKeyDb from %1, which every local user "
+                                        "can read, to %2\n")
+                             .arg(hive, secrets));
+    EXPECT_TRUE(moved.err.isEmpty()) << moved.err.toStdString();
+
+    apl->Registry().setValue(reg::Hive::LocalMachine, apl->AplReg(),
+                             reg::Value::string(CredentialKeyDbName, KeyCHex));
+    const CliRun left = runWith(cli::runDeployInit, {}, {});
+    EXPECT_EQ(left.code, 0);
+    EXPECT_EQ(left.out, QStringLiteral("credential keys present in HKEY_LOCAL_MACHINE%1 of %2\n")
+                            .arg(apl->AplReg(), secrets));
+    EXPECT_TRUE(
+        left.err.startsWith(QStringLiteral("warning: %1 still holds a CredentialKeyDb").arg(hive)))
+        << left.err.toStdString();
+    EXPECT_TRUE(left.err.contains(
+        QStringLiteral("vantora-cli reg delete 'HKLM%1' CredentialKeyDb").arg(apl->AplReg())))
+        << left.err.toStdString();
 }
 
 }  // namespace

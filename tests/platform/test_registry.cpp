@@ -7,6 +7,10 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <functional>
+#include <iostream>
+
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -330,6 +334,231 @@ TEST_F(RegistryTest, PrivateHivesAreForTheirOwnerOnly) {
     ::chmod(QFile::encodeName(nested.fileOf(Hive::CurrentUser)).constData(), 0640);
     nested.setValue(Hive::CurrentUser, "S", Value::string("Other", "x"));
     EXPECT_EQ(modeOf(nested.fileOf(Hive::CurrentUser)), 0640u);
+}
+
+bool isRegularFile(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void makeFolder(const QString& path, mode_t mode) {
+    ASSERT_TRUE(QDir().mkpath(path));
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+}
+
+// The temporary name the writer tries first, then fresh ones.
+int temporaryNamesAsked = 0;
+QString plantedNameFirst() {
+    return temporaryNamesAsked++ == 0 ? QStringLiteral("planted") : QStringLiteral("fresh");
+}
+
+TEST_F(RegistryTest, PlantedLinksAreNeverFollowed) {
+    const QString victim = home.file("victim");
+    const QString hive = userFile();
+    const struct {
+        const char* what;
+        QString link;
+        bool writes;  // false: the write is refused
+    } cases[] = {
+        {"at the temporary name", hive + ".tmp-planted", true},
+        {"at the temporary name of earlier versions", hive + ".tmp-" + QString::number(::getpid()),
+         true},
+        {"at the lock file", hive + ".lock", false},
+    };
+    setTemporaryNameSource(plantedNameFirst);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(victim, "precious\n");
+        QFile::remove(c.link);
+        ASSERT_TRUE(QFile::link(victim, c.link));
+        temporaryNamesAsked = 0;
+        try {
+            reg.setValue(Hive::CurrentUser, "S", Value::string("n", c.what));
+            EXPECT_TRUE(c.writes) << "no error";
+        } catch (const RegistryError& e) {
+            EXPECT_FALSE(c.writes) << e.what();
+            EXPECT_NE(std::string(e.what()).find("symbolic link"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(readFile(victim), "precious\n");
+        if (c.writes) {
+            EXPECT_TRUE(isRegularFile(hive));
+            EXPECT_EQ(reg.value(Hive::CurrentUser, "S", "n")->text(), c.what);
+        }
+        QFile::remove(c.link);
+    }
+    setTemporaryNameSource(nullptr);
+    EXPECT_EQ(QDir(home.registryDir()).entryList({"*.tmp-*"}, QDir::Files | QDir::System),
+              QStringList());
+}
+
+TEST_F(RegistryTest, FoldersOtherUsersMayChangeAreRefused) {
+    const struct passwd* nobody = ::getpwnam("nobody");
+    const struct {
+        mode_t mode;
+        bool ownedByNobody;
+        const char* refusal;  // nullptr: accepted
+    } cases[] = {
+        {0700, false, nullptr},
+        {0755, false, nullptr},
+        {01777, false, nullptr},  // others may add files but not touch ours
+        {0775, false, "other users may write to that folder (mode 0775)"},
+        {0757, false, "other users may write to that folder (mode 0757)"},
+        {0730, false, "other users may write to that folder (mode 0730)"},
+        {0755, true, "belongs to the user nobody"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString folder = home.file(QString("f%1").arg(n++));
+        SCOPED_TRACE(folder.toStdString());
+        makeFolder(folder, c.mode);
+        if (c.ownedByNobody) {
+            if (::geteuid() != 0 || !nobody) {
+                std::cout << "only root can give a folder to nobody: case skipped\n";
+                continue;
+            }
+            ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), nobody->pw_uid, -1), 0);
+        }
+        Registry inFolder(HiveFiles::inFolder(folder));
+        try {
+            inFolder.setValue(Hive::LocalMachine, "S", Value::dword("n", 1));
+            EXPECT_EQ(c.refusal, nullptr) << "no error";
+            EXPECT_TRUE(isRegularFile(inFolder.fileOf(Hive::LocalMachine)));
+        } catch (const RegistryError& e) {
+            ASSERT_NE(c.refusal, nullptr) << e.what();
+            const std::string message = e.what();
+            EXPECT_NE(message.find(c.refusal), std::string::npos) << message;
+            EXPECT_NE(message.find(folder.toStdString()), std::string::npos) << message;
+            EXPECT_EQ(
+                QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+                QStringList());
+        }
+    }
+}
+
+// Restores the umask that a test changed.
+class UmaskGuard {
+public:
+    explicit UmaskGuard(mode_t mask) : saved_(::umask(mask)) {}
+    ~UmaskGuard() { ::umask(saved_); }
+
+private:
+    mode_t saved_;
+};
+
+TEST_F(RegistryTest, ModesOfNewFilesDoNotDependOnTheUmask) {
+    for (const mode_t mask : {mode_t(0), mode_t(077)}) {
+        SCOPED_TRACE(mask);
+        const QString base = home.file(QString("umask%1").arg(mask, 0, 8));
+        HiveFiles files;
+        files.localMachine = base + "/etc/vantora/HKEY_LOCAL_MACHINE.reg";
+        files.machineSecrets = base + "/etc/vantora/secrets.reg";
+        files.secretsGroup = "no-such-group-for-vantora-tests";
+        files.currentUser = base + "/config/vantora/HKEY_CURRENT_USER.reg";
+        files.classesRoot = base + "/config/vantora/HKEY_CLASSES_ROOT.reg";
+        Registry fresh(files);
+        {
+            UmaskGuard guard(mask);
+            fresh.setValue(Hive::LocalMachine, "S", Value::dword("n", 1));
+            fresh.setValue(Hive::CurrentUser, "S", Value::dword("n", 1));
+            fresh.setValue(Hive::ClassesRoot, "S", Value::dword("n", 1));
+            fresh.updateSecrets([](Key& root) {
+                root.children.append(Key{"S", {Value::dword("n", 1)}, {}});
+                return true;
+            });
+        }
+        const struct {
+            QString path;
+            mode_t mode;
+        } expected[] = {
+            {base + "/etc/vantora", 0755},
+            {files.localMachine, 0644},
+            {files.localMachine + ".lock", 0600},
+            {files.machineSecrets, 0600},  // no such group: its owner's alone
+            {files.machineSecrets + ".lock", 0600},
+            {base + "/config/vantora", 0700},
+            {files.currentUser, 0600},
+            {files.currentUser + ".lock", 0600},
+            {files.classesRoot, 0600},
+        };
+        for (const auto& e : expected) EXPECT_EQ(modeOf(e.path), e.mode) << e.path.toStdString();
+    }
+
+    // A world-writable hive left by an earlier version loses that on its next rewrite.
+    reg.setValue(Hive::LocalMachine, "S", Value::dword("n", 1));
+    ::chmod(QFile::encodeName(reg.fileOf(Hive::LocalMachine)).constData(), 0666);
+    reg.setValue(Hive::LocalMachine, "S", Value::dword("n", 2));
+    EXPECT_EQ(modeOf(reg.fileOf(Hive::LocalMachine)), 0664u);
+}
+
+TEST_F(RegistryTest, KeysAndNamesBeyondTheWindowsLimitsAreRefused) {
+    const auto path = [](int levels) {
+        QStringList names;
+        for (int i = 0; i < levels; ++i) names.append("k");
+        return names.join('\\');
+    };
+    const QString longName(MaxNameLength + 1, 'n');
+    const QString importFile = home.file("deep.reg");
+    const struct {
+        const char* what;
+        std::function<void()> action;
+        const char* refusal;  // nullptr: accepted
+    } cases[] = {
+        {"a key of 16,000 levels",
+         [&] { reg.setValue(Hive::CurrentUser, path(16000), Value::dword("n", 1)); },
+         "key path of 16000 levels is deeper than the limit of 512"},
+        {"a key of 513 levels", [&] { reg.createKey(Hive::CurrentUser, path(513)); },
+         "key path of 513 levels"},
+        {"a key name of 256 characters",
+         [&] { reg.createKey(Hive::CurrentUser, "S\\" + longName); },
+         "key name of 256 characters is longer than the limit of 255"},
+        {"a value name of 256 characters",
+         [&] { reg.setValue(Hive::CurrentUser, "S", Value::dword(longName, 1)); },
+         "value name of 256 characters is longer than the limit of 255"},
+        {"an import of a key of 16,000 levels",
+         [&] {
+             writeFile(importFile, kHeader + "[HKCU\\" + path(16000).toUtf8() + "]\r\n");
+             reg.importFile(importFile);
+         },
+         ":3: key path of 16000 levels"},
+        {"an import of a long value name",
+         [&] {
+             writeFile(importFile,
+                       kHeader + "[HKCU\\S]\r\n\"" + longName.toUtf8() + "\"=dword:1\r\n");
+             reg.importFile(importFile);
+         },
+         ":4: value name of 256 characters"},
+        {"a change that builds a key too deep",
+         [&] {
+             reg.update(Hive::CurrentUser, [&](Key& root) {
+                 Key* key = &root;
+                 for (int i = 0; i < 16000; ++i) {
+                     key->children.append(Key{"k", {}, {}});
+                     key = &key->children.last();
+                 }
+                 return true;
+             });
+         },
+         "key path of 513 levels"},
+        {"a key of 512 levels with names of 255 characters",
+         [&] {
+             reg.setValue(Hive::CurrentUser, path(512), Value::dword(QString(255, 'v'), 1));
+             reg.createKey(Hive::CurrentUser, QString(255, 'K'));
+         },
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.action();
+            EXPECT_EQ(c.refusal, nullptr) << "no error";
+        } catch (const RegistryError& e) {
+            ASSERT_NE(c.refusal, nullptr) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();
+            EXPECT_FALSE(QFile::exists(userFile()));
+        }
+    }
+    EXPECT_TRUE(reg.keyExists(Hive::CurrentUser, path(512)));
+    EXPECT_EQ(reg.value(Hive::CurrentUser, path(512), QString(255, 'v'))->number(), 1u);
 }
 
 TEST_F(RegistryTest, NothingIsWrittenWithoutAChange) {

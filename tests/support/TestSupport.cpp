@@ -15,6 +15,11 @@ bool inCi() {
 
 SandboxHome::SandboxHome() {
     QDir(dir_.path()).mkpath("registry");
+    // The registry refuses a folder that others may write to, as a umask of
+    // 002 would make it.
+    QFile::setPermissions(registryDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                             QFile::ReadGroup | QFile::ExeGroup |
+                                             QFile::ReadOther | QFile::ExeOther);
     setEnv("VANTORA_REGISTRY_DIR", registryDir().toLocal8Bit());
     setEnv("HOME", dir_.path().toLocal8Bit());
     setEnv("XDG_CONFIG_HOME", (dir_.path() + "/.config").toLocal8Bit());
