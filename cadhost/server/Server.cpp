@@ -6,11 +6,17 @@
 #include <QCborArray>
 #include <QCborMap>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 
 namespace vantora::automation {
+
+struct AutomationServer::Request {
+    QCborValue message;
+    QString malformed;  // why the frame could not be read; answered as an error
+};
 
 struct AutomationServer::Client {
     QLocalSocket* socket = nullptr;
@@ -19,9 +25,10 @@ struct AutomationServer::Client {
     qint64 nextId = 1;
     // Requests waiting for the user's input, oldest first; later requests of
     // the same client wait behind them.
-    QList<QCborValue> parked;
+    QList<Request> parked;
     // Snapshot shapes this client has been sent: class name and keys.
     QList<QPair<QString, QStringList>> shapes;
+    bool dropped = false;  // closing after a message that cannot be followed
 };
 
 AutomationServer::AutomationServer(ObjectPtr root, QObject* parent)
@@ -105,13 +112,47 @@ void AutomationServer::onDisconnected(Client* client) {
 }
 
 void AutomationServer::onReadyRead(Client* client) {
+    if (client->dropped) {
+        client->socket->readAll();
+        return;
+    }
     client->buffer += client->socket->readAll();
-    while (std::optional<QCborValue> request = wire::Unframe(client->buffer)) {
-        if (!client->parked.isEmpty() || !process(client, *request)) client->parked << *request;
+    for (;;) {
+        QByteArray body;
+        quint64 announced = 0;
+        const wire::FrameState state = wire::TakeFrame(client->buffer, &body, &announced);
+        if (state == wire::FrameState::Incomplete) break;
+        if (state == wire::FrameState::TooLarge) {
+            // Nothing after a length that is not read can be understood.
+            const Request refused{
+                {},
+                QStringLiteral("Malformed request: %1 bytes announced, more than the %2 allowed")
+                    .arg(announced)
+                    .arg(wire::kMaxFrameSize)};
+            process(client, refused);
+            drop(client);
+            return;
+        }
+        Request request;
+        if (std::optional<QCborValue> message = wire::ParseMessage(body, &request.malformed))
+            request.message = std::move(*message);
+        else
+            request.malformed = QStringLiteral("Malformed request: %1").arg(request.malformed);
+        if (!client->parked.isEmpty() || !process(client, request)) client->parked << request;
         // The client may have gone while its request ran.
         if (!clients_.contains(client)) return;
     }
     retryParked();
+}
+
+void AutomationServer::drop(Client* client) {
+    client->dropped = true;
+    client->buffer.clear();
+    client->socket->disconnectFromServer();
+    // A socket with nothing left to write is gone at once; else it goes
+    // after the error reply was written.
+    if (clients_.contains(client) && client->socket->state() == QLocalSocket::UnconnectedState)
+        onDisconnected(client);
 }
 
 void AutomationServer::retryParked() {
@@ -123,7 +164,8 @@ void AutomationServer::retryParked() {
         moved = false;
         const QList<Client*> clients = clients_;
         for (Client* c : clients) {
-            while (clients_.contains(c) && !c->parked.isEmpty() && process(c, c->parked.first())) {
+            while (clients_.contains(c) && !c->dropped && !c->parked.isEmpty() &&
+                   process(c, c->parked.first())) {
                 c->parked.removeFirst();
                 moved = true;
             }
@@ -132,12 +174,14 @@ void AutomationServer::retryParked() {
     retrying_ = false;
 }
 
-bool AutomationServer::process(Client* client, const QCborValue& request) {
-    const QCborMap message = request.toMap();
+bool AutomationServer::process(Client* client, const Request& request) {
+    const QCborMap message = request.message.toMap();
     for (const QCborValue& id : message.value(QLatin1String("free")).toArray())
-        if (id.toInteger() != 0) client->objects.remove(id.toInteger());
-    const QString op = message.value(QLatin1String("op")).toString();
-    if (op.isEmpty() || op == QLatin1String("free")) return true;
+        if (id.isInteger() && id.toInteger() != 0) client->objects.remove(id.toInteger());
+    const QCborValue opValue = message.value(QLatin1String("op"));
+    const QString op = opValue.toString();
+    // Releases alone get no reply; everything else does, an error at least.
+    if (request.malformed.isEmpty() && op == QLatin1String("free")) return true;
 
     wire::ObjectWriter writeObject;
     writeObject = [&](wire::CborOut& w, const ObjectPtr& object) {
@@ -184,13 +228,20 @@ bool AutomationServer::process(Client* client, const QCborValue& request) {
     frame.reserve(1 << 16);
     wire::CborOut w(frame);
     try {
-        const ObjectPtr target =
-            client->objects.value(message.value(QLatin1String("id")).toInteger());
+        if (!request.malformed.isEmpty()) throw AutomationError(request.malformed);
+        const QCborValue id = message.value(QLatin1String("id"));
+        const QCborValue nameValue = message.value(QLatin1String("name"));
+        const QCborValue argsValue = message.value(QLatin1String("args"));
+        if (!request.message.isMap() || !opValue.isString() || !id.isInteger() || !nameValue.isString() ||
+            !(argsValue.isUndefined() || argsValue.isArray()))
+            throw AutomationError(QStringLiteral("Malformed request: an op, id and name are needed"));
+        if (op != QLatin1String("get") && op != QLatin1String("put") && op != QLatin1String("call"))
+            throw AutomationError(QStringLiteral("Unknown request %1").arg(op));
+        const ObjectPtr target = client->objects.value(id.toInteger());
         if (!target) throw AutomationError(QStringLiteral("Object was released"));
-        const QString name = message.value(QLatin1String("name")).toString();
+        const QString name = nameValue.toString();
         QVariantList args;
-        for (const QCborValue& a : message.value(QLatin1String("args")).toArray())
-            args << wire::Decode(a, decoder);
+        for (const QCborValue& a : argsValue.toArray()) args << wire::Decode(a, decoder);
         if (op == QLatin1String("get")) {
             const QVariant result = target->Get(name);
             w.array(2);
@@ -215,9 +266,11 @@ bool AutomationServer::process(Client* client, const QCborValue& request) {
                 wire::Write(w, moreArgs, writeObject);
                 wire::Write(w, moreResult, writeObject);
             }
-        } else {
-            throw AutomationError(QStringLiteral("Unknown request %1").arg(op));
         }
+        if (quint64(frame.size() - 4) > wire::kMaxFrameSize)
+            throw AutomationError(QStringLiteral("The reply of %1 bytes is longer than the %2 bytes allowed")
+                                      .arg(frame.size() - 4)
+                                      .arg(wire::kMaxFrameSize));
     } catch (const InputPending&) {
         client->shapes.resize(shapesBefore);
         return false;

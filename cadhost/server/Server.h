@@ -43,11 +43,14 @@ signals:
 
 private:
     struct Client;
+    struct Request;
     void onConnection();
     void onReadyRead(Client* client);
     void onDisconnected(Client* client);
     // False when the request has to wait for the user's input.
-    bool process(Client* client, const QCborValue& request);
+    bool process(Client* client, const Request& request);
+    // Ends a connection whose stream cannot be followed any more.
+    void drop(Client* client);
     void retryParked();
 
     ObjectPtr root_;

@@ -238,13 +238,24 @@ qint64 RemoteSession::Send(QCborMap message) {
 
 QByteArray RemoteSession::readFrame() {
     for (;;) {
-        if (buffer_.size() >= 4) {
-            const quint32 size = qFromBigEndian<quint32>(buffer_.constData());
-            if (quint64(buffer_.size()) >= 4 + quint64(size)) {
-                QByteArray frame = buffer_.mid(4, size);
-                buffer_.remove(0, 4 + size);
+        QByteArray frame;
+        quint64 announced = 0;
+        switch (wire::TakeFrame(buffer_, &frame, &announced)) {
+            case wire::FrameState::Complete:
                 return frame;
-            }
+            case wire::FrameState::TooLarge:
+                // The stream cannot be followed past a length not read.
+                lost_ = true;
+                socket_->abort();
+                buffer_.clear();
+                throw AutomationError(
+                    QStringLiteral("the CAD host running as %1 sent a reply of %2 bytes, more than the %3 "
+                                   "allowed; the connection is closed")
+                        .arg(label_)
+                        .arg(announced)
+                        .arg(wire::kMaxFrameSize));
+            case wire::FrameState::Incomplete:
+                break;
         }
         // Bytes may already wait in the socket (waiting for a write reads too);
         // only an empty socket is waited on, with no time limit: the host may
@@ -282,38 +293,27 @@ QVariantList RemoteSession::Await(qint64 ticket) {
 
 QVariantList RemoteSession::decode(const QByteArray& frame) {
     const auto self = sharedFromThis();
+    const wire::ShapeDefiner define = [this](qint64 index, const QString& className,
+                                             const QStringList& keys) {
+        auto shape = QSharedPointer<RemoteShape>::create();
+        shape->className = className;
+        for (const QString& key : keys) shape->keys << key.toLower();
+        if (index == shapes_.size())
+            shapes_.append(shape);
+        else
+            shapes_[index] = shape;
+    };
     wire::ObjectReader readObject;
     readObject = [&](wire::CborIn& in, quint64 tag, quint64 items) -> QVariant {
-        if (items < 2) throw AutomationError(QStringLiteral("Malformed reply from %1").arg(label_));
-        const qint64 id = wire::Read(in, readObject).toLongLong();
-        const qint64 shapeIndex = wire::Read(in, readObject).toLongLong();
-        items -= 2;
-        if (tag == wire::kShapedObjectTag) {
-            auto shape = QSharedPointer<RemoteShape>::create();
-            shape->className = wire::ReadText(in);
-            for (const QVariant& key : wire::Read(in, readObject).toList())
-                shape->keys << key.toString().toLower();
-            items -= 2;
-            if (shapes_.size() <= shapeIndex) shapes_.resize(shapeIndex + 1);
-            shapes_[shapeIndex] = shape;
-        }
-        const QSharedPointer<const RemoteShape> shape = shapes_.value(shapeIndex);
-        if (!shape) throw AutomationError(QStringLiteral("Malformed reply from %1").arg(label_));
-        QVariantList values;
-        values.reserve(qsizetype(items));
-        for (quint64 i = 0; i < items; ++i) values << wire::Read(in, readObject);
-        return FromObject(ObjectPtr(new RemoteObject(self, id, shape, std::move(values))));
+        wire::ObjectParts parts = wire::ReadObjectParts(in, tag, items, shapes_.size(), define, readObject);
+        return FromObject(ObjectPtr(
+            new RemoteObject(self, parts.id, shapes_.at(parts.shape), std::move(parts.values))));
     };
-
-    wire::CborIn in(frame.constData(), frame.size());
-    const wire::CborIn::Head top = in.head();
-    if (top.major != 4 || top.n < 1)
-        throw AutomationError(QStringLiteral("Malformed reply from %1").arg(label_));
-    const QString kind = wire::ReadText(in);
-    if (kind == QLatin1String("e")) throw AutomationError(wire::ReadText(in));
-    QVariantList reply;
-    for (quint64 i = 1; i < top.n; ++i) reply << wire::Read(in, readObject);
-    return reply;
+    try {
+        return wire::ReadReply(frame, readObject);
+    } catch (const wire::MalformedMessage& e) {
+        throw AutomationError(QStringLiteral("Malformed reply from %1: %2").arg(label_, e.message()));
+    }
 }
 
 QCborValue RemoteSession::EncodeValue(const QVariant& value) {

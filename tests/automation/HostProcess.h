@@ -24,6 +24,7 @@ public:
     void Kill();
     QString progId() const { return progId_; }
     QString rotDir() const { return rot_.path(); }
+    QString socketPath() const { return rot_.path() + "/" + progId_; }
 
 private:
     QTemporaryDir rot_;
