@@ -95,6 +95,13 @@ bool ParseArguments(const QStringList& arguments, Options* options, QString* err
         *error = QStringLiteral("the ProgID is empty");
         return false;
     }
+    // The ProgID names the host's socket and registry keys: a plain dotted
+    // name only, never a path.
+    QString why;
+    if (!automation::IsValidProgId(o.progId, &why)) {
+        *error = QStringLiteral("%1 is not a valid ProgID: %2").arg(o.progId, why);
+        return false;
+    }
     *options = o;
     return true;
 }

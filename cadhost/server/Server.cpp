@@ -11,6 +11,8 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include <unistd.h>
+
 namespace vantora::automation {
 
 struct AutomationServer::Request {
@@ -62,13 +64,12 @@ bool AutomationServer::Listen(const QString& socketPath, QString* error) {
 }
 
 bool AutomationServer::Register(const QString& progId, QString* error) {
-    const QString dir = RotDirectory();
-    if (!QDir().mkpath(dir)) {
-        if (error) *error = QStringLiteral("cannot create %1").arg(dir);
+    QString why;
+    if (!IsValidProgId(progId, &why)) {
+        if (error) *error = QStringLiteral("%1 is not a ProgID: %2").arg(progId, why);
         return false;
     }
-    QFile::setPermissions(dir,
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (!CheckRotDirectory(true, error)) return false;
     return Listen(RotSocketPath(progId), error);
 }
 
@@ -89,6 +90,15 @@ void AutomationServer::Close() {
 
 void AutomationServer::onConnection() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        // The folder keeps other users out; should one reach the socket all
+        // the same, it gets nothing.
+        const qint64 peer = PeerUserId(socket->socketDescriptor());
+        if (peer != qint64(::geteuid())) {
+            qWarning("cadhost: closed a connection from another user (uid %lld)", peer);
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         auto* client = new Client;
         client->socket = socket;
         client->objects.insert(0, root_);

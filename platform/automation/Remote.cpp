@@ -3,6 +3,8 @@
 #include "Rot.h"
 #include "Wire.h"
 
+#include "platform/system/PrivateFolder.h"
+
 #include <QCborArray>
 #include <QCborMap>
 #include <QDir>
@@ -10,6 +12,7 @@
 #include <QLocalSocket>
 #include <QtEndian>
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace vantora::automation {
@@ -203,6 +206,17 @@ void RemoteSession::Connect() {
     socket_->connectToServer(socketPath_);
     if (!socket_->waitForConnected(5000))
         throw AutomationError(QStringLiteral("no running object for ProgID %1").arg(label_));
+    // Whoever listens there gets the drawings' data and answers for the CAD
+    // program: only a host of this user will do.
+    const qint64 peer = PeerUserId(socket_->socketDescriptor());
+    if (peer != qint64(::geteuid())) {
+        socket_->abort();
+        lost_ = true;
+        throw AutomationError(
+            QStringLiteral("refusing the CAD host at %1: it is run by another user (uid %2)")
+                .arg(socketPath_)
+                .arg(peer));
+    }
 }
 
 ObjectPtr RemoteSession::Root() {
@@ -336,16 +350,70 @@ QString RotDirectory() {
     return QStringLiteral("/tmp/vantora-rot-%1").arg(getuid());
 }
 
+bool CheckRotDirectory(bool create, QString* error) {
+    const QString dir = RotDirectory();
+    if (create) return sys::EnsurePrivateFolder(dir, error);
+    const QString problem = sys::PrivateFolderProblem(dir);
+    if (problem.isEmpty()) return true;
+    if (error) *error = QStringLiteral("refusing to use the folder %1: %2").arg(dir, problem);
+    return false;
+}
+
 QString RotSocketPath(const QString& progId) {
     return RotDirectory() + QLatin1Char('/') + progId;
 }
 
 QStringList RegisteredProgIds() {
-    return QDir(RotDirectory())
-        .entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    QString error;
+    if (!CheckRotDirectory(false, &error)) {
+        if (QFileInfo::exists(RotDirectory()) || QFileInfo(RotDirectory()).isSymLink())
+            qWarning("%s", qPrintable(error));
+        return {};
+    }
+    QStringList ids = QDir(RotDirectory())
+                          .entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    ids.removeIf([](const QString& id) { return !IsValidProgId(id); });
+    return ids;
+}
+
+bool IsValidProgId(const QString& progId, QString* why) {
+    const auto fail = [&](const QString& reason) {
+        if (why) *why = reason;
+        return false;
+    };
+    if (progId.isEmpty()) return fail(QStringLiteral("it is empty"));
+    if (progId.size() > 39) return fail(QStringLiteral("it is longer than 39 characters"));
+    for (const QChar c : progId) {
+        const char16_t u = c.unicode();
+        const bool ok = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
+                        u == u'.' || u == u'+';
+        if (!ok) return fail(QStringLiteral("it holds the character U+%1").arg(int(u), 4, 16, QLatin1Char('0')));
+    }
+    const char16_t first = progId.front().unicode();
+    if (!((first >= u'a' && first <= u'z') || (first >= u'A' && first <= u'Z')))
+        return fail(QStringLiteral("it does not start with a letter"));
+    if (progId.endsWith(QLatin1Char('.')) || progId.contains(QLatin1String("..")))
+        return fail(QStringLiteral("it has an empty part"));
+    return true;
+}
+
+qint64 PeerUserId(qintptr socketDescriptor) {
+    struct ucred credentials {};
+    socklen_t length = sizeof credentials;
+    if (socketDescriptor < 0 ||
+        ::getsockopt(int(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
+        length != sizeof credentials)
+        return -1;
+    return qint64(credentials.uid);
 }
 
 ObjectPtr Attach(const QString& progId) {
+    QString why;
+    if (!IsValidProgId(progId, &why))
+        throw AutomationError(QStringLiteral("%1 is not a ProgID: %2").arg(progId, why));
+    if (!QFileInfo::exists(RotDirectory()) && !QFileInfo(RotDirectory()).isSymLink())
+        throw AutomationError(QStringLiteral("no running object for ProgID %1").arg(progId));
+    if (!CheckRotDirectory(false, &why)) throw AutomationError(why);
     return AttachSocket(RotSocketPath(progId), progId);
 }
 

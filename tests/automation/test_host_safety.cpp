@@ -299,4 +299,205 @@ TEST(HostSafetyClient, DamagedRepliesAreErrorsNotCrashes) {
     }
 }
 
+// ---------------------------------------------------------------------------
+// The running-object folder and other users
+
+struct RotOverride {
+    explicit RotOverride(const QString& dir)
+        : saved(qgetenv("VANTORA_ROT_DIR")), had(qEnvironmentVariableIsSet("VANTORA_ROT_DIR")) {
+        qputenv("VANTORA_ROT_DIR", QFile::encodeName(dir));
+    }
+    ~RotOverride() {
+        if (had)
+            qputenv("VANTORA_ROT_DIR", saved);
+        else
+            qunsetenv("VANTORA_ROT_DIR");
+    }
+    QByteArray saved;
+    bool had;
+};
+
+mode_t ModeOf(const QString& path) {
+    struct stat st {};
+    ::lstat(QFile::encodeName(path).constData(), &st);
+    return st.st_mode & 07777;
+}
+
+// The folder is refused by the client, by a host's registration and by
+// cadhost itself, each naming it, and is left as it was.
+void ExpectRefused(const QString& dir, const char* reason) {
+    SCOPED_TRACE(dir.toStdString());
+    const RotOverride rot(dir);
+    const mode_t before = ModeOf(dir);
+    QString error;
+    EXPECT_FALSE(CheckRotDirectory(true, &error));
+    EXPECT_TRUE(error.contains(dir) && error.contains(reason)) << error.toStdString();
+    const QString attach = ErrorOf([] { Attach(kBricsCad); });
+    EXPECT_TRUE(attach.contains(dir) && attach.contains(reason)) << attach.toStdString();
+    EXPECT_TRUE(RegisteredProgIds().isEmpty());
+    QString output;
+    EXPECT_NE(test::RunCadHost({"--headless", "--progid", kBricsCad}, &output), 0);
+    EXPECT_TRUE(output.contains(dir) && output.contains(reason)) << output.toStdString();
+    EXPECT_EQ(ModeOf(dir), before);
+    EXPECT_FALSE(QFileInfo::exists(dir + "/" + kBricsCad));
+}
+
+TEST(HostSafetyFolder, OnlyTheUsersOwnPrivateFolderIsUsed) {
+    QTemporaryDir base;
+    // Open to everyone, sticky or not.
+    const QString open = base.path() + "/open";
+    QDir().mkdir(open);
+    ::chmod(QFile::encodeName(open).constData(), 0777);
+    ExpectRefused(open, "0777");
+    const QString sticky = base.path() + "/sticky";
+    QDir().mkdir(sticky);
+    ::chmod(QFile::encodeName(sticky).constData(), 01777);
+    ExpectRefused(sticky, "1777");
+    EXPECT_EQ(ModeOf(sticky), mode_t(01777));
+    // A link, even to a proper folder.
+    const QString target = base.path() + "/target";
+    QDir().mkdir(target);
+    ::chmod(QFile::encodeName(target).constData(), 0700);
+    const QString link = base.path() + "/link";
+    ASSERT_TRUE(QFile::link(target, link));
+    ExpectRefused(link, "symbolic link");
+    // Not a folder at all.
+    const QString file = base.path() + "/file";
+    test::writeFile(file, "x");
+    ExpectRefused(file, "not a folder");
+
+    // A missing folder is made, mode 0700, and used.
+    const QString fresh = base.path() + "/new/rot";
+    {
+        const RotOverride rot(fresh);
+        QString error;
+        EXPECT_TRUE(CheckRotDirectory(true, &error)) << error.toStdString();
+        EXPECT_EQ(ModeOf(fresh), mode_t(0700));
+    }
+    // Without an override or a runtime folder, the user's own under /tmp.
+    {
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        const bool hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+        const bool hadRot = qEnvironmentVariableIsSet("VANTORA_ROT_DIR");
+        const QByteArray rot = qgetenv("VANTORA_ROT_DIR");
+        qunsetenv("XDG_RUNTIME_DIR");
+        qunsetenv("VANTORA_ROT_DIR");
+        EXPECT_EQ(RotDirectory(), QString("/tmp/vantora-rot-%1").arg(::getuid()));
+        if (hadRuntime) qputenv("XDG_RUNTIME_DIR", runtime);
+        if (hadRot) qputenv("VANTORA_ROT_DIR", rot);
+    }
+}
+
+TEST(HostSafetyFolder, AFolderOfAnotherUserIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a folder to another user";
+    QTemporaryDir base;
+    const QString theirs = base.path() + "/theirs";
+    QDir().mkdir(theirs);
+    ::chmod(QFile::encodeName(theirs).constData(), 0700);
+    ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), kNobody, kNobody), 0);
+    ExpectRefused(theirs, "another user");
+}
+
+TEST_F(HostSafety, AConnectionFromAnotherUserIsDropped) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
+    ASSERT_TRUE(StartHost());
+    // Let the other user reach the socket, as a mistaken set-up might: the
+    // host's own check is what stops it.
+    ::chmod(QFile::encodeName(host.rotDir()).constData(), 0711);
+    ::chmod(QFile::encodeName(host.socketPath()).constData(), 0777);
+    const QByteArray path = QFile::encodeName(host.socketPath());
+    const QByteArray frame = Framed(Request("get", 0, "Name"));
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // As nobody: 0 when the host hangs up without a word, 1 when it
+        // answers, 2 when the socket could not be reached.
+        ::alarm(30);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(3);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ::_exit(2);
+        ::send(fd, frame.constData(), size_t(frame.size()), MSG_NOSIGNAL);
+        char reply[64];
+        const ssize_t got = ::recv(fd, reply, sizeof reply, 0);
+        ::_exit(got > 0 ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ::chmod(QFile::encodeName(host.rotDir()).constData(), 0700);
+    ExpectHostIntact();
+}
+
+TEST(HostSafetyClient, AHostOfAnotherUserIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a host as another user";
+    // nobody's own folder under /tmp, which it can reach.
+    QTemporaryDir theirs;
+    ASSERT_EQ(::chown(QFile::encodeName(theirs.path()).constData(), kNobody, kNobody), 0);
+    QProcess other;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VANTORA_ROT_DIR", theirs.path());
+    env.insert("HOME", theirs.path());
+    env.remove("XDG_RUNTIME_DIR");
+    other.setProcessEnvironment(env);
+    other.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", CADHOST_PATH, "--headless",
+                            "--progid", kBricsCad});
+    ASSERT_TRUE(other.waitForStarted(30000));
+    QByteArray out;
+    while (!out.contains('\n') && other.waitForReadyRead(30000)) out += other.readAllStandardOutput();
+    ASSERT_TRUE(out.startsWith("ready ")) << out.toStdString() << other.readAllStandardError().toStdString();
+
+    const QString socket = theirs.path() + "/" + kBricsCad;
+    const QString error = ErrorOf([&] { AttachSocket(socket, kBricsCad); });
+    EXPECT_TRUE(error.contains("another user") && error.contains(socket)) << error.toStdString();
+    {
+        const RotOverride rot(theirs.path());
+        const QString attach = ErrorOf([] { Attach(kBricsCad); });
+        EXPECT_TRUE(attach.contains("another user")) << attach.toStdString();
+    }
+    other.kill();
+    other.waitForFinished(30000);
+    ::chown(QFile::encodeName(theirs.path()).constData(), 0, 0);
+}
+
+TEST(HostSafetyProgId, OnlyPlainDottedNames) {
+    for (const char* good : {"BricscadApp.AcadApplication.25.0", "ZWCAD+.Application.2015", "Gcad.Application.20",
+                             "AutoCAD.Application.24", "Word.Document.6"}) {
+        QString why;
+        EXPECT_TRUE(IsValidProgId(good, &why)) << good << ": " << why.toStdString();
+    }
+    for (const char* bad : {"", "../../x", "a/b", "a\\b", "a b", "a\nb", "a\tb", ".hidden", "x.", "a..b",
+                            "1Program.Class", "Program_Class.1", "Program-Class.1",
+                            "A23456789.123456789.123456789.1234567890"}) {
+        QString why;
+        EXPECT_FALSE(IsValidProgId(bad, &why)) << bad;
+        EXPECT_FALSE(why.isEmpty());
+    }
+}
+
+TEST(HostSafetyProgId, CadHostRefusesAPathAsProgId) {
+    test::SandboxHome home;
+    QTemporaryDir rotBase;
+    const RotOverride rot(rotBase.path() + "/rot");
+    for (const QStringList& args : {QStringList{"--register", "--progid", "../../x"},
+                                    QStringList{"--unregister", "--progid", "a/b"},
+                                    QStringList{"--headless", "--progid", "../../x"},
+                                    QStringList{"--headless", "--progid", "Bricscad App.1"}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        QString output;
+        EXPECT_EQ(test::RunCadHost(args, &output), 2);
+        EXPECT_TRUE(output.contains(args[2]) && output.contains("not a valid ProgID")) << output.toStdString();
+    }
+    reg::Registry registry;
+    EXPECT_FALSE(registry.keyExists(reg::Hive::ClassesRoot, "../../x"));
+    EXPECT_FALSE(QFileInfo::exists(rotBase.path() + "/x"));
+    EXPECT_FALSE(QFileInfo::exists(rotBase.path() + "/rot"));
+    // The client does not look for one either.
+    EXPECT_TRUE(ErrorOf([] { Attach("../../x"); }).contains("not a ProgID"));
+}
+
 }  // namespace
