@@ -11,7 +11,15 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace vantora::automation {
 
@@ -42,23 +50,80 @@ AutomationServer::~AutomationServer() {
     Close();
 }
 
+namespace {
+
+// Holds a lock on a folder while it lives, so that hosts starting at the
+// same time look at a socket one after the other.
+class FolderLock {
+public:
+    explicit FolderLock(const QString& folder)
+        : fd_(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+    }
+    ~FolderLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int fd_;
+};
+
+// What is at the path of a socket that could not be bound: 0 when a host
+// listens there, ECONNREFUSED for a socket nobody listens on any more, or
+// another errno.
+int ProbeSocket(const QString& socketPath) {
+    const QByteArray native = QFile::encodeName(socketPath);
+    struct stat st;
+    if (::lstat(native.constData(), &st) != 0) return errno;
+    if (!S_ISSOCK(st.st_mode)) return ENOTSOCK;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (size_t(native.size()) >= sizeof address.sun_path) return ENAMETOOLONG;
+    std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return errno;
+    // Non-blocking: a live host with a full backlog answers EAGAIN, not a wait.
+    const int result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    const int error = result == 0 || errno == EAGAIN || errno == EINPROGRESS ? 0 : errno;
+    ::close(fd);
+    return error;
+}
+
+}  // namespace
+
 bool AutomationServer::Listen(const QString& socketPath, QString* error) {
-    QDir().mkpath(QFileInfo(socketPath).absolutePath());
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    const QString progId = QFileInfo(socketPath).fileName();
+    const QString folder = QFileInfo(socketPath).absolutePath();
+    QDir().mkpath(folder);
+    // No access options: with them Qt binds elsewhere and renames the socket
+    // into place, replacing a live host's. The folder keeps others out.
+    server_->setSocketOptions(QLocalServer::NoOptions);
+    const FolderLock lock(folder);
+    if (server_->listen(socketPath)) return true;
+    if (server_->serverError() != QAbstractSocket::AddressInUseError) {
+        if (error) *error = server_->errorString();
+        return false;
+    }
+    // Only a socket nobody listens on any more may be replaced.
+    const int probe = ProbeSocket(socketPath);
+    if (probe == 0) {
+        if (error)
+            *error = QStringLiteral("the ProgID %1 is already served by a running host (%2)")
+                         .arg(progId, socketPath);
+        return false;
+    }
+    if (probe != ECONNREFUSED && probe != ENOENT) {
+        if (error)
+            *error = QStringLiteral("%1 is in the way: %2")
+                         .arg(socketPath, QString::fromLocal8Bit(std::strerror(probe)));
+        return false;
+    }
+    if (probe == ECONNREFUSED) ::unlink(QFile::encodeName(socketPath).constData());
     if (!server_->listen(socketPath)) {
-        // Only a socket nobody answers on any more may be replaced.
-        QLocalSocket probe;
-        probe.connectToServer(socketPath);
-        if (probe.waitForConnected(1000)) {
-            if (error)
-                *error = QStringLiteral("another host is already registered at %1").arg(socketPath);
-            return false;
-        }
-        QLocalServer::removeServer(socketPath);
-        if (!server_->listen(socketPath)) {
-            if (error) *error = server_->errorString();
-            return false;
-        }
+        if (error) *error = server_->errorString();
+        return false;
     }
     return true;
 }

@@ -500,4 +500,36 @@ TEST(HostSafetyProgId, CadHostRefusesAPathAsProgId) {
     EXPECT_TRUE(ErrorOf([] { Attach("../../x"); }).contains("not a ProgID"));
 }
 
+// ---------------------------------------------------------------------------
+// One host per ProgID
+
+TEST_F(HostSafety, ASecondHostDoesNotTakeAServedProgId) {
+    ASSERT_TRUE(StartHost());
+    const QString other = test::WriteStandardDrawing(home.file("other"), "other.dxf");
+    struct stat before {};
+    ::lstat(QFile::encodeName(host.socketPath()).constData(), &before);
+
+    QString output;
+    const int code = test::RunCadHost({"--headless", "--progid", kBricsCad, other}, &output);
+    EXPECT_NE(code, 0);
+    EXPECT_TRUE(output.contains(kBricsCad) && output.contains("already served")) << output.toStdString();
+    struct stat after {};
+    ::lstat(QFile::encodeName(host.socketPath()).constData(), &after);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    ExpectHostIntact();
+
+    // A host that died leaves its socket; the next one takes its place.
+    host.Kill();
+    ASSERT_TRUE(QFileInfo::exists(host.socketPath()));
+    QProcess next;
+    next.start(CADHOST_PATH, {"--headless", "--progid", kBricsCad, other});
+    ASSERT_TRUE(next.waitForStarted(30000));
+    QByteArray out;
+    while (!out.contains('\n') && next.waitForReadyRead(30000)) out += next.readAllStandardOutput();
+    EXPECT_TRUE(out.startsWith("ready ")) << out.toStdString() << next.readAllStandardError().toStdString();
+    EXPECT_EQ(Obj(Attach(kBricsCad), "ActiveDocument")->Get("Name").toString(), "other.dxf");
+    next.kill();
+    next.waitForFinished(30000);
+}
+
 }  // namespace
