@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 namespace vantora::automation {
@@ -116,6 +117,19 @@ Filter FilterArgs(const QVariantList& args, int first, const char* member) {
     return f;
 }
 
+// A refusal of the engine (a text it cannot write, a filter it does not
+// know) reaches the caller as the CAD program's error, with its message.
+template <typename F>
+auto Engine(F f) -> decltype(f()) {
+    try {
+        return f();
+    } catch (const dxf::DxfError& e) {
+        Fail(QString::fromUtf8(e.what()));
+    } catch (const std::invalid_argument& e) {
+        Fail(QString::fromUtf8(e.what()));
+    }
+}
+
 struct SelectionSetState;
 
 struct DocState {
@@ -164,7 +178,8 @@ public:
 
     void Put(const QString& name, const QVariant& value) override {
         if (Is(name, "textstring")) {
-            doc_->drawing->SetAttributeText(entity_, index_, value.toString());
+            // A refused text leaves the attribute as it was.
+            Engine([&] { doc_->drawing->SetAttributeText(entity_, index_, value.toString()); });
             NotifyEntityChanged(*doc_, entity_);
             return;
         }
@@ -361,22 +376,16 @@ private:
         if (codes.isEmpty() || codes.size() != values.size() || codes[0].toInt() != 1001)
             Fail(QStringLiteral("Invalid argument in setxdata"));
         const QStringList registered = doc_->drawing->RegisteredApplications();
-        QString app;
-        dxf::XData data;
-        const auto flush = [&] {
-            if (!registered.contains(app, Qt::CaseInsensitive))
-                Fail(QStringLiteral("Invalid application name: %1").arg(app));
-            doc_->drawing->SetXData(index_, app, data);
-            NotifyEntityChanged(*doc_, index_);
-            data.clear();
-        };
+        // Every application's record is read and checked before any is
+        // written: a refused value changes nothing.
+        QList<QPair<QString, dxf::XData>> records;
         for (int i = 0; i < codes.size(); ++i) {
             const int code = codes[i].toInt();
             if (code == 1001) {
-                if (i > 0) flush();
-                app = values[i].toString();
+                records.append({values[i].toString(), {}});
                 continue;
             }
+            dxf::XData& data = records.last().second;
             const QVariantList point = ListOf(values[i]);
             if (code >= 1010 && code <= 1013 && point.size() >= 2) {
                 for (int k = 0; k < 3; ++k)
@@ -385,7 +394,22 @@ private:
             }
             data << XDataItemOf(code, values[i]);
         }
-        flush();
+        for (const auto& [app, data] : std::as_const(records)) {
+            if (!registered.contains(app, Qt::CaseInsensitive))
+                Fail(QStringLiteral("Invalid application name: %1").arg(app));
+            for (qsizetype k = 0; k < data.size(); ++k) {
+                if (data[k].value.metaType().id() != QMetaType::QString) continue;
+                Engine([&] {
+                    doc_->drawing->CheckTextFits(
+                        QStringLiteral("extended data %1, item %2 (group %3)").arg(app).arg(k + 1).arg(data[k].code),
+                        data[k].value.toString(), data[k].code);
+                });
+            }
+        }
+        for (const auto& [app, data] : std::as_const(records)) {
+            Engine([&] { doc_->drawing->SetXData(index_, app, data); });
+            NotifyEntityChanged(*doc_, index_);
+        }
         return QVariant();
     }
 
@@ -478,7 +502,7 @@ private:
             if (i < args.size() && !IsOmitted(args[i]) && args[i].isValid())
                 PointArg(args[i], "Select");
         const Filter f = FilterArgs(args, 3, "Select");
-        add(doc_->drawing->Select(f.codes, f.values));
+        add(Engine([&] { return doc_->drawing->Select(f.codes, f.values); }));
         return QVariant();
     }
 
@@ -500,7 +524,7 @@ private:
         const dxf::Drawing& d = *doc_->drawing;
         QSet<int> passing;
         if (f.present) {
-            const QList<int> matched = d.Select(f.codes, f.values);
+            const QList<int> matched = Engine([&] { return d.Select(f.codes, f.values); });
             passing = QSet<int>(matched.begin(), matched.end());
         }
         QList<int> taken;
@@ -610,7 +634,7 @@ public:
         if (Is(name, "Add")) {
             const QString app = TextArg(args, 0, "Add");
             if (app.isEmpty()) Fail(QStringLiteral("Invalid argument Name in Add"));
-            doc_->drawing->AddRegisteredApplication(app);
+            Engine([&] { doc_->drawing->AddRegisteredApplication(app); });
             return wrap(app);
         }
         if (args.isEmpty()) return Get(name);

@@ -235,6 +235,30 @@ TEST(AutomationLocal, SelectOnScreenTakesQueuedPicksThroughTheFilter) {
     }
 }
 
+// Text the drawing cannot hold is the CAD program's error, and the entity
+// stays as it was.
+TEST(AutomationLocal, RefusedTextIsAnError) {
+    LocalFixture f;
+    const ObjectPtr pole = Obj(f.doc, "HandleToObject", {QString("1A0")});
+    const ObjectPtr nr = RequireObject(pole->Call("GetAttributes", {}).toList().value(0));
+    const QString error = ErrorOf([&] { nr->Put("textstring", QString("1\n0\nLINE")); });
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(nr->Get("textstring").toString(), "1");
+    // Of two records, a refused second one keeps the first from being written.
+    EXPECT_FALSE(ErrorOf([&] {
+                     pole->Call("setxdata", {QVariantList{1001, 1000, 1001, 1000},
+                                             QVariantList{QString("VANTORA"), QString("new"), QString("ACAD"),
+                                                          QString(5000, 'x')}});
+                 }).isEmpty());
+    QVariantList out;
+    pole->Call("getxdata", {QString("VANTORA")}, &out);
+    EXPECT_EQ(out.value(1).toList().value(1).toString(), "id-1");
+    EXPECT_FALSE(f.app->DocumentDrawing(0)->Modified());
+    // A filter group the engine does not know is an error too.
+    const ObjectPtr set = Obj(Obj(f.doc, "SelectionSets"), "Add", {QString("S")});
+    EXPECT_FALSE(ErrorOf([&] { set->Call("Select", {5, kZero4, kZero4, Codes({10}), QVariantList{1.0}}); }).isEmpty());
+}
+
 TEST(AutomationLocal, PendingPickMakesTheHostBusy) {
     LocalFixture f;
     const ObjectPtr set = Obj(Obj(f.doc, "SelectionSets"), "Add", {QString("S")});

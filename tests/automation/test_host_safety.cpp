@@ -532,4 +532,44 @@ TEST_F(HostSafety, ASecondHostDoesNotTakeAServedProgId) {
     next.waitForFinished(30000);
 }
 
+// ---------------------------------------------------------------------------
+// What the drawing refuses
+
+TEST_F(HostSafety, SaveOverAFileChangedOnDiskIsRefused) {
+    ASSERT_TRUE(StartHost());
+    const ObjectPtr doc = Obj(host.Attach(), "ActiveDocument");
+    RequireObject(Obj(doc, "HandleToObject", {QString("1A0")})->Call("GetAttributes", {}).toList().value(0))
+        ->Put("textstring", QString("7"));
+    // Someone else's edit, with a new size so that it shows whatever the clock.
+    QList<test::FixtureEntity> entities = test::StandardEntities();
+    entities[1].attributes[0].second = "theirs";
+    const QByteArray theirs = test::FixtureDxf(entities, test::StandardApps());
+    test::writeFile(drawing, theirs);
+
+    const QString error = ErrorOf([&] { doc->Call("Save", {}); });
+    EXPECT_TRUE(error.contains("changed on disk")) << error.toStdString();
+    EXPECT_EQ(test::readFile(drawing), theirs);
+    EXPECT_FALSE(doc->Get("Saved").toBool());
+}
+
+TEST_F(HostSafety, RefusedTextIsAnErrorAndChangesNothing) {
+    ASSERT_TRUE(StartHost());
+    const ObjectPtr doc = Obj(host.Attach(), "ActiveDocument");
+    const ObjectPtr pole = Obj(doc, "HandleToObject", {QString("1A0")});
+    const ObjectPtr nr = RequireObject(pole->Call("GetAttributes", {}).toList().value(0));
+    for (const QString& text : {QString("1\n0\nLINE"), QString("a\rb"), QString(70000, 'x')}) {
+        const QString error = ErrorOf([&] { nr->Put("textstring", text); });
+        EXPECT_FALSE(error.isEmpty());
+    }
+    const QString xdata = ErrorOf([&] {
+        pole->Call("setxdata", {QVariantList{1001, 1000}, QVariantList{QString("VANTORA"), QString("a\nb")}});
+    });
+    EXPECT_FALSE(xdata.isEmpty());
+    ExpectHostIntact();
+    QVariantList out;
+    const ObjectPtr again = Obj(Obj(host.Attach(), "ActiveDocument"), "HandleToObject", {QString("1A0")});
+    again->Call("getxdata", {QString("VANTORA")}, &out);
+    EXPECT_EQ(out.value(1).toList().value(1).toString(), "id-1");
+}
+
 }  // namespace
