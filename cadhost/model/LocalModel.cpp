@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -128,6 +129,18 @@ auto Engine(F f) -> decltype(f()) {
     } catch (const std::invalid_argument& e) {
         Fail(QString::fromUtf8(e.what()));
     }
+}
+
+// The entities a filter takes in every layout, model and paper space, in
+// file order: the engine alone keeps to model space unless group 67 is given.
+QList<int> SelectInAllLayouts(const dxf::Drawing& d, const QList<int>& codes, const QVariantList& values) {
+    if (codes.contains(67)) return Engine([&] { return d.Select(codes, values); });
+    QList<int> model = Engine([&] { return d.Select(codes + QList<int>{67}, values + QVariantList{0}); });
+    const QList<int> paper = d.Select(codes + QList<int>{67}, values + QVariantList{1});
+    if (paper.isEmpty()) return model;
+    model += paper;
+    std::sort(model.begin(), model.end());
+    return model;
 }
 
 struct SelectionSetState;
@@ -502,7 +515,8 @@ private:
             if (i < args.size() && !IsOmitted(args[i]) && args[i].isValid())
                 PointArg(args[i], "Select");
         const Filter f = FilterArgs(args, 3, "Select");
-        add(Engine([&] { return doc_->drawing->Select(f.codes, f.values); }));
+        // "All" is every layout's entities, as in the CAD programs.
+        add(SelectInAllLayouts(*doc_->drawing, f.codes, f.values));
         return QVariant();
     }
 
@@ -522,9 +536,11 @@ private:
         const QStringList handles = host_->picks.takeFirst();
         host_->waitingForPick = false;
         const dxf::Drawing& d = *doc_->drawing;
+        // A pick takes what the user could point at, in whatever layout the
+        // window shows; the filter decides, not the space.
         QSet<int> passing;
         if (f.present) {
-            const QList<int> matched = Engine([&] { return d.Select(f.codes, f.values); });
+            const QList<int> matched = SelectInAllLayouts(d, f.codes, f.values);
             passing = QSet<int>(matched.begin(), matched.end());
         }
         QList<int> taken;
@@ -977,7 +993,12 @@ void LocalApplication::CloseDocument(int index) {
 
 std::optional<QSet<int>> LocalApplication::PickCandidates() const {
     if (!state_->pickFiltered || !state_->active) return std::nullopt;
-    const QList<int> found = state_->active->drawing->Select(state_->pickCodes, state_->pickValues);
+    QList<int> found;
+    try {
+        found = SelectInAllLayouts(*state_->active->drawing, state_->pickCodes, state_->pickValues);
+    } catch (const AutomationError&) {
+        // A filter the engine refuses lets nothing be picked.
+    }
     return QSet<int>(found.begin(), found.end());
 }
 
