@@ -187,6 +187,7 @@ int Run(const QStringList& arguments, const WindowFactory& window) {
     }
     automation::AutomationServer server(application);
     server.SetAbandonedInput([application] { application->CancelPick(); });
+    server.SetRequestHook([application] { application->RequestArrived(); });
     if (!server.Register(o.progId, &error)) {
         Print(stderr, QStringLiteral("cadhost: cannot register %1: %2").arg(o.progId, error));
         return 1;

@@ -6,6 +6,9 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -38,6 +41,10 @@ struct HostState {
     QList<int> pickCodes;
     QVariantList pickValues;
     bool pickFiltered = false;
+    // TestDieAfterCalls: requests left before the host dies, counted from
+    // the next selection fill on (0: off).
+    int dieAfterCalls = 0;
+    bool dieCounting = false;
 };
 
 namespace {
@@ -517,6 +524,7 @@ private:
         const Filter f = FilterArgs(args, 3, "Select");
         // "All" is every layout's entities, as in the CAD programs.
         add(SelectInAllLayouts(*doc_->drawing, f.codes, f.values));
+        filled();
         return QVariant();
     }
 
@@ -549,7 +557,13 @@ private:
             if (index && (!f.present || passing.contains(*index))) taken << *index;
         }
         add(taken);
+        filled();
         return QVariant();
+    }
+
+    // TestDieAfterCalls counts from here.
+    void filled() const {
+        if (host_->dieAfterCalls > 0) host_->dieCounting = true;
     }
 
     QSharedPointer<HostState> host_;
@@ -925,6 +939,11 @@ QVariant LocalApplication::Call(const QString& name, const QVariantList& args, Q
         QueuePick(args.isEmpty() ? QStringList() : args[0].toStringList());
         return QVariant();
     }
+    if (state_->testControl && Is(name, "TestDieAfterCalls")) {
+        state_->dieAfterCalls = IntArg(args, 0, "TestDieAfterCalls");
+        state_->dieCounting = false;
+        return QVariant();
+    }
     if (args.isEmpty()) return Get(name);
     UnknownMember(ClassName(), name);
 }
@@ -939,6 +958,13 @@ ObjectPtr LocalApplication::NewDocument() {
 
 ObjectPtr LocalApplication::ActiveDocument() const {
     return WrapDocument(state_, state_->active);
+}
+
+void LocalApplication::RequestArrived() {
+    if (!state_->testControl || !state_->dieCounting || state_->dieAfterCalls <= 0) return;
+    if (--state_->dieAfterCalls > 0) return;
+    // As a crash would: no reply, no clean-up, the socket left behind.
+    ::kill(::getpid(), SIGKILL);
 }
 
 void LocalApplication::QueuePick(const QStringList& handles) {

@@ -208,6 +208,7 @@ void AutomationServer::onReadyRead(Client* client) {
             drop(client);
             return;
         }
+        if (requestHook_) requestHook_();
         Request request;
         if (std::optional<QCborValue> message = wire::ParseMessage(body, &request.malformed))
             request.message = std::move(*message);
