@@ -95,6 +95,13 @@ bool ParseArguments(const QStringList& arguments, Options* options, QString* err
         *error = QStringLiteral("the ProgID is empty");
         return false;
     }
+    // The ProgID names the host's socket and registry keys: a plain dotted
+    // name only, never a path.
+    QString why;
+    if (!automation::IsValidProgId(o.progId, &why)) {
+        *error = QStringLiteral("%1 is not a valid ProgID: %2").arg(o.progId, why);
+        return false;
+    }
     *options = o;
     return true;
 }
@@ -180,6 +187,7 @@ int Run(const QStringList& arguments, const WindowFactory& window) {
     }
     automation::AutomationServer server(application);
     server.SetAbandonedInput([application] { application->CancelPick(); });
+    server.SetRequestHook([application] { application->RequestArrived(); });
     if (!server.Register(o.progId, &error)) {
         Print(stderr, QStringLiteral("cadhost: cannot register %1: %2").arg(o.progId, error));
         return 1;

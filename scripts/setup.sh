@@ -84,6 +84,18 @@ case "$mode" in
     # its own tests to report it.
     "$root/scripts/db-servers.sh" start || echo "setup: not every database server started" >&2
     eval "$("$root/scripts/db-servers.sh" env)"
+    if [ "${CI:-}" = true ]; then
+      # CI also fuzzes the automation wire format for two minutes: no message
+      # a peer sends may crash the host or a client.
+      fuzzlog=$build/wire-fuzz.log
+      if "$root/tests/fuzz/run-wire-fuzz.sh" 120 >"$fuzzlog" 2>&1; then
+        tail -n 3 "$fuzzlog"
+      else
+        tail -n 60 "$fuzzlog" >&2
+        echo "setup: the wire fuzzer failed (log: $fuzzlog)" >&2
+        exit 1
+      fi
+    fi
     ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600
     ;;
   *)

@@ -15,6 +15,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace vantora::cadhost {
 
 namespace {
@@ -213,16 +215,36 @@ void HostWindow::SaveDrawing(bool askName) {
     const int index = application_.ActiveDocumentIndex();
     dxf::Drawing* drawing = application_.DocumentDrawing(index);
     if (!drawing) return;
+    // Over its own file changed by someone else since it was read, the
+    // drawing is saved only when the user says so.
+    const auto mode = [&](const QString& target) {
+        const bool ownFile = !drawing->Path().isEmpty() && QFileInfo(target) == QFileInfo(drawing->Path());
+        if (!ownFile || !drawing->ChangedOnDisk()) return std::optional(dxf::SaveMode::RefuseIfChanged);
+        const QString name = QFileInfo(drawing->Path()).fileName();
+        if (!AskYesNo(tr("%1 changed on disk since it was opened. Overwrite it?").arg(name)))
+            return std::optional<dxf::SaveMode>();
+        return std::optional(dxf::SaveMode::Overwrite);
+    };
     try {
         if (askName || drawing->Path().isEmpty()) {
             const QString path = QFileDialog::getSaveFileName(
                 this, tr("Save drawing"), drawing->Path().isEmpty() ? application_.DocumentTitle(index) : drawing->Path(),
                 tr("Drawings (*.dxf)"));
             if (path.isEmpty()) return;
-            drawing->SaveAs(path);
+            const std::optional<dxf::SaveMode> how = mode(path);
+            if (!how) {
+                Message(tr("Not saved: %1").arg(drawing->Path()));
+                return;
+            }
+            drawing->SaveAs(path, *how);
             RememberRecent(path);
         } else {
-            drawing->Save();
+            const std::optional<dxf::SaveMode> how = mode(drawing->Path());
+            if (!how) {
+                Message(tr("Not saved: %1").arg(drawing->Path()));
+                return;
+            }
+            drawing->Save(*how);
         }
         Message(tr("Saved %1").arg(drawing->Path()));
     } catch (const std::exception& e) {
@@ -230,6 +252,10 @@ void HostWindow::SaveDrawing(bool askName) {
         QMessageBox::warning(this, windowTitle(), QString::fromUtf8(e.what()));
     }
     SyncTabs();
+}
+
+bool HostWindow::AskYesNo(const QString& question) {
+    return QMessageBox::question(this, windowTitle(), question) == QMessageBox::Yes;
 }
 
 void HostWindow::CloseDrawing() {

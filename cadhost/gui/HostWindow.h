@@ -30,6 +30,8 @@ public:
     QStringList RecentFiles() const { return recent_; }
 
     void OpenFile(const QString& path);
+    // The File menu's Save (askName false) and Save As.
+    void SaveDrawing(bool askName);
 
     // HostObserver
     void DocumentsChanged() override;
@@ -41,6 +43,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Asks the user a yes/no question (a message box); a test answers here.
+    virtual bool AskYesNo(const QString& question);
 
 private:
     void BuildMenus();
@@ -49,7 +53,6 @@ private:
     void Message(const QString& text);
     void NewDrawing();
     void OpenDrawing();
-    void SaveDrawing(bool askName);
     void CloseDrawing();
     void TabChanged(int index);
     void PickFinished(const QList<int>& entities, bool cancelled);

@@ -6,8 +6,13 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 namespace vantora::automation {
@@ -36,6 +41,10 @@ struct HostState {
     QList<int> pickCodes;
     QVariantList pickValues;
     bool pickFiltered = false;
+    // TestDieAfterCalls: requests left before the host dies, counted from
+    // the next selection fill on (0: off).
+    int dieAfterCalls = 0;
+    bool dieCounting = false;
 };
 
 namespace {
@@ -116,6 +125,31 @@ Filter FilterArgs(const QVariantList& args, int first, const char* member) {
     return f;
 }
 
+// A refusal of the engine (a text it cannot write, a filter it does not
+// know) reaches the caller as the CAD program's error, with its message.
+template <typename F>
+auto Engine(F f) -> decltype(f()) {
+    try {
+        return f();
+    } catch (const dxf::DxfError& e) {
+        Fail(QString::fromUtf8(e.what()));
+    } catch (const std::invalid_argument& e) {
+        Fail(QString::fromUtf8(e.what()));
+    }
+}
+
+// The entities a filter takes in every layout, model and paper space, in
+// file order: the engine alone keeps to model space unless group 67 is given.
+QList<int> SelectInAllLayouts(const dxf::Drawing& d, const QList<int>& codes, const QVariantList& values) {
+    if (codes.contains(67)) return Engine([&] { return d.Select(codes, values); });
+    QList<int> model = Engine([&] { return d.Select(codes + QList<int>{67}, values + QVariantList{0}); });
+    const QList<int> paper = d.Select(codes + QList<int>{67}, values + QVariantList{1});
+    if (paper.isEmpty()) return model;
+    model += paper;
+    std::sort(model.begin(), model.end());
+    return model;
+}
+
 struct SelectionSetState;
 
 struct DocState {
@@ -164,7 +198,8 @@ public:
 
     void Put(const QString& name, const QVariant& value) override {
         if (Is(name, "textstring")) {
-            doc_->drawing->SetAttributeText(entity_, index_, value.toString());
+            // A refused text leaves the attribute as it was.
+            Engine([&] { doc_->drawing->SetAttributeText(entity_, index_, value.toString()); });
             NotifyEntityChanged(*doc_, entity_);
             return;
         }
@@ -361,22 +396,16 @@ private:
         if (codes.isEmpty() || codes.size() != values.size() || codes[0].toInt() != 1001)
             Fail(QStringLiteral("Invalid argument in setxdata"));
         const QStringList registered = doc_->drawing->RegisteredApplications();
-        QString app;
-        dxf::XData data;
-        const auto flush = [&] {
-            if (!registered.contains(app, Qt::CaseInsensitive))
-                Fail(QStringLiteral("Invalid application name: %1").arg(app));
-            doc_->drawing->SetXData(index_, app, data);
-            NotifyEntityChanged(*doc_, index_);
-            data.clear();
-        };
+        // Every application's record is read and checked before any is
+        // written: a refused value changes nothing.
+        QList<QPair<QString, dxf::XData>> records;
         for (int i = 0; i < codes.size(); ++i) {
             const int code = codes[i].toInt();
             if (code == 1001) {
-                if (i > 0) flush();
-                app = values[i].toString();
+                records.append({values[i].toString(), {}});
                 continue;
             }
+            dxf::XData& data = records.last().second;
             const QVariantList point = ListOf(values[i]);
             if (code >= 1010 && code <= 1013 && point.size() >= 2) {
                 for (int k = 0; k < 3; ++k)
@@ -385,7 +414,22 @@ private:
             }
             data << XDataItemOf(code, values[i]);
         }
-        flush();
+        for (const auto& [app, data] : std::as_const(records)) {
+            if (!registered.contains(app, Qt::CaseInsensitive))
+                Fail(QStringLiteral("Invalid application name: %1").arg(app));
+            for (qsizetype k = 0; k < data.size(); ++k) {
+                if (data[k].value.metaType().id() != QMetaType::QString) continue;
+                Engine([&] {
+                    doc_->drawing->CheckTextFits(
+                        QStringLiteral("extended data %1, item %2 (group %3)").arg(app).arg(k + 1).arg(data[k].code),
+                        data[k].value.toString(), data[k].code);
+                });
+            }
+        }
+        for (const auto& [app, data] : std::as_const(records)) {
+            Engine([&] { doc_->drawing->SetXData(index_, app, data); });
+            NotifyEntityChanged(*doc_, index_);
+        }
         return QVariant();
     }
 
@@ -478,7 +522,9 @@ private:
             if (i < args.size() && !IsOmitted(args[i]) && args[i].isValid())
                 PointArg(args[i], "Select");
         const Filter f = FilterArgs(args, 3, "Select");
-        add(doc_->drawing->Select(f.codes, f.values));
+        // "All" is every layout's entities, as in the CAD programs.
+        add(SelectInAllLayouts(*doc_->drawing, f.codes, f.values));
+        filled();
         return QVariant();
     }
 
@@ -498,9 +544,11 @@ private:
         const QStringList handles = host_->picks.takeFirst();
         host_->waitingForPick = false;
         const dxf::Drawing& d = *doc_->drawing;
+        // A pick takes what the user could point at, in whatever layout the
+        // window shows; the filter decides, not the space.
         QSet<int> passing;
         if (f.present) {
-            const QList<int> matched = d.Select(f.codes, f.values);
+            const QList<int> matched = SelectInAllLayouts(d, f.codes, f.values);
             passing = QSet<int>(matched.begin(), matched.end());
         }
         QList<int> taken;
@@ -509,7 +557,13 @@ private:
             if (index && (!f.present || passing.contains(*index))) taken << *index;
         }
         add(taken);
+        filled();
         return QVariant();
+    }
+
+    // TestDieAfterCalls counts from here.
+    void filled() const {
+        if (host_->dieAfterCalls > 0) host_->dieCounting = true;
     }
 
     QSharedPointer<HostState> host_;
@@ -610,7 +664,7 @@ public:
         if (Is(name, "Add")) {
             const QString app = TextArg(args, 0, "Add");
             if (app.isEmpty()) Fail(QStringLiteral("Invalid argument Name in Add"));
-            doc_->drawing->AddRegisteredApplication(app);
+            Engine([&] { doc_->drawing->AddRegisteredApplication(app); });
             return wrap(app);
         }
         if (args.isEmpty()) return Get(name);
@@ -885,6 +939,11 @@ QVariant LocalApplication::Call(const QString& name, const QVariantList& args, Q
         QueuePick(args.isEmpty() ? QStringList() : args[0].toStringList());
         return QVariant();
     }
+    if (state_->testControl && Is(name, "TestDieAfterCalls")) {
+        state_->dieAfterCalls = IntArg(args, 0, "TestDieAfterCalls");
+        state_->dieCounting = false;
+        return QVariant();
+    }
     if (args.isEmpty()) return Get(name);
     UnknownMember(ClassName(), name);
 }
@@ -899,6 +958,13 @@ ObjectPtr LocalApplication::NewDocument() {
 
 ObjectPtr LocalApplication::ActiveDocument() const {
     return WrapDocument(state_, state_->active);
+}
+
+void LocalApplication::RequestArrived() {
+    if (!state_->testControl || !state_->dieCounting || state_->dieAfterCalls <= 0) return;
+    if (--state_->dieAfterCalls > 0) return;
+    // As a crash would: no reply, no clean-up, the socket left behind.
+    ::kill(::getpid(), SIGKILL);
 }
 
 void LocalApplication::QueuePick(const QStringList& handles) {
@@ -953,7 +1019,12 @@ void LocalApplication::CloseDocument(int index) {
 
 std::optional<QSet<int>> LocalApplication::PickCandidates() const {
     if (!state_->pickFiltered || !state_->active) return std::nullopt;
-    const QList<int> found = state_->active->drawing->Select(state_->pickCodes, state_->pickValues);
+    QList<int> found;
+    try {
+        found = SelectInAllLayouts(*state_->active->drawing, state_->pickCodes, state_->pickValues);
+    } catch (const AutomationError&) {
+        // A filter the engine refuses lets nothing be picked.
+    }
     return QSet<int>(found.begin(), found.end());
 }
 

@@ -64,6 +64,11 @@ public:
     ObjectPtr NewDocument();
     ObjectPtr ActiveDocument() const;  // null when there is none
 
+    // Called by a server for every request it takes. A test host told
+    // TestDieAfterCalls(n) dies, as if it crashed, on the n-th request after
+    // the next selection set was filled: inside the caller's selection loop.
+    void RequestArrived();
+
     // The user's next pick for SelectOnScreen: entity handles; empty = Esc.
     void QueuePick(const QStringList& handles);
     // False while a SelectOnScreen waits for the user.

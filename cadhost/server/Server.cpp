@@ -6,11 +6,27 @@
 #include <QCborArray>
 #include <QCborMap>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 namespace vantora::automation {
+
+struct AutomationServer::Request {
+    QCborValue message;
+    QString malformed;  // why the frame could not be read; answered as an error
+};
 
 struct AutomationServer::Client {
     QLocalSocket* socket = nullptr;
@@ -19,9 +35,10 @@ struct AutomationServer::Client {
     qint64 nextId = 1;
     // Requests waiting for the user's input, oldest first; later requests of
     // the same client wait behind them.
-    QList<QCborValue> parked;
+    QList<Request> parked;
     // Snapshot shapes this client has been sent: class name and keys.
     QList<QPair<QString, QStringList>> shapes;
+    bool dropped = false;  // closing after a message that cannot be followed
 };
 
 AutomationServer::AutomationServer(ObjectPtr root, QObject* parent)
@@ -33,35 +50,91 @@ AutomationServer::~AutomationServer() {
     Close();
 }
 
+namespace {
+
+// Holds a lock on a folder while it lives, so that hosts starting at the
+// same time look at a socket one after the other.
+class FolderLock {
+public:
+    explicit FolderLock(const QString& folder)
+        : fd_(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+    }
+    ~FolderLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int fd_;
+};
+
+// What is at the path of a socket that could not be bound: 0 when a host
+// listens there, ECONNREFUSED for a socket nobody listens on any more, or
+// another errno.
+int ProbeSocket(const QString& socketPath) {
+    const QByteArray native = QFile::encodeName(socketPath);
+    struct stat st;
+    if (::lstat(native.constData(), &st) != 0) return errno;
+    if (!S_ISSOCK(st.st_mode)) return ENOTSOCK;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (size_t(native.size()) >= sizeof address.sun_path) return ENAMETOOLONG;
+    std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return errno;
+    // Non-blocking: a live host with a full backlog answers EAGAIN, not a wait.
+    const int result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    const int error = result == 0 || errno == EAGAIN || errno == EINPROGRESS ? 0 : errno;
+    ::close(fd);
+    return error;
+}
+
+}  // namespace
+
 bool AutomationServer::Listen(const QString& socketPath, QString* error) {
-    QDir().mkpath(QFileInfo(socketPath).absolutePath());
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    const QString progId = QFileInfo(socketPath).fileName();
+    const QString folder = QFileInfo(socketPath).absolutePath();
+    QDir().mkpath(folder);
+    // No access options: with them Qt binds elsewhere and renames the socket
+    // into place, replacing a live host's. The folder keeps others out.
+    server_->setSocketOptions(QLocalServer::NoOptions);
+    const FolderLock lock(folder);
+    if (server_->listen(socketPath)) return true;
+    if (server_->serverError() != QAbstractSocket::AddressInUseError) {
+        if (error) *error = server_->errorString();
+        return false;
+    }
+    // Only a socket nobody listens on any more may be replaced.
+    const int probe = ProbeSocket(socketPath);
+    if (probe == 0) {
+        if (error)
+            *error = QStringLiteral("the ProgID %1 is already served by a running host (%2)")
+                         .arg(progId, socketPath);
+        return false;
+    }
+    if (probe != ECONNREFUSED && probe != ENOENT) {
+        if (error)
+            *error = QStringLiteral("%1 is in the way: %2")
+                         .arg(socketPath, QString::fromLocal8Bit(std::strerror(probe)));
+        return false;
+    }
+    if (probe == ECONNREFUSED) ::unlink(QFile::encodeName(socketPath).constData());
     if (!server_->listen(socketPath)) {
-        // Only a socket nobody answers on any more may be replaced.
-        QLocalSocket probe;
-        probe.connectToServer(socketPath);
-        if (probe.waitForConnected(1000)) {
-            if (error)
-                *error = QStringLiteral("another host is already registered at %1").arg(socketPath);
-            return false;
-        }
-        QLocalServer::removeServer(socketPath);
-        if (!server_->listen(socketPath)) {
-            if (error) *error = server_->errorString();
-            return false;
-        }
+        if (error) *error = server_->errorString();
+        return false;
     }
     return true;
 }
 
 bool AutomationServer::Register(const QString& progId, QString* error) {
-    const QString dir = RotDirectory();
-    if (!QDir().mkpath(dir)) {
-        if (error) *error = QStringLiteral("cannot create %1").arg(dir);
+    QString why;
+    if (!IsValidProgId(progId, &why)) {
+        if (error) *error = QStringLiteral("%1 is not a ProgID: %2").arg(progId, why);
         return false;
     }
-    QFile::setPermissions(dir,
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (!CheckRotDirectory(true, error)) return false;
     return Listen(RotSocketPath(progId), error);
 }
 
@@ -82,6 +155,15 @@ void AutomationServer::Close() {
 
 void AutomationServer::onConnection() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        // The folder keeps other users out; should one reach the socket all
+        // the same, it gets nothing.
+        const qint64 peer = PeerUserId(socket->socketDescriptor());
+        if (peer != qint64(::geteuid())) {
+            qWarning("cadhost: closed a connection from another user (uid %lld)", peer);
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         auto* client = new Client;
         client->socket = socket;
         client->objects.insert(0, root_);
@@ -105,13 +187,48 @@ void AutomationServer::onDisconnected(Client* client) {
 }
 
 void AutomationServer::onReadyRead(Client* client) {
+    if (client->dropped) {
+        client->socket->readAll();
+        return;
+    }
     client->buffer += client->socket->readAll();
-    while (std::optional<QCborValue> request = wire::Unframe(client->buffer)) {
-        if (!client->parked.isEmpty() || !process(client, *request)) client->parked << *request;
+    for (;;) {
+        QByteArray body;
+        quint64 announced = 0;
+        const wire::FrameState state = wire::TakeFrame(client->buffer, &body, &announced);
+        if (state == wire::FrameState::Incomplete) break;
+        if (state == wire::FrameState::TooLarge) {
+            // Nothing after a length that is not read can be understood.
+            const Request refused{
+                {},
+                QStringLiteral("Malformed request: %1 bytes announced, more than the %2 allowed")
+                    .arg(announced)
+                    .arg(wire::kMaxFrameSize)};
+            process(client, refused);
+            drop(client);
+            return;
+        }
+        if (requestHook_) requestHook_();
+        Request request;
+        if (std::optional<QCborValue> message = wire::ParseMessage(body, &request.malformed))
+            request.message = std::move(*message);
+        else
+            request.malformed = QStringLiteral("Malformed request: %1").arg(request.malformed);
+        if (!client->parked.isEmpty() || !process(client, request)) client->parked << request;
         // The client may have gone while its request ran.
         if (!clients_.contains(client)) return;
     }
     retryParked();
+}
+
+void AutomationServer::drop(Client* client) {
+    client->dropped = true;
+    client->buffer.clear();
+    client->socket->disconnectFromServer();
+    // A socket with nothing left to write is gone at once; else it goes
+    // after the error reply was written.
+    if (clients_.contains(client) && client->socket->state() == QLocalSocket::UnconnectedState)
+        onDisconnected(client);
 }
 
 void AutomationServer::retryParked() {
@@ -123,7 +240,8 @@ void AutomationServer::retryParked() {
         moved = false;
         const QList<Client*> clients = clients_;
         for (Client* c : clients) {
-            while (clients_.contains(c) && !c->parked.isEmpty() && process(c, c->parked.first())) {
+            while (clients_.contains(c) && !c->dropped && !c->parked.isEmpty() &&
+                   process(c, c->parked.first())) {
                 c->parked.removeFirst();
                 moved = true;
             }
@@ -132,12 +250,14 @@ void AutomationServer::retryParked() {
     retrying_ = false;
 }
 
-bool AutomationServer::process(Client* client, const QCborValue& request) {
-    const QCborMap message = request.toMap();
+bool AutomationServer::process(Client* client, const Request& request) {
+    const QCborMap message = request.message.toMap();
     for (const QCborValue& id : message.value(QLatin1String("free")).toArray())
-        if (id.toInteger() != 0) client->objects.remove(id.toInteger());
-    const QString op = message.value(QLatin1String("op")).toString();
-    if (op.isEmpty() || op == QLatin1String("free")) return true;
+        if (id.isInteger() && id.toInteger() != 0) client->objects.remove(id.toInteger());
+    const QCborValue opValue = message.value(QLatin1String("op"));
+    const QString op = opValue.toString();
+    // Releases alone get no reply; everything else does, an error at least.
+    if (request.malformed.isEmpty() && op == QLatin1String("free")) return true;
 
     wire::ObjectWriter writeObject;
     writeObject = [&](wire::CborOut& w, const ObjectPtr& object) {
@@ -184,13 +304,20 @@ bool AutomationServer::process(Client* client, const QCborValue& request) {
     frame.reserve(1 << 16);
     wire::CborOut w(frame);
     try {
-        const ObjectPtr target =
-            client->objects.value(message.value(QLatin1String("id")).toInteger());
+        if (!request.malformed.isEmpty()) throw AutomationError(request.malformed);
+        const QCborValue id = message.value(QLatin1String("id"));
+        const QCborValue nameValue = message.value(QLatin1String("name"));
+        const QCborValue argsValue = message.value(QLatin1String("args"));
+        if (!request.message.isMap() || !opValue.isString() || !id.isInteger() || !nameValue.isString() ||
+            !(argsValue.isUndefined() || argsValue.isArray()))
+            throw AutomationError(QStringLiteral("Malformed request: an op, id and name are needed"));
+        if (op != QLatin1String("get") && op != QLatin1String("put") && op != QLatin1String("call"))
+            throw AutomationError(QStringLiteral("Unknown request %1").arg(op));
+        const ObjectPtr target = client->objects.value(id.toInteger());
         if (!target) throw AutomationError(QStringLiteral("Object was released"));
-        const QString name = message.value(QLatin1String("name")).toString();
+        const QString name = nameValue.toString();
         QVariantList args;
-        for (const QCborValue& a : message.value(QLatin1String("args")).toArray())
-            args << wire::Decode(a, decoder);
+        for (const QCborValue& a : argsValue.toArray()) args << wire::Decode(a, decoder);
         if (op == QLatin1String("get")) {
             const QVariant result = target->Get(name);
             w.array(2);
@@ -215,9 +342,11 @@ bool AutomationServer::process(Client* client, const QCborValue& request) {
                 wire::Write(w, moreArgs, writeObject);
                 wire::Write(w, moreResult, writeObject);
             }
-        } else {
-            throw AutomationError(QStringLiteral("Unknown request %1").arg(op));
         }
+        if (quint64(frame.size() - 4) > wire::kMaxFrameSize)
+            throw AutomationError(QStringLiteral("The reply of %1 bytes is longer than the %2 bytes allowed")
+                                      .arg(frame.size() - 4)
+                                      .arg(wire::kMaxFrameSize));
     } catch (const InputPending&) {
         client->shapes.resize(shapesBefore);
         return false;

@@ -33,6 +33,9 @@ public:
     // so the host can stop waiting (nobody will read the answer).
     void SetAbandonedInput(std::function<void()> handler) { abandoned_ = std::move(handler); }
 
+    // Called for every request read from a client, before it is served.
+    void SetRequestHook(std::function<void()> hook) { requestHook_ = std::move(hook); }
+
     // Tries the requests that wait for the user again, after the host took
     // the user's input (a pick).
     void RetryParked() { retryParked(); }
@@ -43,11 +46,14 @@ signals:
 
 private:
     struct Client;
+    struct Request;
     void onConnection();
     void onReadyRead(Client* client);
     void onDisconnected(Client* client);
     // False when the request has to wait for the user's input.
-    bool process(Client* client, const QCborValue& request);
+    bool process(Client* client, const Request& request);
+    // Ends a connection whose stream cannot be followed any more.
+    void drop(Client* client);
     void retryParked();
 
     ObjectPtr root_;
@@ -55,6 +61,7 @@ private:
     QList<Client*> clients_;
     bool retrying_ = false;
     std::function<void()> abandoned_;
+    std::function<void()> requestHook_;
 };
 
 }  // namespace vantora::automation

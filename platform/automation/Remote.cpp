@@ -3,6 +3,8 @@
 #include "Rot.h"
 #include "Wire.h"
 
+#include "platform/system/PrivateFolder.h"
+
 #include <QCborArray>
 #include <QCborMap>
 #include <QDir>
@@ -10,6 +12,7 @@
 #include <QLocalSocket>
 #include <QtEndian>
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace vantora::automation {
@@ -203,6 +206,17 @@ void RemoteSession::Connect() {
     socket_->connectToServer(socketPath_);
     if (!socket_->waitForConnected(5000))
         throw AutomationError(QStringLiteral("no running object for ProgID %1").arg(label_));
+    // Whoever listens there gets the drawings' data and answers for the CAD
+    // program: only a host of this user will do.
+    const qint64 peer = PeerUserId(socket_->socketDescriptor());
+    if (peer != qint64(::geteuid())) {
+        socket_->abort();
+        lost_ = true;
+        throw AutomationError(
+            QStringLiteral("refusing the CAD host at %1: it is run by another user (uid %2)")
+                .arg(socketPath_)
+                .arg(peer));
+    }
 }
 
 ObjectPtr RemoteSession::Root() {
@@ -238,13 +252,24 @@ qint64 RemoteSession::Send(QCborMap message) {
 
 QByteArray RemoteSession::readFrame() {
     for (;;) {
-        if (buffer_.size() >= 4) {
-            const quint32 size = qFromBigEndian<quint32>(buffer_.constData());
-            if (quint64(buffer_.size()) >= 4 + quint64(size)) {
-                QByteArray frame = buffer_.mid(4, size);
-                buffer_.remove(0, 4 + size);
+        QByteArray frame;
+        quint64 announced = 0;
+        switch (wire::TakeFrame(buffer_, &frame, &announced)) {
+            case wire::FrameState::Complete:
                 return frame;
-            }
+            case wire::FrameState::TooLarge:
+                // The stream cannot be followed past a length not read.
+                lost_ = true;
+                socket_->abort();
+                buffer_.clear();
+                throw AutomationError(
+                    QStringLiteral("the CAD host running as %1 sent a reply of %2 bytes, more than the %3 "
+                                   "allowed; the connection is closed")
+                        .arg(label_)
+                        .arg(announced)
+                        .arg(wire::kMaxFrameSize));
+            case wire::FrameState::Incomplete:
+                break;
         }
         // Bytes may already wait in the socket (waiting for a write reads too);
         // only an empty socket is waited on, with no time limit: the host may
@@ -282,38 +307,27 @@ QVariantList RemoteSession::Await(qint64 ticket) {
 
 QVariantList RemoteSession::decode(const QByteArray& frame) {
     const auto self = sharedFromThis();
+    const wire::ShapeDefiner define = [this](qint64 index, const QString& className,
+                                             const QStringList& keys) {
+        auto shape = QSharedPointer<RemoteShape>::create();
+        shape->className = className;
+        for (const QString& key : keys) shape->keys << key.toLower();
+        if (index == shapes_.size())
+            shapes_.append(shape);
+        else
+            shapes_[index] = shape;
+    };
     wire::ObjectReader readObject;
     readObject = [&](wire::CborIn& in, quint64 tag, quint64 items) -> QVariant {
-        if (items < 2) throw AutomationError(QStringLiteral("Malformed reply from %1").arg(label_));
-        const qint64 id = wire::Read(in, readObject).toLongLong();
-        const qint64 shapeIndex = wire::Read(in, readObject).toLongLong();
-        items -= 2;
-        if (tag == wire::kShapedObjectTag) {
-            auto shape = QSharedPointer<RemoteShape>::create();
-            shape->className = wire::ReadText(in);
-            for (const QVariant& key : wire::Read(in, readObject).toList())
-                shape->keys << key.toString().toLower();
-            items -= 2;
-            if (shapes_.size() <= shapeIndex) shapes_.resize(shapeIndex + 1);
-            shapes_[shapeIndex] = shape;
-        }
-        const QSharedPointer<const RemoteShape> shape = shapes_.value(shapeIndex);
-        if (!shape) throw AutomationError(QStringLiteral("Malformed reply from %1").arg(label_));
-        QVariantList values;
-        values.reserve(qsizetype(items));
-        for (quint64 i = 0; i < items; ++i) values << wire::Read(in, readObject);
-        return FromObject(ObjectPtr(new RemoteObject(self, id, shape, std::move(values))));
+        wire::ObjectParts parts = wire::ReadObjectParts(in, tag, items, shapes_.size(), define, readObject);
+        return FromObject(ObjectPtr(
+            new RemoteObject(self, parts.id, shapes_.at(parts.shape), std::move(parts.values))));
     };
-
-    wire::CborIn in(frame.constData(), frame.size());
-    const wire::CborIn::Head top = in.head();
-    if (top.major != 4 || top.n < 1)
-        throw AutomationError(QStringLiteral("Malformed reply from %1").arg(label_));
-    const QString kind = wire::ReadText(in);
-    if (kind == QLatin1String("e")) throw AutomationError(wire::ReadText(in));
-    QVariantList reply;
-    for (quint64 i = 1; i < top.n; ++i) reply << wire::Read(in, readObject);
-    return reply;
+    try {
+        return wire::ReadReply(frame, readObject);
+    } catch (const wire::MalformedMessage& e) {
+        throw AutomationError(QStringLiteral("Malformed reply from %1: %2").arg(label_, e.message()));
+    }
 }
 
 QCborValue RemoteSession::EncodeValue(const QVariant& value) {
@@ -336,16 +350,70 @@ QString RotDirectory() {
     return QStringLiteral("/tmp/vantora-rot-%1").arg(getuid());
 }
 
+bool CheckRotDirectory(bool create, QString* error) {
+    const QString dir = RotDirectory();
+    if (create) return sys::EnsurePrivateFolder(dir, error);
+    const QString problem = sys::PrivateFolderProblem(dir);
+    if (problem.isEmpty()) return true;
+    if (error) *error = QStringLiteral("refusing to use the folder %1: %2").arg(dir, problem);
+    return false;
+}
+
 QString RotSocketPath(const QString& progId) {
     return RotDirectory() + QLatin1Char('/') + progId;
 }
 
 QStringList RegisteredProgIds() {
-    return QDir(RotDirectory())
-        .entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    QString error;
+    if (!CheckRotDirectory(false, &error)) {
+        if (QFileInfo::exists(RotDirectory()) || QFileInfo(RotDirectory()).isSymLink())
+            qWarning("%s", qPrintable(error));
+        return {};
+    }
+    QStringList ids = QDir(RotDirectory())
+                          .entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    ids.removeIf([](const QString& id) { return !IsValidProgId(id); });
+    return ids;
+}
+
+bool IsValidProgId(const QString& progId, QString* why) {
+    const auto fail = [&](const QString& reason) {
+        if (why) *why = reason;
+        return false;
+    };
+    if (progId.isEmpty()) return fail(QStringLiteral("it is empty"));
+    if (progId.size() > 39) return fail(QStringLiteral("it is longer than 39 characters"));
+    for (const QChar c : progId) {
+        const char16_t u = c.unicode();
+        const bool ok = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
+                        u == u'.' || u == u'+';
+        if (!ok) return fail(QStringLiteral("it holds the character U+%1").arg(int(u), 4, 16, QLatin1Char('0')));
+    }
+    const char16_t first = progId.front().unicode();
+    if (!((first >= u'a' && first <= u'z') || (first >= u'A' && first <= u'Z')))
+        return fail(QStringLiteral("it does not start with a letter"));
+    if (progId.endsWith(QLatin1Char('.')) || progId.contains(QLatin1String("..")))
+        return fail(QStringLiteral("it has an empty part"));
+    return true;
+}
+
+qint64 PeerUserId(qintptr socketDescriptor) {
+    struct ucred credentials {};
+    socklen_t length = sizeof credentials;
+    if (socketDescriptor < 0 ||
+        ::getsockopt(int(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
+        length != sizeof credentials)
+        return -1;
+    return qint64(credentials.uid);
 }
 
 ObjectPtr Attach(const QString& progId) {
+    QString why;
+    if (!IsValidProgId(progId, &why))
+        throw AutomationError(QStringLiteral("%1 is not a ProgID: %2").arg(progId, why));
+    if (!QFileInfo::exists(RotDirectory()) && !QFileInfo(RotDirectory()).isSymLink())
+        throw AutomationError(QStringLiteral("no running object for ProgID %1").arg(progId));
+    if (!CheckRotDirectory(false, &why)) throw AutomationError(why);
     return AttachSocket(RotSocketPath(progId), progId);
 }
 

@@ -4,9 +4,35 @@
 #include <QCborMap>
 #include <QtEndian>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace vantora::automation::wire {
+
+MalformedMessage::MalformedMessage(const QString& why) : AutomationError(why) {}
+
+namespace {
+
+[[noreturn]] void Malformed(const char* why) {
+    throw MalformedMessage(QString::fromLatin1(why));
+}
+
+double HalfToDouble(quint16 half) {
+    const int exponent = (half >> 10) & 0x1f;
+    const int mantissa = half & 0x3ff;
+    double value;
+    if (exponent == 0)
+        value = std::ldexp(mantissa, -24);
+    else if (exponent != 31)
+        value = std::ldexp(mantissa + 1024, exponent - 25);
+    else
+        value = mantissa == 0 ? std::numeric_limits<double>::infinity()
+                              : std::numeric_limits<double>::quiet_NaN();
+    return (half & 0x8000) ? -value : value;
+}
+
+}  // namespace
 
 QCborValue Encode(const QVariant& value, const ObjectEncoder& objects) {
     if (!value.isValid() || value.isNull()) {
@@ -149,27 +175,45 @@ void CborOut::bytes(const QByteArray& b) {
     out_.append(b);
 }
 
+CborIn::Nest::Nest(CborIn& in) : in_(in) {
+    if (++in_.depth_ > kMaxDepth) {
+        --in_.depth_;
+        Malformed("nested too deep");
+    }
+}
+
+void CborIn::checkItems(quint64 items, quint64 bytesEach) const {
+    if (items > remaining() / bytesEach) Malformed("a count larger than the message");
+}
+
 CborIn::Head CborIn::head() {
     const auto need = [&](qsizetype n) {
-        if (end_ - p_ < n) throw AutomationError(QStringLiteral("Malformed reply"));
+        if (end_ - p_ < n) Malformed("the message ends early");
     };
     need(1);
     Head h;
     const uchar first = *p_++;
     h.major = first >> 5;
     const uchar info = first & 0x1f;
-    if (h.major == 7 && info == 27) {
-        need(8);
-        const quint64 bits = qFromBigEndian<quint64>(p_);
-        p_ += 8;
-        std::memcpy(&h.real, &bits, sizeof bits);
+    if (h.major == 7 && info >= 25 && info <= 27) {
         h.isReal = true;
-        return h;
-    }
-    if (h.major == 7 && (info == 25 || info == 26)) {
-        // Floats of other widths are not written by the host; read as 0.
-        p_ += info == 25 ? 2 : 4;
-        h.isReal = true;
+        if (info == 25) {
+            need(2);
+            h.real = HalfToDouble(qFromBigEndian<quint16>(p_));
+            p_ += 2;
+        } else if (info == 26) {
+            need(4);
+            const quint32 bits = qFromBigEndian<quint32>(p_);
+            float f;
+            std::memcpy(&f, &bits, sizeof f);
+            h.real = f;
+            p_ += 4;
+        } else {
+            need(8);
+            const quint64 bits = qFromBigEndian<quint64>(p_);
+            std::memcpy(&h.real, &bits, sizeof bits);
+            p_ += 8;
+        }
         return h;
     }
     if (info < 24) {
@@ -190,20 +234,21 @@ CborIn::Head CborIn::head() {
         h.n = qFromBigEndian<quint64>(p_);
         p_ += 8;
     } else {
-        throw AutomationError(QStringLiteral("Malformed reply"));
+        // Indefinite lengths and reserved values are never written.
+        Malformed("an indefinite length or a reserved value");
     }
     return h;
 }
 
 QString CborIn::text(quint64 length) {
-    if (quint64(end_ - p_) < length) throw AutomationError(QStringLiteral("Malformed reply"));
+    if (remaining() < length) Malformed("a text longer than the message");
     const QString s = QString::fromUtf8(reinterpret_cast<const char*>(p_), qsizetype(length));
     p_ += length;
     return s;
 }
 
 QByteArray CborIn::bytes(quint64 length) {
-    if (quint64(end_ - p_) < length) throw AutomationError(QStringLiteral("Malformed reply"));
+    if (remaining() < length) Malformed("bytes longer than the message");
     const QByteArray b(reinterpret_cast<const char*>(p_), qsizetype(length));
     p_ += length;
     return b;
@@ -280,7 +325,7 @@ void Write(CborOut& w, const QVariant& value, const ObjectWriter& objects) {
 
 QString ReadText(CborIn& in) {
     const CborIn::Head h = in.head();
-    if (h.major != 3) throw AutomationError(QStringLiteral("Malformed reply"));
+    if (h.major != 3) Malformed("a text expected");
     return in.text(h.n);
 }
 
@@ -292,6 +337,10 @@ QVariant ReadAfter(CborIn& in, const CborIn::Head& h, const ObjectReader& object
     switch (h.major) {
         case 0:
         case 1: {
+            // Integers past 64 bits with a sign are never written; a number
+            // they still stand for is kept as a double.
+            if (h.n > quint64(std::numeric_limits<qint64>::max()))
+                return h.major == 0 ? double(h.n) : -1.0 - double(h.n);
             const qint64 n = h.major == 0 ? qint64(h.n) : -1 - qint64(h.n);
             if (n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max())
                 return int(n);
@@ -302,12 +351,16 @@ QVariant ReadAfter(CborIn& in, const CborIn::Head& h, const ObjectReader& object
         case 3:
             return in.text(h.n);
         case 4: {
+            const CborIn::Nest nest(in);
+            in.checkItems(h.n);
             QVariantList list;
             list.reserve(qsizetype(h.n));
             for (quint64 i = 0; i < h.n; ++i) list << Read(in, objects);
             return list;
         }
         case 5: {
+            const CborIn::Nest nest(in);
+            in.checkItems(h.n, 2);
             QVariantMap map;
             for (quint64 i = 0; i < h.n; ++i) {
                 const QString key = Read(in, objects).toString();
@@ -316,13 +369,17 @@ QVariant ReadAfter(CborIn& in, const CborIn::Head& h, const ObjectReader& object
             return map;
         }
         case 6: {
+            const CborIn::Nest nest(in);
             const CborIn::Head inner = in.head();
             if (h.n == kOmittedTag) {
                 ReadAfter(in, inner, objects);
                 return OmittedArgument();
             }
-            if ((h.n == kObjectTag || h.n == kShapedObjectTag) && inner.major == 4)
+            if ((h.n == kObjectTag || h.n == kShapedObjectTag) && inner.major == 4) {
+                const CborIn::Nest array(in);
+                in.checkItems(inner.n);
                 return objects(in, h.n, inner.n);
+            }
             return ReadAfter(in, inner, objects);
         }
         default:
@@ -334,25 +391,160 @@ QVariant ReadAfter(CborIn& in, const CborIn::Head& h, const ObjectReader& object
     return QVariant();
 }
 
+ObjectParts ReadObjectParts(CborIn& in, quint64 tag, quint64 items, qint64 knownShapes,
+                            const ShapeDefiner& define, const ObjectReader& objects) {
+    const bool shaped = tag == kShapedObjectTag;
+    if (items < (shaped ? 4u : 2u)) Malformed("an object without its id and shape");
+    const QVariant id = Read(in, objects);
+    const QVariant shape = Read(in, objects);
+    const auto isInteger = [](const QVariant& v) {
+        return v.metaType().id() == QMetaType::Int || v.metaType().id() == QMetaType::LongLong;
+    };
+    if (!isInteger(id) || !isInteger(shape)) Malformed("an object's id or shape is not a number");
+    ObjectParts parts;
+    parts.id = id.toLongLong();
+    parts.shape = shape.toLongLong();
+    items -= 2;
+    // Shapes are numbered in the order they are sent; a new one comes next
+    // or takes the place of one the host forgot after a failed reply.
+    if (parts.shape < 0 || parts.shape > knownShapes || (!shaped && parts.shape == knownShapes))
+        Malformed("an object of an unknown shape");
+    if (shaped) {
+        const QString className = ReadText(in);
+        const CborIn::Head keysHead = in.head();
+        if (keysHead.major != 4) Malformed("a shape without its keys");
+        const CborIn::Nest nest(in);
+        in.checkItems(keysHead.n);
+        QStringList keys;
+        keys.reserve(qsizetype(keysHead.n));
+        for (quint64 i = 0; i < keysHead.n; ++i) keys << ReadText(in);
+        items -= 2;
+        define(parts.shape, className, keys);
+    }
+    in.checkItems(items);
+    parts.values.reserve(qsizetype(items));
+    for (quint64 i = 0; i < items; ++i) parts.values << Read(in, objects);
+    return parts;
+}
+
+QVariantList ReadReply(const QByteArray& body, const ObjectReader& objects) {
+    CborIn in(body.constData(), body.size());
+    const CborIn::Head top = in.head();
+    if (top.major != 4 || top.n < 1) Malformed("a reply that is not an array");
+    in.checkItems(top.n);
+    const CborIn::Nest nest(in);
+    const QString kind = ReadText(in);
+    if (kind == QLatin1String("e")) {
+        if (top.n != 2) Malformed("an error reply of the wrong length");
+        throw AutomationError(ReadText(in));
+    }
+    if (kind != QLatin1String("r")) Malformed("a reply of an unknown kind");
+    QVariantList reply;
+    for (quint64 i = 1; i < top.n; ++i) reply << Read(in, objects);
+    if (in.remaining() != 0) Malformed("bytes after the reply");
+    return reply;
+}
+
+namespace {
+
+QCborValue ParseValue(CborIn& in, qint64& budget) {
+    if (--budget < 0) Malformed("too many values");
+    const CborIn::Head h = in.head();
+    switch (h.major) {
+        case 0:
+            if (h.n > quint64(std::numeric_limits<qint64>::max())) Malformed("an integer out of range");
+            return QCborValue(qint64(h.n));
+        case 1:
+            if (h.n > quint64(std::numeric_limits<qint64>::max())) Malformed("an integer out of range");
+            return QCborValue(-1 - qint64(h.n));
+        case 2:
+            return QCborValue(in.bytes(h.n));
+        case 3: {
+            if (in.remaining() < h.n) Malformed("a text longer than the message");
+            const QByteArray utf8 = in.bytes(h.n);
+            if (!QByteArrayView(utf8).isValidUtf8()) Malformed("a text that is not UTF-8");
+            return QCborValue(QString::fromUtf8(utf8));
+        }
+        case 4: {
+            const CborIn::Nest nest(in);
+            in.checkItems(h.n);
+            QCborArray a;
+            for (quint64 i = 0; i < h.n; ++i) a.append(ParseValue(in, budget));
+            return a;
+        }
+        case 5: {
+            const CborIn::Nest nest(in);
+            in.checkItems(h.n, 2);
+            QCborMap m;
+            for (quint64 i = 0; i < h.n; ++i) {
+                QCborValue key = ParseValue(in, budget);
+                m.insert(key, ParseValue(in, budget));
+            }
+            return m;
+        }
+        case 6: {
+            const CborIn::Nest nest(in);
+            return QCborValue(QCborTag(h.n), ParseValue(in, budget));
+        }
+        default:
+            break;
+    }
+    if (h.isReal) return QCborValue(h.real);
+    switch (h.n) {
+        case 20:
+            return QCborValue(false);
+        case 21:
+            return QCborValue(true);
+        case 22:
+            return QCborValue(QCborValue::Null);
+        case 23:
+            return QCborValue(QCborValue::Undefined);
+        default:
+            break;
+    }
+    Malformed("an unknown simple value");
+}
+
+}  // namespace
+
+std::optional<QCborValue> ParseMessage(const QByteArray& body, QString* error) {
+    try {
+        CborIn in(body.constData(), body.size());
+        qint64 budget = kMaxRequestValues;
+        QCborValue value = ParseValue(in, budget);
+        if (in.remaining() != 0) Malformed("bytes after the message");
+        return value;
+    } catch (const MalformedMessage& e) {
+        if (error) *error = e.message();
+    }
+    return std::nullopt;
+}
+
 void SealFrame(QByteArray& frame) {
     qToBigEndian<quint32>(quint32(frame.size() - 4), frame.data());
 }
 
 QByteArray Frame(const QCborValue& message) {
     const QByteArray body = message.toCbor();
+    if (quint64(body.size()) > kMaxFrameSize)
+        throw AutomationError(QStringLiteral("The request of %1 bytes is longer than the %2 bytes allowed")
+                                  .arg(body.size())
+                                  .arg(kMaxFrameSize));
     QByteArray out(4, Qt::Uninitialized);
     qToBigEndian<quint32>(quint32(body.size()), out.data());
     out += body;
     return out;
 }
 
-std::optional<QCborValue> Unframe(QByteArray& buffer) {
-    if (buffer.size() < 4) return std::nullopt;
+FrameState TakeFrame(QByteArray& buffer, QByteArray* body, quint64* announced) {
+    if (buffer.size() < 4) return FrameState::Incomplete;
     const quint32 size = qFromBigEndian<quint32>(buffer.constData());
-    if (quint64(buffer.size()) < 4 + quint64(size)) return std::nullopt;
-    QCborValue message = QCborValue::fromCbor(buffer.constData() + 4, qsizetype(size));
-    buffer.remove(0, 4 + size);
-    return message;
+    if (announced) *announced = size;
+    if (size > kMaxFrameSize) return FrameState::TooLarge;
+    if (quint64(buffer.size()) < 4 + quint64(size)) return FrameState::Incomplete;
+    *body = buffer.mid(4, size);
+    buffer.remove(0, 4 + qsizetype(size));
+    return FrameState::Complete;
 }
 
 }  // namespace vantora::automation::wire

@@ -1,5 +1,7 @@
 #include "UniConnection.h"
 
+#include "platform/system/PrivateFolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSqlError>
@@ -78,8 +80,11 @@ void PrepareFirebirdEmbedded() {
     QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (base.isEmpty() || !QDir(base).exists()) base = QDir::tempPath();
     const QString folder = base + QStringLiteral("/vantora-firebird-%1").arg(::getuid());
-    QDir().mkpath(folder);
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // Another account may have made it first (links planted inside): only
+    // this user's own 0700 folder is used, and none found is changed.
+    QString error;
+    if (!sys::EnsurePrivateFolder(folder, &error))
+        throw ConnectionError(QStringLiteral("Embedded Firebird: %1").arg(error).toStdString());
     qputenv("FIREBIRD_LOCK", QFile::encodeName(folder));
 }
 

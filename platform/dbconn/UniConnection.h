@@ -59,6 +59,7 @@ void ApplySessionSettings(const QSqlDatabase& db);
 
 // The embedded Firebird engine keeps its lock files in FIREBIRD_LOCK; give
 // every user a private folder unless the environment names one already.
+// Throws ConnectionError when that folder is not this user's alone.
 void PrepareFirebirdEmbedded();
 
 }  // namespace vantora::dbconn

@@ -26,7 +26,9 @@ QByteArray FixtureDxf(const QList<FixtureEntity>& entities, const QStringList& a
     Writer w;
     QStringList layers{"0"}, blocks;
     QSet<QString> seenLayers{"0"}, seenBlocks;
+    bool paper = false;
     for (const FixtureEntity& e : entities) {
+        paper = paper || e.paperSpace;
         if (!seenLayers.contains(e.layer)) seenLayers.insert(e.layer), layers << e.layer;
         if (e.type == "INSERT" && !seenBlocks.contains(e.block))
             seenBlocks.insert(e.block), blocks << e.block;
@@ -72,6 +74,25 @@ QByteArray FixtureDxf(const QList<FixtureEntity>& entities, const QStringList& a
         w.g(70, "0");
     }
     w.g(0, "ENDTAB");
+    // The spaces' block records, which the entities name as their owners.
+    QString modelRecord, paperRecord;
+    if (paper) {
+        w.g(0, "TABLE");
+        w.g(2, "BLOCK_RECORD");
+        w.g(5, w.nextHandle());
+        w.g(100, "AcDbSymbolTable");
+        w.g(70, "2");
+        for (const char* name : {"*Model_Space", "*Paper_Space"}) {
+            const QString handle = w.nextHandle();
+            (QString(name) == "*Model_Space" ? modelRecord : paperRecord) = handle;
+            w.g(0, "BLOCK_RECORD");
+            w.g(5, handle);
+            w.g(100, "AcDbSymbolTableRecord");
+            w.g(100, "AcDbBlockTableRecord");
+            w.g(2, name);
+        }
+        w.g(0, "ENDTAB");
+    }
     w.g(0, "ENDSEC");
 
     w.g(0, "SECTION");
@@ -111,7 +132,9 @@ QByteArray FixtureDxf(const QList<FixtureEntity>& entities, const QStringList& a
     for (const FixtureEntity& e : entities) {
         w.g(0, e.type);
         w.g(5, e.handle);
+        if (paper) w.g(330, e.paperSpace ? paperRecord : modelRecord);
         w.g(100, "AcDbEntity");
+        if (e.paperSpace) w.g(67, "1");
         w.g(8, e.layer);
         if (e.type == "LINE") {
             w.g(100, "AcDbLine");

@@ -20,9 +20,13 @@ struct FixtureEntity {
     QList<QPair<QString, QString>> attributes;  // tag, text
     QString xdataApp;
     QList<QPair<int, QString>> xdata;  // 1000 strings, 1070 numbers (as text)
+    // On the paper-space layout (Layout1): group 67 = 1 and owned by the
+    // *Paper_Space block record, as CAD programs write it.
+    bool paperSpace = false;
 };
 
-// An R2000 drawing with the blocks, layers and applications the entities use.
+// An R2000 drawing with the blocks, layers and applications the entities use;
+// with a BLOCK_RECORD table and owners when an entity is in paper space.
 QByteArray FixtureDxf(const QList<FixtureEntity>& entities, const QStringList& apps = {"ACAD"});
 
 }  // namespace vantora::test

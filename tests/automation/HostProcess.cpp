@@ -52,6 +52,10 @@ void HostProcess::Kill() {
     process_.waitForFinished(30000);
 }
 
+bool HostProcess::WaitForEnd(int msecs) {
+    return process_.state() == QProcess::NotRunning || process_.waitForFinished(msecs);
+}
+
 int RunCadHost(const QStringList& arguments, QString* output) {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);

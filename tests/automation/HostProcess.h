@@ -22,8 +22,11 @@ public:
     bool Start(const QString& progId, const QStringList& files, QString* error);
     automation::ObjectPtr Attach() const;
     void Kill();
+    // True when the host has ended (within the wait), however it ended.
+    bool WaitForEnd(int msecs);
     QString progId() const { return progId_; }
     QString rotDir() const { return rot_.path(); }
+    QString socketPath() const { return rot_.path() + "/" + progId_; }
 
 private:
     QTemporaryDir rot_;

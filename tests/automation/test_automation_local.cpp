@@ -6,6 +6,7 @@
 #include "cadhost/model/LocalModel.h"
 #include "dxf/Drawing.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -233,6 +234,94 @@ TEST(AutomationLocal, SelectOnScreenTakesQueuedPicksThroughTheFilter) {
         set->Call("SelectOnScreen", c.args);
         EXPECT_EQ(Handles(set), c.handles);
     }
+}
+
+// Blocks in model space and on a paper-space layout: "select all" takes
+// every layout, a filter on group 67 narrows as given, and a pick takes what
+// was picked in any layout.
+TEST(AutomationLocal, SelectAllAndPicksTakeEveryLayout) {
+    QList<test::FixtureEntity> entities = test::StandardEntities();
+    test::FixtureEntity sheet{"2B0", "INSERT", "POLE", "SLUP", 1, 2, {{"NR", "9"}, {"TYP", "P"}}, {}, {}};
+    sheet.paperSpace = true;
+    test::FixtureEntity sheetLine{"2B1", "LINE", "0", {}, 3, 3, {}, {}, {}};
+    sheetLine.paperSpace = true;
+    entities.insert(2, sheet);
+    entities << sheetLine;
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/layouts.dxf";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(test::FixtureDxf(entities, test::StandardApps()));
+    }
+    {
+        const auto drawing = dxf::Drawing::Open(path);
+        ASSERT_TRUE(drawing->EntityInPaperSpace(*drawing->FindHandle("2B0")));
+        ASSERT_FALSE(drawing->EntityInPaperSpace(*drawing->FindHandle("1A0")));
+    }
+    const QVariantList blocksOnPoles{QString("INSERT"), QString("POLE")};
+    struct Case {
+        Family family;
+        QVariantList filterCodes, filterValues;
+        QStringList handles;
+    };
+    const Case cases[] = {
+        {Family::BricsCad, Codes({0, 8}), blocksOnPoles, {"1A0", "1A1", "2B0"}},
+        {Family::ZwCadClassic, Codes({0, 8}), blocksOnPoles, {"1A0", "1A1", "2B0"}},
+        {Family::BricsCad, {}, {}, {"1A0", "1A1", "2B0", "1A2", "1A3", "2B1"}},
+        {Family::BricsCad, Codes({0, 67}), QVariantList{QString("INSERT"), 1}, {"2B0"}},
+        {Family::BricsCad, Codes({0, 67}), QVariantList{QString("INSERT"), 0}, {"1A0", "1A1", "1A2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(qPrintable(FamilyName(c.family) + " " + QVariant(c.filterValues).toStringList().join(',')));
+        const auto app = QSharedPointer<LocalApplication>::create(c.family, true);
+        const ObjectPtr doc = app->OpenDocument(path);
+        const ObjectPtr set = Obj(Obj(doc, "SelectionSets"), "Add", {QString("S")});
+        QVariantList args{Traits(c.family).selectAllMode, kZero4, kZero4};
+        if (!c.filterCodes.isEmpty()) args << QVariant(c.filterCodes) << QVariant(c.filterValues);
+        set->Call("Select", args);
+        EXPECT_EQ(Handles(set), c.handles);
+    }
+
+    // A pick through a filter takes the paper-space block too.
+    const auto app = QSharedPointer<LocalApplication>::create(Family::BricsCad, true);
+    const ObjectPtr doc = app->OpenDocument(path);
+    const ObjectPtr set = Obj(Obj(doc, "SelectionSets"), "Add", {QString("S")});
+    app->QueuePick({"2B0", "1A0", "2B1"});
+    set->Call("SelectOnScreen", {Codes({0}), QVariantList{QString("INSERT")}});
+    EXPECT_EQ(Handles(set), (QStringList{"2B0", "1A0"}));
+    // So does a window waiting for the pick.
+    const ObjectPtr waiting = Obj(Obj(doc, "SelectionSets"), "Add", {QString("W")});
+    EXPECT_THROW(waiting->Call("SelectOnScreen", {Codes({0}), QVariantList{QString("INSERT")}}), InputPending);
+    const std::optional<QSet<int>> candidates = app->PickCandidates();
+    ASSERT_TRUE(candidates);
+    const auto drawing = app->DocumentDrawing(0);
+    EXPECT_TRUE(candidates->contains(*drawing->FindHandle("2B0")));
+    EXPECT_FALSE(candidates->contains(*drawing->FindHandle("2B1")));
+}
+
+// Text the drawing cannot hold is the CAD program's error, and the entity
+// stays as it was.
+TEST(AutomationLocal, RefusedTextIsAnError) {
+    LocalFixture f;
+    const ObjectPtr pole = Obj(f.doc, "HandleToObject", {QString("1A0")});
+    const ObjectPtr nr = RequireObject(pole->Call("GetAttributes", {}).toList().value(0));
+    const QString error = ErrorOf([&] { nr->Put("textstring", QString("1\n0\nLINE")); });
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(nr->Get("textstring").toString(), "1");
+    // Of two records, a refused second one keeps the first from being written.
+    EXPECT_FALSE(ErrorOf([&] {
+                     pole->Call("setxdata", {QVariantList{1001, 1000, 1001, 1000},
+                                             QVariantList{QString("VANTORA"), QString("new"), QString("ACAD"),
+                                                          QString(5000, 'x')}});
+                 }).isEmpty());
+    QVariantList out;
+    pole->Call("getxdata", {QString("VANTORA")}, &out);
+    EXPECT_EQ(out.value(1).toList().value(1).toString(), "id-1");
+    EXPECT_FALSE(f.app->DocumentDrawing(0)->Modified());
+    // A filter group the engine does not know is an error too.
+    const ObjectPtr set = Obj(Obj(f.doc, "SelectionSets"), "Add", {QString("S")});
+    EXPECT_FALSE(ErrorOf([&] { set->Call("Select", {5, kZero4, kZero4, Codes({10}), QVariantList{1.0}}); }).isEmpty());
 }
 
 TEST(AutomationLocal, PendingPickMakesTheHostBusy) {

@@ -1,3 +1,4 @@
+#include "automation/DxfFixture.h"
 #include "cadhost/gui/HostWindow.h"
 #include "dxf/Drawing.h"
 #include "support/TestSupport.h"
@@ -110,4 +111,68 @@ TEST(HostWindow, UserPicksWhatTheFilterLets) {
     QTest::keyClick(view, Qt::Key_Escape);
     other->Call("SelectOnScreen", filter);
     EXPECT_EQ(other->Get("count").toInt(), 0);
+}
+
+namespace {
+
+// A window whose yes/no questions a test answers.
+class ScriptedWindow : public cadhost::HostWindow {
+public:
+    using HostWindow::HostWindow;
+    bool answer = false;
+    QStringList asked;
+
+protected:
+    bool AskYesNo(const QString& question) override {
+        asked << question;
+        return answer;
+    }
+};
+
+}  // namespace
+
+TEST(HostWindow, SavingOverAFileChangedOnDiskAsksFirst) {
+    test::SandboxHome home;
+    automation::LocalApplication model{automation::Family::BricsCad};
+    automation::AutomationServer server{automation::ObjectPtr(&model, [](automation::AutoObject*) {})};
+    ScriptedWindow window{model, server, "BricscadApp.AcadApplication.25.0"};
+    const QString path = test::WriteStandardDrawing(home.path(), "plan.dxf");
+    window.OpenFile(path);
+    const ObjectPtr doc = ToObject(model.Get("ActiveDocument"));
+    const ObjectPtr pole = ToObject(doc->Call("HandleToObject", {QString("1A0")}));
+    const ObjectPtr nr = ToObject(pole->Call("GetAttributes", {}).toList().value(0));
+    nr->Put("textstring", QString("ours"));
+
+    // Someone else's version of the file.
+    QList<test::FixtureEntity> entities = test::StandardEntities();
+    entities[1].attributes[0].second = "theirs";
+    const QByteArray theirs = test::FixtureDxf(entities, test::StandardApps());
+    test::writeFile(path, theirs);
+
+    // No: nothing is written.
+    window.answer = false;
+    window.SaveDrawing(false);
+    ASSERT_EQ(window.asked.size(), 1);
+    EXPECT_EQ(window.asked[0], "plan.dxf changed on disk since it was opened. Overwrite it?");
+    EXPECT_EQ(test::readFile(path), theirs);
+    EXPECT_TRUE(model.DocumentDrawing(0)->Modified());
+
+    // Yes: the drawing is saved over it.
+    window.answer = true;
+    window.SaveDrawing(false);
+    EXPECT_EQ(window.asked.size(), 2);
+    EXPECT_FALSE(model.DocumentDrawing(0)->Modified());
+    EXPECT_TRUE(test::readFile(path).contains("ours"));
+    EXPECT_FALSE(test::readFile(path).contains("theirs"));
+
+    // Unchanged on disk since: saved without a question. Automation's Save
+    // still refuses once the file changes again.
+    nr->Put("textstring", QString("again"));
+    window.SaveDrawing(false);
+    EXPECT_EQ(window.asked.size(), 2);
+    EXPECT_FALSE(model.DocumentDrawing(0)->Modified());
+    test::writeFile(path, theirs);
+    nr->Put("textstring", QString("third"));
+    EXPECT_THROW(doc->Call("Save", {}), automation::AutomationError);
+    EXPECT_EQ(test::readFile(path), theirs);
 }

@@ -193,6 +193,43 @@ TEST(CadExchangeFamilies, ReadWriteAndPickOnARealHost) {
     }
 }
 
+// A block on a paper-space layout is read, written back and picked like
+// one in model space.
+TEST(CadExchange, BlocksOnAPaperSpaceLayoutAreReadWrittenAndPicked) {
+    ExchangeRig rig(10025);
+    QList<test::FixtureEntity> entities = RuleEntities();
+    test::FixtureEntity sheet{"200", "INSERT", "UTT-KANAL", "KANAL", 8, 8, {{"NR", "P1"}, {"TYP", "L"}},
+                              kApp,  {{1000, "opis arkusza"}}};
+    sheet.paperSpace = true;
+    entities << sheet;
+    test::writeFile(rig.drawing, test::FixtureDxf(entities, {"ACAD", "ORBCADTERYT"}));
+    rig.startLocal(automation::Family::BricsCad);
+
+    rig.read();
+    EXPECT_TRUE(rig.xdataRead.contains("UTT-KANAL|200|OrbCADTeryt|opis arkusza")) << rig.xdataRead.join(' ').toStdString();
+    EXPECT_TRUE(rig.attributesRead.contains("KANAL|UTT-KANAL|200|NR=P1,TYP=L"))
+        << rig.attributesRead.join(' ').toStdString();
+
+    QStringList asked;
+    rig.cad.OnOrbCadAtrybutGetFromDB = [&](TOrbCad2014&, const QString&, const QString&, const QString& handle,
+                                           TOrbTagList& ld) {
+        asked << handle;
+        ld.SetValue("TYP", "W");
+    };
+    rig.cad.WriteDrawing(kCodes, kValues, false);
+    EXPECT_TRUE(asked.contains("200"));
+    rig.read();
+    EXPECT_TRUE(rig.attributesRead.contains("KANAL|UTT-KANAL|200|NR=P1,TYP=W"))
+        << rig.attributesRead.join(' ').toStdString();
+
+    rig.local->QueuePick({"200"});
+    rig.cad.SelectAndSetXData(kCodes, kValues, "gminy", "020101_1", kApp);
+    EXPECT_EQ(rig.cad.GetXDataDescription(
+                  kApp, ToObject(rig.cad.ActiveDocument()->Call("HandleToObject", {QString("200")}))),
+              "020101_1");
+    EXPECT_TRUE(rig.prompter.shown.isEmpty()) << rig.lastText().toStdString();
+}
+
 TEST(CadExchange, AFailedPickIsReportedAndItsSetRemovedByTheNextRead) {
     ExchangeRig rig(10025);
     rig.startLocal(automation::Family::BricsCad);

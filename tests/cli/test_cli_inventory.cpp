@@ -213,6 +213,24 @@ TEST_F(DefaultDeployment, ImportFromARunningCadHost) {
     EXPECT_TRUE(r.err.contains("Problem z połączeniem z programem Bricscad 25")) << r.err.toStdString();
 }
 
+// A CAD program that dies while the import walks its selection: the import
+// fails and leaves no tables behind.
+TEST_F(DefaultDeployment, ImportFailsWhenTheCadHostDiesMidSelection) {
+    HostProcess host;
+    QString error;
+    ASSERT_TRUE(host.Start("BricscadApp.AcadApplication.25.0", {WriteNetwork(home)}, &error)) << error.toStdString();
+    ASSERT_EQ(RunCadHost({"--register"}), 0);
+    // The test host dies on the second request after the selection is
+    // filled: the set's count is read, then the loop asks for its first item.
+    host.Attach()->Call("TestDieAfterCalls", {2});
+    const QString out = home.file("out");
+    const ProgramRun r = cli({"import", "--cad", "--cadid", "10025", "--out", out});
+    EXPECT_NE(r.code, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(host.WaitForEnd(30000));
+    EXPECT_TRUE(QDir(out).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty())
+        << QDir(out).entryList().join(' ').toStdString();
+}
+
 // Ctrl+C and SIGTERM end a command that waits for the user's pick, with the
 // embedded database loaded.
 TEST_F(DefaultDeployment, SignalsEndACommandWaitingForAPick) {

@@ -4,7 +4,12 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vantora;
 using reg::Hive;
@@ -275,4 +280,75 @@ TEST(UniConnection, EmbeddedFirebirdWithoutLoginActsAsTheOwner) {
     EXPECT_EQ(q.value(0).toString().trimmed(), "SYSDBA");
     q = QSqlQuery();
     c.Disconnect();
+}
+
+// The embedded engine's lock folder under a shared temporary folder: one
+// made first by someone else, or a link planted in its place, is refused
+// and left as it was; a missing one is made for this user alone.
+TEST(UniConnection, EmbeddedFirebirdLockFolderMustBeTheUsersOwn) {
+    struct Saved {
+        const char* name;
+        QByteArray value;
+        bool set;
+    };
+    Saved saved[] = {{"FIREBIRD_LOCK", qgetenv("FIREBIRD_LOCK"), qEnvironmentVariableIsSet("FIREBIRD_LOCK")},
+                     {"XDG_RUNTIME_DIR", qgetenv("XDG_RUNTIME_DIR"), qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")}};
+    QTemporaryDir base;
+    qunsetenv("FIREBIRD_LOCK");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(base.path()));
+    const QString folder = base.path() + QString("/vantora-firebird-%1").arg(::getuid());
+    const QByteArray native = QFile::encodeName(folder);
+    const auto modeOf = [](const QString& path) {
+        struct stat st {};
+        ::lstat(QFile::encodeName(path).constData(), &st);
+        return st.st_mode & 07777;
+    };
+    const auto refused = [&](const char* reason) {
+        try {
+            dbconn::PrepareFirebirdEmbedded();
+        } catch (const dbconn::ConnectionError& e) {
+            const QString message = QString::fromUtf8(e.what());
+            EXPECT_TRUE(message.contains(folder) && message.contains(reason)) << e.what();
+            return !qEnvironmentVariableIsSet("FIREBIRD_LOCK");
+        }
+        return false;
+    };
+
+    // Open to all, with a link to another file planted inside.
+    const QString victim = base.path() + "/victim";
+    test::writeFile(victim, "x");
+    ::chmod(QFile::encodeName(victim).constData(), 0600);
+    ASSERT_EQ(::mkdir(native.constData(), 0777), 0);
+    ::chmod(native.constData(), 0777);
+    ASSERT_TRUE(QFile::link(victim, folder + "/fb_lock_file"));
+    EXPECT_TRUE(refused("0777"));
+    EXPECT_EQ(modeOf(folder), 0777u);
+    EXPECT_EQ(modeOf(victim), 0600u);
+    QDir(folder).removeRecursively();
+
+    // A link in the folder's place.
+    ASSERT_TRUE(QFile::link(victim, folder));
+    EXPECT_TRUE(refused("symbolic link"));
+    EXPECT_EQ(modeOf(victim), 0600u);
+    QFile::remove(folder);
+
+    // Another user's folder.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::mkdir(native.constData(), 0700), 0);
+        ASSERT_EQ(::chown(native.constData(), 65534, 65534), 0);
+        EXPECT_TRUE(refused("another user"));
+        ::rmdir(native.constData());
+    }
+
+    // Missing: made with mode 0700 and used.
+    dbconn::PrepareFirebirdEmbedded();
+    EXPECT_EQ(modeOf(folder), 0700u);
+    EXPECT_EQ(qgetenv("FIREBIRD_LOCK"), native);
+
+    for (const Saved& s : saved) {
+        if (s.set)
+            qputenv(s.name, s.value);
+        else
+            qunsetenv(s.name);
+    }
 }
