@@ -37,10 +37,12 @@ std::optional<Engine> EngineOfQtDriver(const QString& driver);
 // the embedded engine, "host/port:path" or "host:path" for a server.
 QString FirebirdDatabaseString(const ConnectionSettings& settings);
 
+// dbconn::PrepareFirebirdClient, failing with DbError.
+void PrepareFirebird();
+
 // Registers a connection of that name (replacing one of the same name) set up
 // for the engine, without opening it. Throws when the Qt driver is missing.
-// The embedded Firebird engine gets its private lock folder first
-// (dbconn::PrepareFirebirdEmbedded).
+// The Firebird client is set up first (PrepareFirebird).
 QSqlDatabase SetUpConnection(const ConnectionSettings& settings, const QString& connectionName);
 
 // Sets up and opens a connection, then applies the session settings the

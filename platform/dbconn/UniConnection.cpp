@@ -1,11 +1,7 @@
 #include "UniConnection.h"
 
-#include <QDir>
-#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
-
-#include <unistd.h>
 
 namespace vantora::dbconn {
 
@@ -73,16 +69,6 @@ QString UniConnection::DriverFor(const QString& providerName) {
     return drivers.value(providerName);
 }
 
-void PrepareFirebirdEmbedded() {
-    if (qEnvironmentVariableIsSet("FIREBIRD_LOCK")) return;
-    QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (base.isEmpty() || !QDir(base).exists()) base = QDir::tempPath();
-    const QString folder = base + QStringLiteral("/vantora-firebird-%1").arg(::getuid());
-    QDir().mkpath(folder);
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("FIREBIRD_LOCK", QFile::encodeName(folder));
-}
-
 void UniConnection::Connect() {
     Disconnect();
     if (ProviderName.isEmpty())
@@ -100,6 +86,9 @@ void UniConnection::Connect() {
                                              "installed.")
                                   .arg(driver, ProviderName).toStdString());
 
+    // Before the driver's first call into the client library.
+    if (driver == QLatin1String("QIBASE")) PrepareFirebirdClient();
+
     QString host;
     int port = -1;
     splitServer(Server, host, port);
@@ -107,7 +96,6 @@ void UniConnection::Connect() {
     QStringList options;
     if (driver == QLatin1String("QIBASE")) {
         if (host.isEmpty()) {
-            PrepareFirebirdEmbedded();
             db.setDatabaseName(Database);
         } else {
             db.setDatabaseName(port > 0 ? QStringLiteral("%1/%2:%3").arg(host).arg(port).arg(Database)

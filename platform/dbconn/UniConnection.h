@@ -57,8 +57,14 @@ private:
 // keys on in SQLite, 4-byte UTF-8 in MariaDB. Throws ConnectionError.
 void ApplySessionSettings(const QSqlDatabase& db);
 
-// The embedded Firebird engine keeps its lock files in FIREBIRD_LOCK; give
-// every user a private folder unless the environment names one already.
-void PrepareFirebirdEmbedded();
+// Sets up the Firebird client before its first call in the process (it reads
+// its configuration only then): FIREBIRD_LOCK, the embedded engine's lock
+// folder, and FIREBIRD, a client folder whose configuration puts the embedded
+// engine in the shared mode, so that several programs of the user can open
+// one database file at once. Both live in FirebirdUserFolder(), the same for
+// every program of the user; a variable the environment sets already is kept.
+// Throws ConnectionError when the folder cannot be made private.
+void PrepareFirebirdClient();
+QString FirebirdUserFolder();
 
 }  // namespace vantora::dbconn

@@ -14,8 +14,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+#include <QSqlQuery>
 
 #include <csignal>
+#include <memory>
+#include <vector>
 
 namespace vantora::test {
 namespace {
@@ -187,6 +191,38 @@ TEST_F(DefaultDeployment, LayerFilesLabelsAndHints) {
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, "hints added: 24\n");  // two of the 26 commands ship with hints
     EXPECT_EQ(cli({"hints", "register"}).out, "hints added: 0\n");
+}
+
+// Several programs work on the one embedded database at once: this process
+// holds a connection to it while twelve imports run side by side.
+TEST_F(DefaultDeployment, ProgramsShareTheEmbeddedDatabase) {
+    const QString drawing = WriteNetwork(home);
+    db::ConnectionSettings settings;
+    settings.engine = db::Engine::Firebird;
+    settings.database = home.file(".local/share/orbvantora/vantora/BC14/DB/VANTORA2017.FDB");
+    const QString held = "held-by-the-test";
+    {
+        QSqlQuery q(db::OpenConnection(settings, held));
+        ASSERT_TRUE(q.exec("SELECT COUNT(*) FROM DB_WAR") && q.next());
+        EXPECT_GT(q.value(0).toInt(), 0);
+    }
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (int i = 0; i < 12; ++i) {
+        runs.push_back(std::make_unique<QProcess>());
+        runs.back()->start(VANTORA_CLI_PATH, {"import", "--drawing", drawing});
+    }
+    for (const auto& run : runs) {
+        ASSERT_TRUE(run->waitForFinished(300000));
+        const QString err = QString::fromUtf8(run->readAllStandardError());
+        EXPECT_EQ(run->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(run->exitCode(), 0) << err.toStdString();
+        EXPECT_TRUE(run->readAllStandardOutput().contains("VT_utt_kmx_kbop\t2\n")) << err.toStdString();
+    }
+    {
+        QSqlQuery q(QSqlDatabase::database(held, false));
+        EXPECT_TRUE(q.exec("SELECT COUNT(*) FROM DB_WAR") && q.next());
+    }
+    db::CloseConnection(held);
 }
 
 TEST_F(DefaultDeployment, ImportFromARunningCadHost) {
