@@ -126,11 +126,12 @@ void UniConnection::Connect() {
     if (!Password.isEmpty()) db.setPassword(Password);
 
     if (!db.open()) {
-        const QString message = db.lastError().text();
+        const QSqlError error = db.lastError();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(name_);
         throw ConnectionError(
-            QStringLiteral("Cannot connect to the database %1: %2").arg(Database, message).toStdString());
+            QStringLiteral("Cannot connect to the database %1: %2").arg(Database, error.text()).toStdString(),
+            error.nativeErrorCode());
     }
     try {
         ApplySessionSettings(db);
@@ -150,7 +151,8 @@ void ApplySessionSettings(const QSqlDatabase& db) {
     if (statement.isEmpty()) return;
     QSqlQuery query(db);
     if (!query.exec(statement))
-        throw ConnectionError(QStringLiteral("%1: %2").arg(statement, query.lastError().text()).toStdString());
+        throw ConnectionError(QStringLiteral("%1: %2").arg(statement, query.lastError().text()).toStdString(),
+                              query.lastError().nativeErrorCode());
 }
 
 void UniConnection::Disconnect() {

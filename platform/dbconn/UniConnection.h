@@ -9,10 +9,16 @@
 namespace vantora::dbconn {
 
 // A connection that cannot be made; the message names what is missing or
-// what the server said.
+// what the server said, nativeCode() the driver's code for it when there is one.
 class ConnectionError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+    ConnectionError(const std::string& message, const QString& nativeCode)
+        : std::runtime_error(message), nativeCode_(nativeCode) {}
+    QString nativeCode() const { return nativeCode_; }
+
+private:
+    QString nativeCode_;
 };
 
 // The program's one database connection, set up from provider name, server,

@@ -1,6 +1,7 @@
 #include "framework/OrbAplDB.h"
 #include "framework/OrbAplMainDBUniDAC.h"
 #include "framework/OrbAplPasswd.h"
+#include "platform/dbconn/DbErrors.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -185,6 +186,48 @@ TEST(UniConnection, OpensSqliteWithForeignKeys) {
     q = QSqlQuery();
     c.Disconnect();
     EXPECT_FALSE(c.Connected());
+}
+
+TEST(DbErrors, LockAndBusyErrorsOfEveryEngineAreToldApart) {
+    const struct {
+        const char* text;
+        const char* code;
+        bool lockOrBusy;
+    } cases[] = {
+        // Firebird
+        {"Cannot connect to the database /h/V.FDB: I/O error during \"lock\" operation for file "
+         "\"/h/V.FDB\" - Database already opened with engine instance, incompatible with current "
+         "Error opening database", "-902", true},
+        {"Q_DsUsers: lock conflict on no wait transaction Unable to execute query", "-901", true},
+        {"Q_DsUsers: deadlock - update conflicts with concurrent update", "", true},
+        {"unsuccessful metadata update - object TABLE \"DS_HINTS\" is in use", "-607", true},
+        {"", "-913", true},
+        {"Cannot connect to the database /h/V.FDB: I/O error during \"open\" operation for file "
+         "\"/h/V.FDB\" - Error while trying to open file - No such file or directory", "-902", false},
+        {"Cannot connect to the database x: Your user name and password are not defined.", "-902", false},
+        // SQLite
+        {"Q_DsUsers: database is locked Unable to fetch row", "5", true},
+        {"Q_DsUsers: database table is locked", "6", true},
+        {"Q_DsUsers: file is not a database Unable to fetch row", "26", false},
+        // PostgreSQL
+        {"Q_DsHints: ERROR:  deadlock detected", "40P01", true},
+        {"Q_DsHints: BŁĄD:  nie można uzyskać blokady", "55P03", true},
+        {"canceling statement due to lock timeout", "", true},
+        {"Cannot connect to the database v: FATAL:  sorry, too many clients already", "", true},
+        {"Cannot connect to the database v: FATAL:  the database system is starting up", "", true},
+        {"Cannot connect to the database v: FATAL:  password authentication failed for user \"v\"", "",
+         false},
+        {"Q_DsHints: ERROR:  duplicate key value violates unique constraint", "23505", false},
+        // MariaDB
+        {"Lock wait timeout exceeded; try restarting transaction QMYSQL: Unable to execute query", "1205", true},
+        {"Deadlock found when trying to get lock; try restarting transaction", "1213", true},
+        {"Cannot connect to the database v: Too many connections QMYSQL: Unable to connect", "1040", true},
+        {"Cannot connect to the database v: Access denied for user 'v'@'localhost'", "1045", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dbconn::IsLockOrBusyError(QString::fromUtf8(c.text), QString::fromLatin1(c.code)),
+                  c.lockOrBusy)
+            << c.text << " / " << c.code;
 }
 
 TEST(OrbAplDB, LoadAndSave) {
