@@ -1,5 +1,7 @@
 #include "UniConnection.h"
 
+#include <QFileInfo>
+#include <QUrl>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -88,6 +90,10 @@ void UniConnection::Connect() {
 
     // Before the driver's first call into the client library.
     if (driver == QLatin1String("QIBASE")) PrepareFirebirdClient();
+    const bool mayCreate = SpecificOptions.value(QStringLiteral("ForceCreateDatabase")) != QLatin1String("False");
+    if (driver == QLatin1String("QSQLITE") && !mayCreate && !QFileInfo(Database).isFile())
+        throw ConnectionError(
+            QStringLiteral("Cannot connect to the database %1: there is no such file.").arg(Database).toStdString());
 
     QString host;
     int port = -1;
@@ -105,6 +111,12 @@ void UniConnection::Connect() {
             options << QStringLiteral("ISC_DPB_LC_CTYPE=UTF8");
     } else if (driver == QLatin1String("QODBC")) {
         db.setDatabaseName(odbcConnectionString(ProviderName, host, port, Database, SpecificOptions));
+    } else if (driver == QLatin1String("QSQLITE") && !mayCreate) {
+        // Read and write but never create: a file gone since the check above
+        // is an error, not a new empty database.
+        db.setDatabaseName(QUrl::fromLocalFile(QFileInfo(Database).absoluteFilePath()).toString(QUrl::FullyEncoded) +
+                           QStringLiteral("?mode=rw"));
+        options << QStringLiteral("QSQLITE_OPEN_URI");
     } else {
         db.setDatabaseName(Database);
         if (!host.isEmpty()) db.setHostName(host);

@@ -40,6 +40,8 @@ public:
     bool Pooling = false;
     bool DisconnectedMode = false;
     bool LocalFailover = false;
+    // Options of the provider; "ForceCreateDatabase" = "False" keeps SQLite
+    // from making a missing database file (the file must exist).
     QMap<QString, QString> SpecificOptions;
 
     // An empty connection string resets every parameter to its default.

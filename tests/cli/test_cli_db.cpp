@@ -81,6 +81,24 @@ TEST(CliDb, InitRefusesAnExistingDatabaseUnlessReplacing) {
                    "--admin-login", "a"}).code, 2);
 }
 
+// Settings that name an SQLite file that is not there: the commands say so
+// and leave no file behind.
+TEST(CliDb, MissingSqliteFileIsRefusedAndNotMade) {
+    SandboxHome home;
+    ASSERT_EQ(cli({"deploy-init"}).code, 0);
+    const QString file = home.file("config.db");
+    reg::Registry registry;
+    registry.setValues(reg::Hive::CurrentUser, kReg,
+                       {reg::Value::dword("DbLevel", 3), reg::Value::dword("DbProviderType", 5),
+                        reg::Value::string("DbName", file), reg::Value::dword("DbNoAuth", 1)});
+    for (const QStringList& args : {QStringList{"db", "check"}, QStringList{"export-layers"}}) {
+        const CliRun r = cli(args);
+        EXPECT_EQ(r.code, 1) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains("Brak pliku bazy danych " + file)) << r.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(file)) << args.join(' ').toStdString();
+    }
+}
+
 // The program's own connection, set up from the settings, reaches a server.
 class CliDbServerTest : public ::testing::TestWithParam<DbTarget> {};
 

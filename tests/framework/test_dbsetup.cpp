@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSqlQuery>
 
 using namespace vantora;
@@ -95,6 +96,62 @@ TEST(SetupConnection, MissingLocalFileDisablesTheDatabaseForThisRun) {
         EXPECT_TRUE(s.connection.Database.endsWith("/DB/MISSING.FDB"));
         EXPECT_EQ(s.apl.GetInt("DbLevel"), 0);
         EXPECT_FALSE(s.registry->value(Hive::CurrentUser, kReg, "DbLevel").has_value());
+    }
+}
+
+// An SQLite setting that names no file: said as for a missing Firebird file,
+// and the connection refuses instead of making an empty database there.
+TEST(SetupConnection, MissingSqliteFileIsReportedAndNotMade) {
+    if (!QSqlDatabase::isDriverAvailable("QSQLITE")) {
+        VANTORA_REQUIRE_COMPONENT("Qt SQL driver QSQLITE");
+    }
+    const struct {
+        int locale;
+        QString caption, prefix;
+    } cases[] = {
+        {1045, "Baza danych", "Brak pliku bazy danych "},
+        {1033, "Database", "No database file "},
+    };
+    for (const auto& c : cases) {
+        DbSetupRig s;
+        const QString file = s.home.file("brak/konfiguracja #1 50%?ż.db");
+        s.apl.SetValue("DbLevel", 3);
+        s.apl.SetValue("DbProviderType", 5);
+        s.apl.SetValue("DbName", file);
+        s.apl.SetValue("Locale", c.locale);
+        EXPECT_TRUE(s.setup.SetupConnection());
+        ASSERT_EQ(s.prompter.shown.size(), 1);
+        EXPECT_EQ(s.prompter.shown[0].type, ui::MsgType::Error);
+        EXPECT_EQ(s.prompter.shown[0].caption, c.caption);
+        EXPECT_EQ(s.prompter.shown[0].text, c.prefix + file);
+        EXPECT_EQ(s.apl.GetInt("DbLevel"), 0);
+        EXPECT_THROW(s.connection.Connect(), dbconn::ConnectionError);
+        EXPECT_FALSE(s.connection.Connected());
+        EXPECT_FALSE(QFileInfo::exists(file));
+        EXPECT_FALSE(QFileInfo::exists(s.home.file("brak")));
+
+        // The file there, the same settings connect to it.
+        QDir().mkpath(s.home.file("brak"));
+        {
+            dbconn::UniConnection maker("sqlite-maker");
+            maker.ProviderName = "SQLite";
+            maker.Database = file;
+            maker.Connect();
+            ASSERT_TRUE(QSqlQuery(maker.database()).exec("CREATE TABLE T (X INTEGER)"));
+            maker.Disconnect();
+        }
+        s.prompter.shown.clear();
+        s.apl.SetValue("DbLevel", 3);
+        EXPECT_TRUE(s.setup.SetupConnection());
+        EXPECT_TRUE(s.prompter.shown.isEmpty());
+        s.connection.Connect();
+        EXPECT_TRUE(s.connection.Connected());
+        {
+            QSqlQuery q(s.connection.database());
+            EXPECT_TRUE(q.exec("INSERT INTO T VALUES (1)"));
+        }
+        s.connection.Disconnect();
+        EXPECT_EQ(QDir(s.home.file("brak")).entryList(QDir::Files), QStringList{QFileInfo(file).fileName()});
     }
 }
 
