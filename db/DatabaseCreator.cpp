@@ -149,6 +149,7 @@ void CreateSchema(QSqlDatabase db, Engine engine) {
         for (const Table& t : SchemaTables()) {
             exec(db, CreateTableStatement(t, engine));
             made << t.Name();
+            for (const QString& statement : CreateIndexStatements(t, engine)) exec(db, statement);
         }
         if (transactional && !db.commit())
             throw DbError(QStringLiteral("Cannot commit the new tables: ") + db.lastError().text());
