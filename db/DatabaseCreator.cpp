@@ -138,6 +138,14 @@ QSqlDatabase OpenOrCreateDatabase(const ConnectionSettings& s, const QString& co
     return db;
 }
 
+void CreateTables(const QSqlDatabase& db, Engine engine, QStringList* made) {
+    for (const Table& t : SchemaTables()) {
+        exec(db, CreateTableStatement(t, engine));
+        if (made) *made << t.Name();
+        for (const QString& statement : CreateIndexStatements(t, engine)) exec(db, statement);
+    }
+}
+
 void CreateSchema(QSqlDatabase db, Engine engine) {
     // MariaDB commits every CREATE TABLE at once; there the tables made so
     // far are dropped again on a failure instead of rolled back.
@@ -146,11 +154,7 @@ void CreateSchema(QSqlDatabase db, Engine engine) {
         throw DbError(QStringLiteral("Cannot start a transaction: ") + db.lastError().text());
     QStringList made;
     try {
-        for (const Table& t : SchemaTables()) {
-            exec(db, CreateTableStatement(t, engine));
-            made << t.Name();
-            for (const QString& statement : CreateIndexStatements(t, engine)) exec(db, statement);
-        }
+        CreateTables(db, engine, &made);
         if (transactional && !db.commit())
             throw DbError(QStringLiteral("Cannot commit the new tables: ") + db.lastError().text());
     } catch (const DbError&) {

@@ -71,6 +71,9 @@ void DropFirebirdDatabase(const ConnectionSettings& settings);
 // Creates every table of the configuration database; on a failure nothing
 // of it is left behind.
 void CreateSchema(QSqlDatabase db, Engine engine);
+// The same statements in the caller's transaction (the names of the tables
+// made so far in `made`); throws DbError.
+void CreateTables(const QSqlDatabase& db, Engine engine, QStringList* made = nullptr);
 // True when any table of the configuration database is present.
 bool HasSchema(const QSqlDatabase& db);
 // Drops every table of the configuration database that is present.
