@@ -6,6 +6,7 @@
 #include "framework/OrbAplPasswd.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -57,16 +58,12 @@ void printRowCounts(const QSqlDatabase& database, CliIo& io) {
 // and fills them as asked.
 void buildDatabase(const QSqlDatabase& database, db::Engine engine, bool replace, bool delivered,
                    const QString& adminLogin, const QString& adminPassword) {
-    if (db::HasSchema(database)) {
-        if (!replace)
-            throw db::DbError(QStringLiteral("The database %1 already holds the configuration "
-                                             "tables; give --replace to replace them.")
-                                  .arg(database.databaseName()));
-        db::DropSchema(database);
-    }
-    db::CreateSchema(database, engine);
-    if (delivered) db::LoadDeliveredContent(database);
-    if (!adminLogin.isEmpty()) db::AddAdministrator(database, adminLogin, adminPassword);
+    const bool present = db::HasSchema(database);
+    if (present && !replace)
+        throw db::DbError(QStringLiteral("The database %1 already holds the configuration "
+                                         "tables; give --replace to replace them.")
+                              .arg(database.databaseName()));
+    db::InitializeDatabase(database, engine, present, delivered, adminLogin, adminPassword);
 }
 
 int dbInit(QStringList args, CliIo& io) {
@@ -108,11 +105,27 @@ int dbInit(QStringList args, CliIo& io) {
 
     ConnectionGuard guard;
     bool created = false;
-    const QSqlDatabase connection = db::OpenOrCreateDatabase(settings, kConnection, &created);
-    buildDatabase(connection, *engine, replace, content != "empty", adminLogin, adminPassword);
+    try {
+        const QSqlDatabase connection = db::OpenOrCreateDatabase(settings, kConnection, &created);
+        buildDatabase(connection, *engine, replace, content != "empty", adminLogin, adminPassword);
+    } catch (...) {
+        // A database this command made is not left behind half made.
+        if (created) {
+            db::CloseConnection(kConnection);
+            try {
+                if (settings.engine == db::Engine::SQLite)
+                    QFile::remove(settings.database);
+                else
+                    db::DropFirebirdDatabase(settings);
+            } catch (const std::exception&) {
+                // The first error is the one to tell.
+            }
+        }
+        throw;
+    }
     io.out << (created ? "created " : "initialised ") << db::EngineName(*engine) << " database "
            << settings.database << '\n';
-    printRowCounts(connection, io);
+    printRowCounts(QSqlDatabase::database(kConnection, false), io);
     return 0;
 }
 
@@ -133,6 +146,11 @@ int dbCheck(QStringList args, CliIo& io) {
     connection.Connect();
     io.out << apl->GetDbLevelText() << '\n';
     printRowCounts(connection.database(), io);
+    const QStringList empty = db::EmptyEssentialTables(connection.database());
+    if (!empty.isEmpty()) {
+        io.err << db::NoDeliveredContentMessage(empty, apl->IsEnglish()) << '\n';
+        return 1;
+    }
     return 0;
 }
 
@@ -154,11 +172,23 @@ int dbDeployDefault(QStringList args, CliIo& io) {
     if (QFileInfo::exists(settings.database)) {
         io.out << "database present: " << settings.database << '\n';
     } else {
+        // Made under another name and renamed when complete: a run that stops
+        // halfway leaves no database under the name the settings give.
+        const QString path = settings.database;
+        settings.database += QStringLiteral(".part");
         QDir().mkpath(folder + QStringLiteral("DB"));
-        ConnectionGuard guard;
-        const QSqlDatabase connection = db::OpenOrCreateDatabase(settings, kConnection);
-        buildDatabase(connection, db::Engine::Firebird, false, true, QString(), QString());
-        io.out << "created " << settings.database << '\n';
+        QFile::remove(settings.database);
+        try {
+            ConnectionGuard guard;
+            const QSqlDatabase connection = db::OpenOrCreateDatabase(settings, kConnection);
+            buildDatabase(connection, db::Engine::Firebird, false, true, QString(), QString());
+        } catch (...) {
+            QFile::remove(settings.database);
+            throw;
+        }
+        if (!QFile::rename(settings.database, path))
+            throw db::DbError(QStringLiteral("Cannot rename %1 to %2.").arg(settings.database, path));
+        io.out << "created " << path << '\n';
     }
 
     reg::Registry& registry = apl->Registry();

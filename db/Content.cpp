@@ -1,8 +1,10 @@
 #include "Content.h"
 
+#include "db/DatabaseCreator.h"
 #include "db/Schema.h"
 #include "framework/OrbAplPasswd.h"
 #include "framework/OrbGUID.h"
+#include "platform/data/DataError.h"
 #include "platform/system/Csv.h"
 
 #include <QFile>
@@ -119,29 +121,100 @@ void LoadDeliveredContent(const QSqlDatabase& db) {
     QSqlDatabase conn = db;
     const bool transaction = conn.transaction();
     try {
-        for (const QString& table : DeliveredTables()) {
-            if (table == QLatin1String("DB_TERYTT")) {
-                QList<QStringList> rows;
-                for (const QVariantList& r : TerytRows(resourceText(QStringLiteral("TERC_2024-01-01.csv")))) {
-                    QStringList texts;
-                    for (const QVariant& v : r) texts.append(v.isNull() ? QString() : v.toString());
-                    rows.append(texts);
-                }
-                insertRows(db, table,
-                           {QStringLiteral("ID"), QStringLiteral("NAZWA"), QStringLiteral("NAZWADOD"),
-                            QStringLiteral("WOJEWODZTWO_IDT"), QStringLiteral("POWIAT_IDT"),
-                            QStringLiteral("TYP_ID")},
-                           rows);
-            } else {
-                insertTable(db, table);
-            }
-        }
+        InsertDeliveredContent(db);
     } catch (...) {
         if (transaction) conn.rollback();
         throw;
     }
     if (transaction && !conn.commit())
         throw ContentError(conn.lastError().text().toStdString());
+}
+
+void InsertDeliveredContent(const QSqlDatabase& db) {
+    for (const QString& table : DeliveredTables()) {
+        if (table == QLatin1String("DB_TERYTT")) {
+            QList<QStringList> rows;
+            for (const QVariantList& r : TerytRows(resourceText(QStringLiteral("TERC_2024-01-01.csv")))) {
+                QStringList texts;
+                for (const QVariant& v : r) texts.append(v.isNull() ? QString() : v.toString());
+                rows.append(texts);
+            }
+            insertRows(db, table,
+                       {QStringLiteral("ID"), QStringLiteral("NAZWA"), QStringLiteral("NAZWADOD"),
+                        QStringLiteral("WOJEWODZTWO_IDT"), QStringLiteral("POWIAT_IDT"), QStringLiteral("TYP_ID")},
+                       rows);
+        } else {
+            insertTable(db, table);
+        }
+    }
+}
+
+QStringList EssentialContentTables() {
+    return {QStringLiteral("DB_WAR"), QStringLiteral("DB_BLOKIOPISY")};
+}
+
+QStringList EmptyEssentialTables(const QSqlDatabase& db) {
+    QStringList empty;
+    for (const QString& table : EssentialContentTables()) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM ") + table) || !q.next())
+            throw data::DataError(table + QStringLiteral(": ") + q.lastError().text(), q.lastError().nativeErrorCode());
+        if (q.value(0).toLongLong() == 0) empty << table;
+    }
+    return empty;
+}
+
+QString NoDeliveredContentMessage(const QStringList& emptyTables, bool english) {
+    const QString tables = emptyTables.join(QStringLiteral(", "));
+    return english ? QStringLiteral("The database has no delivered content (empty: %1); it was not made to the "
+                                    "end. Make it again (vantora-cli db init --replace).")
+                         .arg(tables)
+                   : QStringLiteral("Baza danych nie zawiera dostarczonej zawartości (puste: %1); jej tworzenie nie "
+                                    "zostało ukończone. Utwórz ją ponownie (vantora-cli db init --replace).")
+                         .arg(tables);
+}
+
+void InitializeDatabase(QSqlDatabase db, Engine engine, bool replace, bool delivered, const QString& adminLogin,
+                        const QString& adminPassword) {
+    const auto fill = [&] {
+        if (delivered) InsertDeliveredContent(db);
+        if (!adminLogin.isEmpty()) AddAdministrator(db, adminLogin, adminPassword);
+    };
+    if (engine == Engine::SQLite || engine == Engine::PostgreSQL) {
+        if (!db.transaction()) throw DbError(QStringLiteral("Cannot start a transaction: ") + db.lastError().text());
+        try {
+            if (replace) DropSchema(db);
+            CreateTables(db, engine);
+            fill();
+            if (!db.commit()) throw DbError(QStringLiteral("Cannot commit the new database: ") + db.lastError().text());
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+        return;
+    }
+    // Firebird makes new tables usable only once they are committed; MariaDB
+    // commits them at once anyway.
+    if (replace) DropSchema(db);
+    CreateSchema(db, engine);
+    try {
+        if (!db.transaction()) throw DbError(QStringLiteral("Cannot start a transaction: ") + db.lastError().text());
+        try {
+            fill();
+            if (!db.commit()) throw DbError(QStringLiteral("Cannot commit the content: ") + db.lastError().text());
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+    } catch (...) {
+        try {
+            DropSchema(db);
+        } catch (const std::exception&) {
+            // The first error is the one to tell.
+        }
+        throw;
+    }
 }
 
 void AddAdministrator(const QSqlDatabase& db, const QString& login, const QString& password) {

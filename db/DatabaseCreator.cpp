@@ -26,6 +26,14 @@ QSet<QString> presentTables(const QSqlDatabase& db) {
 
 }  // namespace
 
+void PrepareFirebird() {
+    try {
+        dbconn::PrepareFirebirdClient();
+    } catch (const dbconn::ConnectionError& e) {
+        throw DbError(QString::fromStdString(e.what()));
+    }
+}
+
 QString QtDriverName(Engine engine) {
     switch (engine) {
         case Engine::Firebird: return QStringLiteral("QIBASE");
@@ -59,11 +67,11 @@ QSqlDatabase SetUpConnection(const ConnectionSettings& s, const QString& connect
         throw DbError(QStringLiteral("The Qt SQL driver %1 for %2 is not installed (Debian package %3).")
                           .arg(driver, EngineName(s.engine), QtDriverPackage(s.engine)));
     }
+    if (s.engine == Engine::Firebird) PrepareFirebird();
     CloseConnection(connectionName);
     QSqlDatabase db = QSqlDatabase::addDatabase(driver, connectionName);
     switch (s.engine) {
         case Engine::Firebird:
-            if (s.host.isEmpty()) dbconn::PrepareFirebirdEmbedded();
             db.setDatabaseName(FirebirdDatabaseString(s));
             db.setUserName(s.user.isEmpty() ? QStringLiteral("SYSDBA") : s.user);
             db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
@@ -130,6 +138,14 @@ QSqlDatabase OpenOrCreateDatabase(const ConnectionSettings& s, const QString& co
     return db;
 }
 
+void CreateTables(const QSqlDatabase& db, Engine engine, QStringList* made) {
+    for (const Table& t : SchemaTables()) {
+        exec(db, CreateTableStatement(t, engine));
+        if (made) *made << t.Name();
+        for (const QString& statement : CreateIndexStatements(t, engine)) exec(db, statement);
+    }
+}
+
 void CreateSchema(QSqlDatabase db, Engine engine) {
     // MariaDB commits every CREATE TABLE at once; there the tables made so
     // far are dropped again on a failure instead of rolled back.
@@ -138,10 +154,7 @@ void CreateSchema(QSqlDatabase db, Engine engine) {
         throw DbError(QStringLiteral("Cannot start a transaction: ") + db.lastError().text());
     QStringList made;
     try {
-        for (const Table& t : SchemaTables()) {
-            exec(db, CreateTableStatement(t, engine));
-            made << t.Name();
-        }
+        CreateTables(db, engine, &made);
         if (transactional && !db.commit())
             throw DbError(QStringLiteral("Cannot commit the new tables: ") + db.lastError().text());
     } catch (const DbError&) {

@@ -37,10 +37,12 @@ std::optional<Engine> EngineOfQtDriver(const QString& driver);
 // the embedded engine, "host/port:path" or "host:path" for a server.
 QString FirebirdDatabaseString(const ConnectionSettings& settings);
 
+// dbconn::PrepareFirebirdClient, failing with DbError.
+void PrepareFirebird();
+
 // Registers a connection of that name (replacing one of the same name) set up
 // for the engine, without opening it. Throws when the Qt driver is missing.
-// The embedded Firebird engine gets its private lock folder first
-// (dbconn::PrepareFirebirdEmbedded).
+// The Firebird client is set up first (PrepareFirebird).
 QSqlDatabase SetUpConnection(const ConnectionSettings& settings, const QString& connectionName);
 
 // Sets up and opens a connection, then applies the session settings the
@@ -69,6 +71,9 @@ void DropFirebirdDatabase(const ConnectionSettings& settings);
 // Creates every table of the configuration database; on a failure nothing
 // of it is left behind.
 void CreateSchema(QSqlDatabase db, Engine engine);
+// The same statements in the caller's transaction (the names of the tables
+// made so far in `made`); throws DbError.
+void CreateTables(const QSqlDatabase& db, Engine engine, QStringList* made = nullptr);
 // True when any table of the configuration database is present.
 bool HasSchema(const QSqlDatabase& db);
 // Drops every table of the configuration database that is present.

@@ -2,8 +2,6 @@
 // attach to a database but neither create nor drop one.
 #include "db/DatabaseCreator.h"
 
-#include "platform/dbconn/UniConnection.h"
-
 #include <QFile>
 
 #include <ibase.h>
@@ -56,7 +54,7 @@ Dpb loginDpb(const ConnectionSettings& s) {
 }
 
 QByteArray target(const ConnectionSettings& s) {
-    if (s.host.isEmpty()) dbconn::PrepareFirebirdEmbedded();
+    PrepareFirebird();
     return QFile::encodeName(FirebirdDatabaseString(s));
 }
 

@@ -118,6 +118,11 @@ constexpr std::array kHints = {
     plain("LOCALE", T::Int),
 };
 
+// One hint per form, component and locale: programs that register the
+// same hint at once leave one row.
+constexpr std::array kHintsKeyColumns = {"FORM", "COMPONENT", "LOCALE"};
+constexpr std::array kHintsKeys = {UniqueKey{"UQ_DS_HINTS", kHintsKeyColumns, true}};
+
 constexpr std::array kFieldsLabels = {
     key("FIELD", T::Text, 50),
     text("LABEL", 255),
@@ -146,7 +151,7 @@ const std::array kTables = {
     Table{"DS_WARMAPLINETYPE", kMapLineType},
     Table{"DB_TERYTT", kTeryt},
     Table{"DS_USERS", kUsers},
-    Table{"DS_HINTS", kHints},
+    Table{"DS_HINTS", kHints, kHintsKeys},
     Table{"DS_FIELDSLABELS", kFieldsLabels},
     Table{"DS_REPORTTEMPLATE", kReportTemplate},
 };
@@ -165,6 +170,20 @@ QString sqliteCheck(const Column& c) {
     if (c.type == T::Int)
         return QStringLiteral(" CHECK (%1 BETWEEN -2147483648 AND 2147483647)").arg(name);
     return {};
+}
+
+bool isTextColumn(const Table& table, const char* name) {
+    const Column* c = table.FindColumn(QString::fromLatin1(name));
+    return c && isTextual(c->type);
+}
+
+// Whether a unique key is an index of its own rather than a constraint of
+// the CREATE TABLE: on PostgreSQL to compare upper-cased text; on Firebird
+// always, since its constraint holds rows null in some of the key's columns
+// to the key too, while an index on one computed value (null when any column
+// is) leaves them free as the other engines do.
+bool keyIsIndex(const UniqueKey& key, Engine engine) {
+    return engine == Engine::Firebird || (engine == Engine::PostgreSQL && key.ignoringCase);
 }
 
 }  // namespace
@@ -250,6 +269,17 @@ QString CreateTableStatement(const Table& table, Engine engine) {
     }
     lines << QStringLiteral("  CONSTRAINT PK_%1 PRIMARY KEY (%2)")
                  .arg(table.Name(), table.KeyColumnNames().join(QStringLiteral(", ")));
+    for (const UniqueKey& key : table.uniqueKeys) {
+        if (keyIsIndex(key, engine)) continue;
+        QStringList columns;
+        for (const char* name : key.columns) {
+            QString column = QString::fromLatin1(name);
+            if (engine == Engine::SQLite && key.ignoringCase && isTextColumn(table, name))
+                column += QStringLiteral(" COLLATE NOCASE");
+            columns << column;
+        }
+        lines << QStringLiteral("  CONSTRAINT %1 UNIQUE (%2)").arg(key.Name(), columns.join(QStringLiteral(", ")));
+    }
     QString sql = QStringLiteral("CREATE TABLE %1 (\n%2\n)")
                       .arg(table.Name(), lines.join(QStringLiteral(",\n")));
     // Not a _bin collation: the driver hands columns of those out as bytes.
@@ -259,6 +289,33 @@ QString CreateTableStatement(const Table& table, Engine engine) {
         sql += QStringLiteral(" ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci "
                               "ROW_FORMAT=DYNAMIC");
     return sql;
+}
+
+QStringList CreateIndexStatements(const Table& table, Engine engine) {
+    QStringList statements;
+    for (const UniqueKey& key : table.uniqueKeys) {
+        if (!keyIsIndex(key, engine)) continue;
+        QStringList parts;
+        for (const char* name : key.columns) {
+            const QString column = QString::fromLatin1(name);
+            if (!isTextColumn(table, name))
+                parts << (engine == Engine::Firebird ? QStringLiteral("CAST(%1 AS VARCHAR(20))").arg(column) : column);
+            else
+                parts << (key.ignoringCase ? QStringLiteral("UPPER(%1)").arg(column) : column);
+        }
+        if (engine == Engine::PostgreSQL) {
+            statements << QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)")
+                              .arg(key.Name(), table.Name(), parts.join(QStringLiteral(", ")));
+            continue;
+        }
+        // Firebird: every value after its length, so that no two keys make
+        // the same text.
+        QStringList encoded;
+        for (const QString& part : parts) encoded << QStringLiteral("CHAR_LENGTH(%1) || ':' || %1").arg(part);
+        statements << QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 COMPUTED BY (%3)")
+                          .arg(key.Name(), table.Name(), encoded.join(QStringLiteral(" || ")));
+    }
+    return statements;
 }
 
 QStringList CreateTableStatements(Engine engine) {

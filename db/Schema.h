@@ -31,9 +31,21 @@ struct Column {
     QString Name() const { return QString::fromLatin1(name); }
 };
 
+// Columns whose values no two rows may share; where the engine can, also
+// not in another case of letters (on MariaDB the tables' collation already
+// compares so).
+struct UniqueKey {
+    const char* name;
+    std::span<const char* const> columns;
+    bool ignoringCase;
+
+    QString Name() const { return QString::fromLatin1(name); }
+};
+
 struct Table {
     const char* name;
     std::span<const Column> columns;
+    std::span<const UniqueKey> uniqueKeys = {};
 
     QString Name() const { return QString::fromLatin1(name); }
     const Column* FindColumn(QStringView columnName) const;  // ignoring case
@@ -51,5 +63,8 @@ QString ColumnTypeSql(const Column& column, Engine engine);
 // One CREATE TABLE statement per table, in creation order.
 QStringList CreateTableStatements(Engine engine);
 QString CreateTableStatement(const Table& table, Engine engine);
+// What a table needs besides its CREATE TABLE: the unique keys an engine
+// keeps as indexes of their own (PostgreSQL's keys ignoring case, Firebird's).
+QStringList CreateIndexStatements(const Table& table, Engine engine);
 
 }  // namespace vantora::db

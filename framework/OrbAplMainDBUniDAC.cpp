@@ -108,6 +108,15 @@ bool TOrbAplMainDBUniDAC::SetupConnection() {
             o[QStringLiteral("Direct")] = QStringLiteral("True");
             o[QStringLiteral("ForeignKeys")] = QStringLiteral("True");
             o[QStringLiteral("UseUnicode")] = QStringLiteral("True");
+            // A missing file is not made anew (empty) when connecting; making
+            // one is for "vantora-cli db init".
+            o[QStringLiteral("ForceCreateDatabase")] = QStringLiteral("False");
+            if (!QFileInfo(c.Database).isFile()) {
+                apl.SetValue(QStringLiteral("DbLevel"), 0);
+                show(ui::MsgType::Error, english ? QStringLiteral("Database") : QStringLiteral("Baza danych"),
+                     (english ? QStringLiteral("No database file ") : QStringLiteral("Brak pliku bazy danych ")) +
+                         c.Database);
+            }
             break;
         case 6:
             o[QStringLiteral("ApplicationName")] = apl.AplName();

@@ -1,6 +1,7 @@
 #include "DataSession.h"
 
 #include "framework/OrbAplMain.h"
+#include "db/Content.h"
 #include "db/DatabaseCreator.h"
 #include "framework/OrbAplMainDBUniDAC.h"
 #include "platform/data/DataError.h"
@@ -50,6 +51,10 @@ bool DataSession::ConnectAndLogIn(const std::function<void(const QString&, db::E
     // The Firebird client takes Ctrl+C and SIGTERM for itself when it loads.
     sys::ReinstallTerminationHandlers();
     useDatabase(connection_.connectionName(), EngineOfDriver(connection_.database().driverName()));
+    // A database whose creation stopped before its content would start with
+    // empty catalogues and read nothing from a drawing.
+    const QStringList empty = db::EmptyEssentialTables(connection_.database());
+    if (!empty.isEmpty()) throw data::DataError(db::NoDeliveredContentMessage(empty, apl_.IsEnglish()));
     user_.OrbMain = &apl_;
     user_.DataSet = &Query(QStringLiteral("Q_DsUsers"));
     return user_.Authorize();

@@ -64,12 +64,14 @@ bool HintsAndLabels::RegisterHint(const QString& form, const QString& component,
                                   QString& command) {
     DataSet& hints = Hints();
     if (!hints.Active()) return false;
-    if (hints.Locate(QStringLiteral("FORM;COMPONENT"), {form, component}, true)) {
+    const auto found = [&] {
+        if (!hints.Locate(QStringLiteral("FORM;COMPONENT"), {form, component}, true)) return false;
         tip = hints.FieldByName(F::TIP)->asString();
         command = hints.FieldByName(F::COMMAND)->asString();
         hint = hints.FieldByName(F::HINT)->asString();
         return true;
-    }
+    };
+    if (found()) return true;
     try {
         data::EditScope add(hints, data::EditScope::AppendNew);
         hints.FieldByName(F::FORM)->setValue(form);
@@ -78,10 +80,19 @@ bool HintsAndLabels::RegisterHint(const QString& form, const QString& component,
         hints.FieldByName(F::COMMAND)->setValue(command);
         hints.FieldByName(F::HINT)->setValue(hint);
         add.Post();
+        return false;
     } catch (const std::exception&) {
-        // Dropped quietly; the next registration tries again.
+        // Refused: most likely another program registered the same hint since
+        // the rows were read (the unique key keeps a second row out). Read
+        // them again and take that one; otherwise the insert is dropped
+        // quietly and the next registration tries again.
     }
-    return false;
+    try {
+        hints.Refresh();
+        return found();
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 void HintsAndLabels::ApplyDataLabels(const QList<DataSet*>& sets) {

@@ -31,6 +31,8 @@ public:
     // Exact match of window and command; false when the hints are not open.
     bool HintFor(const QString& form, const QString& component, QString& tip, QString& hint);
     // Match without regard to case; a missing hint is added (and false given).
+    // One that another program added since the rows were read is found (and
+    // true given) when the database refuses a second row for it.
     bool RegisterHint(const QString& form, const QString& component, QString& tip, QString& hint,
                       QString& command);
 

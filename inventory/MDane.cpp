@@ -5,6 +5,9 @@
 #include "framework/OrbAplMain.h"
 #include "framework/OrbAplPasswd.h"
 #include "framework/OrbStrings.h"
+#include "platform/data/DataError.h"
+#include "platform/dbconn/DbErrors.h"
+#include "platform/dbconn/UniConnection.h"
 
 #include <QDir>
 
@@ -31,6 +34,15 @@ QVariantList Codes(std::initializer_list<int> codes) {
 
 bool English() {
     return LocaleService::instance().IsEnglish();
+}
+
+bool IsLockOrBusy(const std::exception& e) {
+    QString code;
+    if (const auto* data = dynamic_cast<const data::DataError*>(&e))
+        code = data->nativeCode();
+    else if (const auto* connection = dynamic_cast<const dbconn::ConnectionError*>(&e))
+        code = connection->nativeCode();
+    return dbconn::IsLockOrBusyError(QString::fromUtf8(e.what()), code);
 }
 
 }  // namespace
@@ -107,14 +119,21 @@ void TDane::DataModuleCreate() {
             if (!session_.ConnectAndLogIn([this](const QString& name, db::Engine engine) { UseDatabase(name, engine); }))
                 startUpFailed_ = true;
         } catch (const std::exception& e) {
-            ui::Message question;
-            question.type = ui::MsgType::Error;
-            question.text = kStartError.Text() + QString::fromUtf8(e.what()) + kRestoreQuestion.Text();
-            question.buttons = ui::BtnYes | ui::BtnNo;
-            const bool asked = prompter().message(question) == ui::BtnYes;
-            if (options_.restoreDefaults.value_or(asked)) {
-                apl_.RestoreDefaults();
-                prompter().show(ui::MsgType::Information, kRestored.Text());
+            const QString error = kStartError.Text() + QString::fromUtf8(e.what());
+            if (IsLockOrBusy(e)) {
+                // Another program holds the database: the settings are right,
+                // and restoring them would not help.
+                prompter().show(ui::MsgType::Error, error);
+            } else {
+                ui::Message question;
+                question.type = ui::MsgType::Error;
+                question.text = error + kRestoreQuestion.Text();
+                question.buttons = ui::BtnYes | ui::BtnNo;
+                const bool asked = prompter().message(question) == ui::BtnYes;
+                if (options_.restoreDefaults.value_or(asked)) {
+                    apl_.RestoreDefaults();
+                    prompter().show(ui::MsgType::Information, kRestored.Text());
+                }
             }
             startUpFailed_ = true;
         }

@@ -7,15 +7,18 @@
 namespace vantora::data {
 
 // Every failure of the data layer: a misuse (no such field, not editing) or a
-// refusal of the database, whose driver message the text carries.
+// refusal of the database, whose driver message the text carries (and
+// nativeCode() the driver's code for it, when there is one).
 class DataError : public std::runtime_error {
 public:
-    explicit DataError(const QString& message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
+    explicit DataError(const QString& message, const QString& nativeCode = {})
+        : std::runtime_error(message.toStdString()), message_(message), nativeCode_(nativeCode) {}
     QString message() const { return message_; }
+    QString nativeCode() const { return nativeCode_; }
 
 private:
     QString message_;
+    QString nativeCode_;
 };
 
 }  // namespace vantora::data

@@ -116,11 +116,13 @@ QSqlDatabase SqlDataSet::Database() const {
 void SqlDataSet::Execute(QSqlQuery& query, const QString& sql, const Resolver& resolve) const {
     const PositionalSql statement = ToPositional(sql);
     if (!query.prepare(statement.text)) {
-        throw DataError(Describe() + QStringLiteral(": ") + query.lastError().text());
+        throw DataError(Describe() + QStringLiteral(": ") + query.lastError().text(),
+                        query.lastError().nativeErrorCode());
     }
     for (const QString& name : statement.params) query.addBindValue(resolve(name));
     if (!query.exec())
-        throw DataError(Describe() + QStringLiteral(": ") + query.lastError().text());
+        throw DataError(Describe() + QStringLiteral(": ") + query.lastError().text(),
+                        query.lastError().nativeErrorCode());
 }
 
 QVariant SqlDataSet::FromDatabase(const FieldDef& def, const QVariant& value) const {
@@ -206,7 +208,8 @@ void SqlDataSet::ReadAll() {
         rows.push_back(Row{std::move(values), NextRowId()});
     }
     if (query.lastError().isValid()) {
-        throw DataError(Describe() + QStringLiteral(": ") + query.lastError().text());
+        throw DataError(Describe() + QStringLiteral(": ") + query.lastError().text(),
+                        query.lastError().nativeErrorCode());
     }
     DefineFields(defs);
     Rows() = std::move(rows);

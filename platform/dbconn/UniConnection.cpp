@@ -1,13 +1,9 @@
 #include "UniConnection.h"
 
-#include "platform/system/PrivateFolder.h"
-
-#include <QDir>
-#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
 #include <QSqlError>
 #include <QSqlQuery>
-
-#include <unistd.h>
 
 namespace vantora::dbconn {
 
@@ -75,19 +71,6 @@ QString UniConnection::DriverFor(const QString& providerName) {
     return drivers.value(providerName);
 }
 
-void PrepareFirebirdEmbedded() {
-    if (qEnvironmentVariableIsSet("FIREBIRD_LOCK")) return;
-    QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (base.isEmpty() || !QDir(base).exists()) base = QDir::tempPath();
-    const QString folder = base + QStringLiteral("/vantora-firebird-%1").arg(::getuid());
-    // Another account may have made it first (links planted inside): only
-    // this user's own 0700 folder is used, and none found is changed.
-    QString error;
-    if (!sys::EnsurePrivateFolder(folder, &error))
-        throw ConnectionError(QStringLiteral("Embedded Firebird: %1").arg(error).toStdString());
-    qputenv("FIREBIRD_LOCK", QFile::encodeName(folder));
-}
-
 void UniConnection::Connect() {
     Disconnect();
     if (ProviderName.isEmpty())
@@ -105,6 +88,13 @@ void UniConnection::Connect() {
                                              "installed.")
                                   .arg(driver, ProviderName).toStdString());
 
+    // Before the driver's first call into the client library.
+    if (driver == QLatin1String("QIBASE")) PrepareFirebirdClient();
+    const bool mayCreate = SpecificOptions.value(QStringLiteral("ForceCreateDatabase")) != QLatin1String("False");
+    if (driver == QLatin1String("QSQLITE") && !mayCreate && !QFileInfo(Database).isFile())
+        throw ConnectionError(
+            QStringLiteral("Cannot connect to the database %1: there is no such file.").arg(Database).toStdString());
+
     QString host;
     int port = -1;
     splitServer(Server, host, port);
@@ -112,7 +102,6 @@ void UniConnection::Connect() {
     QStringList options;
     if (driver == QLatin1String("QIBASE")) {
         if (host.isEmpty()) {
-            PrepareFirebirdEmbedded();
             db.setDatabaseName(Database);
         } else {
             db.setDatabaseName(port > 0 ? QStringLiteral("%1/%2:%3").arg(host).arg(port).arg(Database)
@@ -122,6 +111,12 @@ void UniConnection::Connect() {
             options << QStringLiteral("ISC_DPB_LC_CTYPE=UTF8");
     } else if (driver == QLatin1String("QODBC")) {
         db.setDatabaseName(odbcConnectionString(ProviderName, host, port, Database, SpecificOptions));
+    } else if (driver == QLatin1String("QSQLITE") && !mayCreate) {
+        // Read and write but never create: a file gone since the check above
+        // is an error, not a new empty database.
+        db.setDatabaseName(QUrl::fromLocalFile(QFileInfo(Database).absoluteFilePath()).toString(QUrl::FullyEncoded) +
+                           QStringLiteral("?mode=rw"));
+        options << QStringLiteral("QSQLITE_OPEN_URI");
     } else {
         db.setDatabaseName(Database);
         if (!host.isEmpty()) db.setHostName(host);
@@ -143,11 +138,12 @@ void UniConnection::Connect() {
     if (!Password.isEmpty()) db.setPassword(Password);
 
     if (!db.open()) {
-        const QString message = db.lastError().text();
+        const QSqlError error = db.lastError();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(name_);
         throw ConnectionError(
-            QStringLiteral("Cannot connect to the database %1: %2").arg(Database, message).toStdString());
+            QStringLiteral("Cannot connect to the database %1: %2").arg(Database, error.text()).toStdString(),
+            error.nativeErrorCode());
     }
     try {
         ApplySessionSettings(db);
@@ -167,7 +163,8 @@ void ApplySessionSettings(const QSqlDatabase& db) {
     if (statement.isEmpty()) return;
     QSqlQuery query(db);
     if (!query.exec(statement))
-        throw ConnectionError(QStringLiteral("%1: %2").arg(statement, query.lastError().text()).toStdString());
+        throw ConnectionError(QStringLiteral("%1: %2").arg(statement, query.lastError().text()).toStdString(),
+                              query.lastError().nativeErrorCode());
 }
 
 void UniConnection::Disconnect() {

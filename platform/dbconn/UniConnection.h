@@ -9,10 +9,16 @@
 namespace vantora::dbconn {
 
 // A connection that cannot be made; the message names what is missing or
-// what the server said.
+// what the server said, nativeCode() the driver's code for it when there is one.
 class ConnectionError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+    ConnectionError(const std::string& message, const QString& nativeCode)
+        : std::runtime_error(message), nativeCode_(nativeCode) {}
+    QString nativeCode() const { return nativeCode_; }
+
+private:
+    QString nativeCode_;
 };
 
 // The program's one database connection, set up from provider name, server,
@@ -34,6 +40,8 @@ public:
     bool Pooling = false;
     bool DisconnectedMode = false;
     bool LocalFailover = false;
+    // Options of the provider; "ForceCreateDatabase" = "False" keeps SQLite
+    // from making a missing database file (the file must exist).
     QMap<QString, QString> SpecificOptions;
 
     // An empty connection string resets every parameter to its default.
@@ -57,9 +65,14 @@ private:
 // keys on in SQLite, 4-byte UTF-8 in MariaDB. Throws ConnectionError.
 void ApplySessionSettings(const QSqlDatabase& db);
 
-// The embedded Firebird engine keeps its lock files in FIREBIRD_LOCK; give
-// every user a private folder unless the environment names one already.
-// Throws ConnectionError when that folder is not this user's alone.
-void PrepareFirebirdEmbedded();
+// Sets up the Firebird client before its first call in the process (it reads
+// its configuration only then): FIREBIRD_LOCK, the embedded engine's lock
+// folder, and FIREBIRD, a client folder whose configuration puts the embedded
+// engine in the shared mode, so that several programs of the user can open
+// one database file at once. Both live in FirebirdUserFolder(), the same for
+// every program of the user; a variable the environment sets already is kept.
+// Throws ConnectionError when the folder cannot be made private.
+void PrepareFirebirdClient();
+QString FirebirdUserFolder();
 
 }  // namespace vantora::dbconn

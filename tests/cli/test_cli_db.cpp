@@ -1,3 +1,4 @@
+#include "db/Content.h"
 #include "db/DatabaseCreator.h"
 #include "framework/OrbAplPasswd.h"
 #include "platform/registry/Registry.h"
@@ -5,6 +6,7 @@
 #include "support/TestSupport.h"
 
 #include <QFileInfo>
+#include <QSqlQuery>
 
 namespace vantora::test {
 namespace {
@@ -81,6 +83,122 @@ TEST(CliDb, InitRefusesAnExistingDatabaseUnlessReplacing) {
                    "--admin-login", "a"}).code, 2);
 }
 
+// Settings that name an SQLite file that is not there: the commands say so
+// and leave no file behind.
+TEST(CliDb, MissingSqliteFileIsRefusedAndNotMade) {
+    SandboxHome home;
+    ASSERT_EQ(cli({"deploy-init"}).code, 0);
+    const QString file = home.file("config.db");
+    reg::Registry registry;
+    registry.setValues(reg::Hive::CurrentUser, kReg,
+                       {reg::Value::dword("DbLevel", 3), reg::Value::dword("DbProviderType", 5),
+                        reg::Value::string("DbName", file), reg::Value::dword("DbNoAuth", 1)});
+    for (const QStringList& args : {QStringList{"db", "check"}, QStringList{"export-layers"}}) {
+        const CliRun r = cli(args);
+        EXPECT_EQ(r.code, 1) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains("Brak pliku bazy danych " + file)) << r.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(file)) << args.join(' ').toStdString();
+    }
+}
+
+// A database with the tables but not the delivered content (its creation
+// stopped halfway) is refused by the check and by the start-up.
+TEST(CliDb, ADatabaseWithoutItsDeliveredContentIsRefused) {
+    SandboxHome home;
+    FreshDatabase fresh(DbTarget::SQLite);
+    VANTORA_REQUIRE_FRESH_DATABASE(fresh);
+    db::CreateSchema(fresh.database(), fresh.engine());
+    ASSERT_EQ(cli({"deploy-init"}).code, 0);
+    reg::Registry registry;
+    registry.setValues(reg::Hive::CurrentUser, kReg,
+                       {reg::Value::dword("DbLevel", 3), reg::Value::dword("DbProviderType", 5),
+                        reg::Value::string("DbName", fresh.settings().database), reg::Value::dword("DbNoAuth", 1)});
+    CliRun r = cli({"db", "check"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("Baza danych nie zawiera dostarczonej zawartości")) << r.err.toStdString();
+    r = cli({"export-layers", "--folder", home.path(), "--locale", "1033"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("The database has no delivered content (empty: DB_WAR, DB_BLOKIOPISY)"))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("start-up failed")) << r.err.toStdString();
+
+    db::LoadDeliveredContent(fresh.database());
+    EXPECT_EQ(cli({"db", "check"}).code, 0);
+    EXPECT_EQ(cli({"export-layers", "--folder", home.path()}).code, 0);
+}
+
+// A creation that fails before its end leaves no half-made database: none
+// where there was none, and on the engines that can, the one it was to
+// replace.
+class CliDbInitTest : public ::testing::TestWithParam<DbTarget> {};
+
+TEST_P(CliDbInitTest, AFailedInitLeavesNoHalfMadeDatabase) {
+    SandboxHome home;
+    FreshDatabase fresh(GetParam());
+    VANTORA_REQUIRE_FRESH_DATABASE(fresh);
+    const auto& s = fresh.settings();
+    const bool fileEngine = s.host.isEmpty();
+    const QString file = home.file(fresh.engine() == db::Engine::SQLite ? "new.db" : "NEW.FDB");
+    QStringList args{"db", "init", "--provider",
+                     fresh.engine() == db::Engine::Firebird ? "firebird"
+                     : fresh.engine() == db::Engine::SQLite ? "sqlite"
+                     : fresh.engine() == db::Engine::MariaDB ? "mysql"
+                                                               : "postgresql"};
+    QByteArray password;
+    if (fileEngine) {
+        args << "--file" << file;
+    } else {
+        args << "--server" << s.host << "--port" << QString::number(s.port) << "--database" << s.database
+             << "--login" << s.user;
+        password = s.password.toUtf8() + "\n";
+    }
+    // An administrator's login longer than its column fails the last step.
+    const QStringList failing = args + QStringList{"--admin-login", QString(60, 'a')};
+
+    db::ConnectionSettings target = s;
+    if (fileEngine) target.database = file;
+    const auto schemaPresent = [&] {
+        const QSqlDatabase check = db::OpenConnection(target, "init-check");
+        const bool present = db::HasSchema(check);
+        db::CloseConnection("init-check");
+        return present;
+    };
+    const auto layers = [&] {
+        qlonglong n = -1;
+        {
+            QSqlQuery q(db::OpenConnection(target, "init-check"));
+            if (q.exec("SELECT COUNT(*) FROM DB_WAR") && q.next()) n = q.value(0).toLongLong();
+        }
+        db::CloseConnection("init-check");
+        return n;
+    };
+
+    CliRun r = cli(failing, password + "haslo\n");
+    EXPECT_EQ(r.code, 1) << r.out.toStdString();
+    if (fileEngine) {
+        EXPECT_FALSE(QFileInfo::exists(file));  // made by the command, removed again
+    } else {
+        EXPECT_FALSE(schemaPresent());
+    }
+
+    r = cli(args, password);
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(layers(), 75);
+    r = cli(failing + QStringList{"--replace"}, password + "haslo\n");
+    EXPECT_EQ(r.code, 1) << r.out.toStdString();
+    if (fresh.engine() == db::Engine::SQLite || fresh.engine() == db::Engine::PostgreSQL) {
+        EXPECT_EQ(layers(), 75);  // the database as it was
+    } else {
+        EXPECT_FALSE(schemaPresent());
+    }
+    if (fileEngine && fresh.engine() == db::Engine::Firebird) db::DropFirebirdDatabase(target);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, CliDbInitTest, ::testing::ValuesIn(AllDbTargets()),
+                         [](const ::testing::TestParamInfo<DbTarget>& target) {
+                             return DbTargetName(target.param);
+                         });
+
 // The program's own connection, set up from the settings, reaches a server.
 class CliDbServerTest : public ::testing::TestWithParam<DbTarget> {};
 
@@ -109,10 +227,20 @@ TEST_P(CliDbServerTest, CheckConnectsThroughTheSettings) {
     }
     registry.setValues(reg::Hive::CurrentUser, kReg, values);
 
+    // The tables without the delivered content: a database whose creation
+    // did not finish.
     CliRun r = cli({"db", "check"});
-    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.out.startsWith("Baza na serwerze: " + server + "\n")) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("DB_WAR\t0\n"));
+    EXPECT_TRUE(r.err.contains("Baza danych nie zawiera dostarczonej zawartości (puste: DB_WAR, DB_BLOKIOPISY)"))
+        << r.err.toStdString();
+
+    db::LoadDeliveredContent(fresh.database());
+    r = cli({"db", "check"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith("Baza na serwerze: " + server + "\n")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("DB_WAR\t75\n"));
 
     // A refused login is reported, not a crash.
     registry.setValue(reg::Hive::CurrentUser, kReg,

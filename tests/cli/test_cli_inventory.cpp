@@ -14,8 +14,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+#include <QSqlQuery>
 
+#include <algorithm>
 #include <csignal>
+#include <memory>
+#include <vector>
 
 namespace vantora::test {
 namespace {
@@ -189,6 +194,38 @@ TEST_F(DefaultDeployment, LayerFilesLabelsAndHints) {
     EXPECT_EQ(cli({"hints", "register"}).out, "hints added: 0\n");
 }
 
+// Several programs work on the one embedded database at once: this process
+// holds a connection to it while twelve imports run side by side.
+TEST_F(DefaultDeployment, ProgramsShareTheEmbeddedDatabase) {
+    const QString drawing = WriteNetwork(home);
+    db::ConnectionSettings settings;
+    settings.engine = db::Engine::Firebird;
+    settings.database = home.file(".local/share/orbvantora/vantora/BC14/DB/VANTORA2017.FDB");
+    const QString held = "held-by-the-test";
+    {
+        QSqlQuery q(db::OpenConnection(settings, held));
+        ASSERT_TRUE(q.exec("SELECT COUNT(*) FROM DB_WAR") && q.next());
+        EXPECT_GT(q.value(0).toInt(), 0);
+    }
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (int i = 0; i < 12; ++i) {
+        runs.push_back(std::make_unique<QProcess>());
+        runs.back()->start(VANTORA_CLI_PATH, {"import", "--drawing", drawing});
+    }
+    for (const auto& run : runs) {
+        ASSERT_TRUE(run->waitForFinished(300000));
+        const QString err = QString::fromUtf8(run->readAllStandardError());
+        EXPECT_EQ(run->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(run->exitCode(), 0) << err.toStdString();
+        EXPECT_TRUE(run->readAllStandardOutput().contains("VT_utt_kmx_kbop\t2\n")) << err.toStdString();
+    }
+    {
+        QSqlQuery q(QSqlDatabase::database(held, false));
+        EXPECT_TRUE(q.exec("SELECT COUNT(*) FROM DB_WAR") && q.next());
+    }
+    db::CloseConnection(held);
+}
+
 TEST_F(DefaultDeployment, ImportFromARunningCadHost) {
     HostProcess host;
     QString error;
@@ -271,6 +308,88 @@ TEST(CliStartUp, NoDatabaseAndAMissingFile) {
     r = cli({"export-layers", "--restore-defaults"});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains("Ustawienia domyślne przywrócone")) << r.err.toStdString();
+}
+
+// The settings of a PostgreSQL database with logins and its administrator.
+void UsePostgreSql(const FreshDatabase& fresh) {
+    db::CreateSchema(fresh.database(), fresh.engine());
+    db::LoadDeliveredContent(fresh.database());
+    db::AddAdministrator(fresh.database(), "Admin", "Tajne");
+    ASSERT_EQ(cli({"deploy-init"}).code, 0);
+    reg::Registry registry;
+    LoadCredentialKeys(registry, kReg);
+    const auto& s = fresh.settings();
+    const QString server = s.port > 0 ? QStringLiteral("%1:%2").arg(s.host).arg(s.port) : s.host;
+    registry.setValues(reg::Hive::CurrentUser, kReg,
+                       {reg::Value::dword("DbLevel", 3), reg::Value::dword("DbProviderType", 6),
+                        reg::Value::string("DbSerwer", server), reg::Value::string("DbLogin", s.user),
+                        reg::Value::string("DbPassword", EncryptDbPassword(s.password)),
+                        reg::Value::string("DbName", s.database)});
+    ClearCredentialKeys();
+}
+
+// Six programs register the hints at once on one database: one row per
+// command and locale, each counted once.
+TEST(CliStartUp, HintsRegisteredAtOnceAreKeptOnce) {
+    SandboxHome home;
+    FreshDatabase fresh(DbTarget::PostgreSQL);
+    VANTORA_REQUIRE_FRESH_DATABASE(fresh);
+    UsePostgreSql(fresh);
+    if (HasFatalFailure()) return;
+
+    // The test holds the hints until all six wait to read them: then all six
+    // find the same hints missing and add them at the same time.
+    QSqlDatabase database = fresh.database();
+    ASSERT_TRUE(database.transaction());
+    ASSERT_TRUE(QSqlQuery(database).exec("LOCK TABLE DS_HINTS IN ACCESS EXCLUSIVE MODE"));
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (int i = 0; i < 6; ++i) {
+        runs.push_back(std::make_unique<QProcess>());
+        runs.back()->start(VANTORA_CLI_PATH, {"hints", "register", "--login", "admin"});
+        runs.back()->write("tajne\n");
+        runs.back()->waitForBytesWritten();
+        runs.back()->closeWriteChannel();
+    }
+    {
+        QSqlQuery waiting(db::OpenConnection(fresh.settings(), "watcher"));
+        for (;;) {
+            ASSERT_TRUE(waiting.exec("SELECT COUNT(*) FROM pg_stat_activity "
+                                     "WHERE datname = current_database() AND wait_event_type = 'Lock'") &&
+                        waiting.next());
+            if (waiting.value(0).toInt() >= 6) break;
+            if (std::any_of(runs.begin(), runs.end(),
+                            [](const auto& run) { return run->state() == QProcess::NotRunning; }))
+                break;  // one ended early; its result tells why
+            runs.front()->waitForFinished(50);
+        }
+    }
+    db::CloseConnection("watcher");
+    ASSERT_TRUE(database.commit());
+    int added = 0;
+    for (const auto& run : runs) {
+        ASSERT_TRUE(run->waitForFinished(300000));
+        const QString err = QString::fromUtf8(run->readAllStandardError());
+        EXPECT_EQ(run->exitCode(), 0) << err.toStdString();
+        const QString out = QString::fromUtf8(run->readAllStandardOutput());
+        ASSERT_TRUE(out.startsWith("hints added: ")) << out.toStdString() << err.toStdString();
+        added += out.mid(13).trimmed().toInt();
+    }
+    EXPECT_EQ(added, 24);  // two of the 26 commands ship with hints
+
+    QSqlQuery q(fresh.database());
+    ASSERT_TRUE(q.exec("SELECT FORM, COMPONENT, LOCALE, COUNT(*) FROM DS_HINTS "
+                       "GROUP BY FORM, COMPONENT, LOCALE HAVING COUNT(*) > 1"));
+    while (q.next())
+        ADD_FAILURE() << q.value(0).toString().toStdString() << " " << q.value(1).toString().toStdString() << " "
+                      << q.value(2).toInt() << ": " << q.value(3).toInt() << " rows";
+    ASSERT_TRUE(q.exec("SELECT LOCALE, COUNT(*) FROM DS_HINTS GROUP BY LOCALE ORDER BY LOCALE"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1033);
+    EXPECT_EQ(q.value(1).toInt(), 2);
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1045);
+    EXPECT_EQ(q.value(1).toInt(), 26);
+    EXPECT_FALSE(q.next());
 }
 
 // A server with logins: the administrator made by `db init`.

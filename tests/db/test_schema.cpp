@@ -81,6 +81,40 @@ TEST_P(SchemaTest, TextKeepsItsWidthAndCharacters) {
     }
 }
 
+// One hint per form, component and locale, whoever adds it.
+TEST_P(SchemaTest, AHintIsKeptOncePerFormComponentAndLocale) {
+    db::CreateSchema(db(), engine());
+    const db::DataSetStatements& ds = dataSet("Q_DsHints");
+    int id = 0;
+    const auto add = [&](const QVariant& form, const QVariant& component, int locale) {
+        QVariantMap row;
+        for (const db::Column& c : db::FindTable(QStringLiteral("DS_HINTS"))->columns)
+            row.insert(c.Name(), NullOf(c.type));
+        row[QStringLiteral("ID")] = QStringLiteral("{00000000-0000-0000-0000-0000000000%1}").arg(++id, 2, 10, QChar(u'0'));
+        row[QStringLiteral("FORM")] = form;
+        row[QStringLiteral("COMPONENT")] = component;
+        row[QStringLiteral("LOCALE")] = locale;
+        Exec(db(), ds.insert, row);
+    };
+    const QString form = QStringLiteral("F_Main"), component = QStringLiteral("AcDane_Czytaj");
+    add(form, component, 1045);
+    EXPECT_ANY_THROW(add(form, component, 1045));
+    add(form, component, 1033);
+    add(form, QStringLiteral("AcDane_Pokaz"), 1045);
+    // Rows without a form or component are not held to the key.
+    add(NullOf(db::ColumnType::Text), NullOf(db::ColumnType::Text), 1045);
+    add(NullOf(db::ColumnType::Text), NullOf(db::ColumnType::Text), 1045);
+    // Nor in another case of letters.
+    EXPECT_ANY_THROW(add(QStringLiteral("F_MAIN"), QStringLiteral("acdane_czytaj"), 1045));
+    // The key's values are told apart where one ends and the next begins.
+    add(QStringLiteral("F_Main:1"), QStringLiteral("X"), 1045);
+    add(QStringLiteral("F_Main"), QStringLiteral("1:X"), 1045);
+    add(QStringLiteral("F_Mai"), QStringLiteral("nAcDane_Czytaj"), 1045);
+    QSqlQuery count = Exec(db(), QStringLiteral("SELECT COUNT(*) FROM DS_HINTS WHERE FORM = 'F_Main'"));
+    ASSERT_TRUE(count.next());
+    EXPECT_EQ(count.value(0).toInt(), 4);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, SchemaTest, ::testing::ValuesIn(AllDbTargets()), TargetParamName);
 
 // Opening a database that is not there yet makes it where the engine can.

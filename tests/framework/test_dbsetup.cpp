@@ -1,10 +1,12 @@
 #include "framework/OrbAplDB.h"
 #include "framework/OrbAplMainDBUniDAC.h"
 #include "framework/OrbAplPasswd.h"
+#include "platform/dbconn/DbErrors.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -102,6 +104,62 @@ TEST(SetupConnection, MissingLocalFileDisablesTheDatabaseForThisRun) {
     }
 }
 
+// An SQLite setting that names no file: said as for a missing Firebird file,
+// and the connection refuses instead of making an empty database there.
+TEST(SetupConnection, MissingSqliteFileIsReportedAndNotMade) {
+    if (!QSqlDatabase::isDriverAvailable("QSQLITE")) {
+        VANTORA_REQUIRE_COMPONENT("Qt SQL driver QSQLITE");
+    }
+    const struct {
+        int locale;
+        QString caption, prefix;
+    } cases[] = {
+        {1045, "Baza danych", "Brak pliku bazy danych "},
+        {1033, "Database", "No database file "},
+    };
+    for (const auto& c : cases) {
+        DbSetupRig s;
+        const QString file = s.home.file("brak/konfiguracja #1 50%?ż.db");
+        s.apl.SetValue("DbLevel", 3);
+        s.apl.SetValue("DbProviderType", 5);
+        s.apl.SetValue("DbName", file);
+        s.apl.SetValue("Locale", c.locale);
+        EXPECT_TRUE(s.setup.SetupConnection());
+        ASSERT_EQ(s.prompter.shown.size(), 1);
+        EXPECT_EQ(s.prompter.shown[0].type, ui::MsgType::Error);
+        EXPECT_EQ(s.prompter.shown[0].caption, c.caption);
+        EXPECT_EQ(s.prompter.shown[0].text, c.prefix + file);
+        EXPECT_EQ(s.apl.GetInt("DbLevel"), 0);
+        EXPECT_THROW(s.connection.Connect(), dbconn::ConnectionError);
+        EXPECT_FALSE(s.connection.Connected());
+        EXPECT_FALSE(QFileInfo::exists(file));
+        EXPECT_FALSE(QFileInfo::exists(s.home.file("brak")));
+
+        // The file there, the same settings connect to it.
+        QDir().mkpath(s.home.file("brak"));
+        {
+            dbconn::UniConnection maker("sqlite-maker");
+            maker.ProviderName = "SQLite";
+            maker.Database = file;
+            maker.Connect();
+            ASSERT_TRUE(QSqlQuery(maker.database()).exec("CREATE TABLE T (X INTEGER)"));
+            maker.Disconnect();
+        }
+        s.prompter.shown.clear();
+        s.apl.SetValue("DbLevel", 3);
+        EXPECT_TRUE(s.setup.SetupConnection());
+        EXPECT_TRUE(s.prompter.shown.isEmpty());
+        s.connection.Connect();
+        EXPECT_TRUE(s.connection.Connected());
+        {
+            QSqlQuery q(s.connection.database());
+            EXPECT_TRUE(q.exec("INSERT INTO T VALUES (1)"));
+        }
+        s.connection.Disconnect();
+        EXPECT_EQ(QDir(s.home.file("brak")).entryList(QDir::Files), QStringList{QFileInfo(file).fileName()});
+    }
+}
+
 TEST(SetupConnection, ServerFolderAndCredentials) {
     const struct {
         QString folder, expected;
@@ -190,6 +248,48 @@ TEST(UniConnection, OpensSqliteWithForeignKeys) {
     q = QSqlQuery();
     c.Disconnect();
     EXPECT_FALSE(c.Connected());
+}
+
+TEST(DbErrors, LockAndBusyErrorsOfEveryEngineAreToldApart) {
+    const struct {
+        const char* text;
+        const char* code;
+        bool lockOrBusy;
+    } cases[] = {
+        // Firebird
+        {"Cannot connect to the database /h/V.FDB: I/O error during \"lock\" operation for file "
+         "\"/h/V.FDB\" - Database already opened with engine instance, incompatible with current "
+         "Error opening database", "-902", true},
+        {"Q_DsUsers: lock conflict on no wait transaction Unable to execute query", "-901", true},
+        {"Q_DsUsers: deadlock - update conflicts with concurrent update", "", true},
+        {"unsuccessful metadata update - object TABLE \"DS_HINTS\" is in use", "-607", true},
+        {"", "-913", true},
+        {"Cannot connect to the database /h/V.FDB: I/O error during \"open\" operation for file "
+         "\"/h/V.FDB\" - Error while trying to open file - No such file or directory", "-902", false},
+        {"Cannot connect to the database x: Your user name and password are not defined.", "-902", false},
+        // SQLite
+        {"Q_DsUsers: database is locked Unable to fetch row", "5", true},
+        {"Q_DsUsers: database table is locked", "6", true},
+        {"Q_DsUsers: file is not a database Unable to fetch row", "26", false},
+        // PostgreSQL
+        {"Q_DsHints: ERROR:  deadlock detected", "40P01", true},
+        {"Q_DsHints: BŁĄD:  nie można uzyskać blokady", "55P03", true},
+        {"canceling statement due to lock timeout", "", true},
+        {"Cannot connect to the database v: FATAL:  sorry, too many clients already", "", true},
+        {"Cannot connect to the database v: FATAL:  the database system is starting up", "", true},
+        {"Cannot connect to the database v: FATAL:  password authentication failed for user \"v\"", "",
+         false},
+        {"Q_DsHints: ERROR:  duplicate key value violates unique constraint", "23505", false},
+        // MariaDB
+        {"Lock wait timeout exceeded; try restarting transaction QMYSQL: Unable to execute query", "1205", true},
+        {"Deadlock found when trying to get lock; try restarting transaction", "1213", true},
+        {"Cannot connect to the database v: Too many connections QMYSQL: Unable to connect", "1040", true},
+        {"Cannot connect to the database v: Access denied for user 'v'@'localhost'", "1045", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dbconn::IsLockOrBusyError(QString::fromUtf8(c.text), QString::fromLatin1(c.code)),
+                  c.lockOrBusy)
+            << c.text << " / " << c.code;
 }
 
 TEST(OrbAplDB, LoadAndSave) {
@@ -292,11 +392,14 @@ TEST(UniConnection, EmbeddedFirebirdLockFolderMustBeTheUsersOwn) {
         bool set;
     };
     Saved saved[] = {{"FIREBIRD_LOCK", qgetenv("FIREBIRD_LOCK"), qEnvironmentVariableIsSet("FIREBIRD_LOCK")},
-                     {"XDG_RUNTIME_DIR", qgetenv("XDG_RUNTIME_DIR"), qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")}};
+                     {"FIREBIRD", qgetenv("FIREBIRD"), qEnvironmentVariableIsSet("FIREBIRD")},
+                     {"VANTORA_FIREBIRD_DIR", qgetenv("VANTORA_FIREBIRD_DIR"),
+                      qEnvironmentVariableIsSet("VANTORA_FIREBIRD_DIR")}};
     QTemporaryDir base;
     qunsetenv("FIREBIRD_LOCK");
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(base.path()));
+    qunsetenv("FIREBIRD");
     const QString folder = base.path() + QString("/vantora-firebird-%1").arg(::getuid());
+    qputenv("VANTORA_FIREBIRD_DIR", QFile::encodeName(folder));
     const QByteArray native = QFile::encodeName(folder);
     const auto modeOf = [](const QString& path) {
         struct stat st {};
@@ -305,7 +408,7 @@ TEST(UniConnection, EmbeddedFirebirdLockFolderMustBeTheUsersOwn) {
     };
     const auto refused = [&](const char* reason) {
         try {
-            dbconn::PrepareFirebirdEmbedded();
+            dbconn::PrepareFirebirdClient();
         } catch (const dbconn::ConnectionError& e) {
             const QString message = QString::fromUtf8(e.what());
             EXPECT_TRUE(message.contains(folder) && message.contains(reason)) << e.what();
@@ -341,7 +444,7 @@ TEST(UniConnection, EmbeddedFirebirdLockFolderMustBeTheUsersOwn) {
     }
 
     // Missing: made with mode 0700 and used.
-    dbconn::PrepareFirebirdEmbedded();
+    dbconn::PrepareFirebirdClient();
     EXPECT_EQ(modeOf(folder), 0700u);
     EXPECT_EQ(qgetenv("FIREBIRD_LOCK"), native);
 

@@ -1,5 +1,6 @@
 #include "InventoryRig.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 
 using namespace vantora;
@@ -99,6 +100,59 @@ TEST_P(HintsAndLabels, HintsPerLocaleExactAndLooseLookups) {
     ASSERT_TRUE(q.exec("SELECT COUNT(*) FROM DS_HINTS WHERE COMPONENT = 'AcDane_Pokaz'"));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 2);
+}
+
+// Another program registers the same hint after this one read the hints:
+// this one takes that row instead of adding a second.
+TEST_P(HintsAndLabels, AHintAnotherProgramAddedMeanwhileIsFoundNotDoubled) {
+    InventoryRig rig;
+    START_RIG(rig, GetParam());
+    TDane& dane = *rig.dane;
+    auto& hints = dane.Queries()->Get("Q_DsHints");
+    hints.Open();
+
+    QSqlQuery q(rig.database->database());
+    ASSERT_TRUE(q.prepare("INSERT INTO DS_HINTS (ID, FORM, COMPONENT, COMMAND, HINT, TIP, LOCALE) "
+                          "VALUES (?, ?, ?, ?, ?, ?, ?)"));
+    for (const QVariant& v : QVariantList{"{00000000-0000-0000-0000-000000000001}", "F_Main", "AcDane_Pokaz",
+                                          "Pokaż (tamten)", "Podpowiedź tamtego", "Opis tamtego", 1045})
+        q.addBindValue(v);
+    ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+
+    QString tip = "Pokaż", hint = "Pokaż", command = "Pokaż";
+    EXPECT_TRUE(dane.RegisterHint("F_Main", "AcDane_Pokaz", tip, hint, command));
+    EXPECT_EQ(command, "Pokaż (tamten)");
+    EXPECT_EQ(hint, "Podpowiedź tamtego");
+    EXPECT_EQ(tip, "Opis tamtego");
+    EXPECT_EQ(hints.state(), data::DataSet::State::Browse);
+    hints.Close();
+    ASSERT_TRUE(q.exec("SELECT COUNT(*) FROM DS_HINTS WHERE COMPONENT = 'AcDane_Pokaz'"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);
+}
+
+// A database made before hints had their unique key keeps working.
+TEST_P(HintsAndLabels, HintsRegisterInADatabaseWithoutTheirKey) {
+    InventoryRig rig;
+    START_RIG(rig, GetParam());
+    const db::Table& table = *db::FindTable(QString("DS_HINTS"));
+    QSqlQuery q(rig.database->database());
+    ASSERT_TRUE(q.exec("DROP TABLE DS_HINTS"));
+    ASSERT_TRUE(q.exec(db::CreateTableStatement(db::Table{table.name, table.columns}, rig.database->engine())))
+        << q.lastError().text().toStdString();
+
+    TDane& dane = *rig.dane;
+    auto& hints = dane.Queries()->Get("Q_DsHints");
+    hints.Open();
+    QString tip = "Pokaż", hint = "Pokaż", command = "Pokaż";
+    EXPECT_FALSE(dane.RegisterHint("F_Main", "AcDane_Pokaz", tip, hint, command));
+    tip = hint = command = "";
+    EXPECT_TRUE(dane.RegisterHint("F_Main", "AcDane_Pokaz", tip, hint, command));
+    EXPECT_EQ(command, "Pokaż");
+    hints.Close();
+    ASSERT_TRUE(q.exec("SELECT COUNT(*) FROM DS_HINTS"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, HintsAndLabels, ::testing::ValuesIn(AllDbTargets()),
