@@ -161,6 +161,35 @@ TEST_F(DefaultDeployment, ErrorsNameTheirCauseAndChangeNothing) {
     }
 }
 
+// Edits of one drawing file at the same time all land: each command has the
+// file to itself from its read to its save.
+TEST_F(DefaultDeployment, ParallelEditsOfOneDrawingAllLand) {
+    const QString drawing = WriteNetwork(home);
+    const struct {
+        const char *handle, *table, *field;
+    } edits[] = {{"A1", "VT_utt_kmx_kbop", "NRKAB"},      {"A2", "VT_utt_kmx_kbop", "NRKAB"},
+                 {"A3", "VT_utt_knx_kbop", "OZNACZENIE"}, {"A4", "VT_utt_knx_stop", "NRSTUD"},
+                 {"A5", "VT_utt_knx_stop", "NRSTUD"},     {"A6", "VT_utt_kox_zlop", "NRZL"},
+                 {"AB", "VT_utt_kox_kbop", "NRKAB"}};
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (const auto& e : edits) {
+        auto run = std::make_unique<QProcess>();
+        run->start(VANTORA_CLI_PATH, {"edit", "--drawing", drawing, "--save", "--handle", e.handle, "--set",
+                                      QString("%1=P-%2").arg(e.field, e.handle)});
+        runs.push_back(std::move(run));
+    }
+    for (auto& run : runs) {
+        ASSERT_TRUE(run->waitForFinished(180000));
+        EXPECT_EQ(run->exitCode(), 0) << run->readAllStandardError().toStdString();
+    }
+    const QString out = home.file("out");
+    ASSERT_EQ(cli({"import", "--drawing", drawing, "--out", out}).code, 0);
+    for (const auto& e : edits)
+        EXPECT_TRUE(CsvLine(out, e.table, e.handle).contains(QString(",P-%1,").arg(e.handle)) ||
+                    CsvLine(out, e.table, e.handle).endsWith(QString(",P-%1").arg(e.handle)))
+            << e.handle << ": " << CsvLine(out, e.table, e.handle).toStdString();
+}
+
 // The shipped demo drawing has objects of every kind, description blocks
 // that write-back fills, and communes.
 TEST_F(DefaultDeployment, DemoDrawing) {
