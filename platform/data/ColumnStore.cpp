@@ -18,6 +18,44 @@ size_t WordsFor(int rows) {
     return (size_t(rows) + 63) / 64;
 }
 
+// Normalized values hold their column's own type; read it without conversion.
+double RealOf(const QVariant& v) {
+    if (v.metaType().id() == QMetaType::Double) return *static_cast<const double*>(v.constData());
+    return v.toDouble();
+}
+
+qint64 IntegerOf(const QVariant& v) {
+    switch (v.metaType().id()) {
+        case QMetaType::Int:
+            return *static_cast<const int*>(v.constData());
+        case QMetaType::LongLong:
+            return *static_cast<const qlonglong*>(v.constData());
+        default:
+            return v.toLongLong();
+    }
+}
+
+bool BoolOf(const QVariant& v) {
+    if (v.metaType().id() == QMetaType::Bool) return *static_cast<const bool*>(v.constData());
+    return v.toBool();
+}
+
+// Qt's comparison without regard to case, with a quick answer for the common
+// cases: folding keeps each UTF-16 unit one unit, so texts of different
+// lengths differ, and ASCII letters fold by one bit.
+bool EqualIgnoringCase(QStringView a, QStringView b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x == y) continue;
+        if (x >= 0x80 || y >= 0x80) return a.compare(b, Qt::CaseInsensitive) == 0;
+        const char16_t lx = (x >= u'A' && x <= u'Z') ? char16_t(x | 0x20) : x;
+        const char16_t ly = (y >= u'A' && y <= u'Z') ? char16_t(y | 0x20) : y;
+        if (lx != ly) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 CellKind CellKindOf(FieldType type) {
@@ -175,11 +213,11 @@ void ColumnStore::PushCell(Column& c, const QVariant& value) {
     if (c.nulls.size() < WordsFor(rows_ + 1)) c.nulls.push_back(0);
     SetBit(c.nulls, rows_, null);
     if (c.kind == CellKind::Real) {
-        c.reals.push_back(null ? 0.0 : value.toDouble());
+        c.reals.push_back(null ? 0.0 : RealOf(value));
     } else if (c.kind == CellKind::Boolean) {
-        c.integers.push_back(!null && value.toBool() ? 1 : 0);
+        c.integers.push_back(!null && BoolOf(value) ? 1 : 0);
     } else {
-        c.integers.push_back(null ? 0 : value.toLongLong());
+        c.integers.push_back(null ? 0 : IntegerOf(value));
     }
 }
 
@@ -196,11 +234,11 @@ void ColumnStore::SetCell(Column& c, int row, const QVariant& value) {
     }
     SetBit(c.nulls, row, null);
     if (c.kind == CellKind::Real) {
-        c.reals[size_t(row)] = null ? 0.0 : value.toDouble();
+        c.reals[size_t(row)] = null ? 0.0 : RealOf(value);
     } else if (c.kind == CellKind::Boolean) {
-        c.integers[size_t(row)] = !null && value.toBool() ? 1 : 0;
+        c.integers[size_t(row)] = !null && BoolOf(value) ? 1 : 0;
     } else {
-        c.integers[size_t(row)] = null ? 0 : value.toLongLong();
+        c.integers[size_t(row)] = null ? 0 : IntegerOf(value);
     }
 }
 
@@ -288,18 +326,22 @@ bool ColumnStore::Matches(int row, int column, const QVariant& wanted, bool case
     if (!wanted.isValid() || null) return !wanted.isValid() && null;
     switch (c.kind) {
         case CellKind::Text: {
-            const Qt::CaseSensitivity cs = caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
             // Normalized values hold text already; no copy for them.
-            if (wanted.metaType().id() == QMetaType::QString)
-                return Text(row, column).compare(*static_cast<const QString*>(wanted.constData()), cs) == 0;
-            return Text(row, column).compare(TextOf(wanted), cs) == 0;
+            QString converted;
+            const QString* text = static_cast<const QString*>(wanted.constData());
+            if (wanted.metaType().id() != QMetaType::QString) {
+                converted = TextOf(wanted);
+                text = &converted;
+            }
+            const QStringView stored = Text(row, column);
+            return caseInsensitive ? EqualIgnoringCase(stored, *text) : stored == QStringView(*text);
         }
         case CellKind::Real:
-            return c.reals[size_t(row)] == wanted.toDouble();
+            return c.reals[size_t(row)] == RealOf(wanted);
         case CellKind::Integer:
-            return c.integers[size_t(row)] == wanted.toLongLong();
+            return c.integers[size_t(row)] == IntegerOf(wanted);
         case CellKind::Boolean:
-            return (c.integers[size_t(row)] != 0) == wanted.toBool();
+            return (c.integers[size_t(row)] != 0) == BoolOf(wanted);
     }
     return false;
 }

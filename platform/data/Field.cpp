@@ -95,11 +95,6 @@ std::optional<bool> ToBool(const QVariant& v) {
         QStringLiteral("'%1' is not a valid value for field '%2'").arg(v.toString(), def.name));
 }
 
-double RoundDecimal(double d) {
-    const double r = std::round(d * double(kDecimalScale)) / double(kDecimalScale);
-    return r == 0.0 ? 0.0 : r;  // no negative zero
-}
-
 // A number format of the Delphi kind: optional literal prefix and suffix
 // around a run of "0#.,".
 struct NumberFormat {
@@ -194,6 +189,11 @@ QString ApplyNumberFormat(FieldType type, const QVariant& value, const NumberFor
 }
 
 }  // namespace
+
+double RoundDecimal(double d) {
+    const double r = std::round(d * double(kDecimalScale)) / double(kDecimalScale);
+    return r == 0.0 ? 0.0 : r;  // no negative zero
+}
 
 QString TextOf(const QVariant& v) {
     if (v.metaType().id() == QMetaType::QString) return *static_cast<const QString*>(v.constData());

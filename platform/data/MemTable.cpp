@@ -40,6 +40,15 @@ void MemTable::KeyIndex::Insert(const QString& key, int row) {
     }
 }
 
+void MemTable::KeyIndex::Insert(QStringView key, int row) {
+    quint64 n = 0;
+    if (HandleNumber(key, &n)) {
+        numbers_.insert(n, row);
+    } else {
+        texts_.insert(key.toString(), row);
+    }
+}
+
 void MemTable::KeyIndex::Remove(QStringView key) {
     quint64 n = 0;
     if (HandleNumber(key, &n)) {
@@ -80,14 +89,16 @@ QString MemTable::KeyText(const QVariant& value) const {
     return ValueText(Fields(keyColumn_)->type(), value);
 }
 
-QString MemTable::StoredKeyText(int row) const {
-    if (store_.IsNull(row, keyColumn_)) return QString();
+template <typename Use>
+void MemTable::WithStoredKey(int row, Use use) const {
+    if (store_.IsNull(row, keyColumn_)) return;
+    // Text keys are read in place; a handle among them needs no copy at all.
     if (CellKindOf(store_.Type(keyColumn_)) == CellKind::Text) {
-        const QStringView text = store_.Text(row, keyColumn_);
-        // Empty text is a key too, not a null one.
-        return text.isEmpty() ? QStringLiteral("") : text.toString();
+        use(store_.Text(row, keyColumn_));
+    } else {
+        const QString text = KeyText(store_.Value(row, keyColumn_));
+        use(QStringView(text));
     }
-    return KeyText(store_.Value(row, keyColumn_));
 }
 
 void MemTable::SetKeyField(const QString& name) {
@@ -99,16 +110,16 @@ void MemTable::SetKeyField(const QString& name) {
     const int column = FieldByName(name)->index();
     KeyIndex index;
     const int previous = keyColumn_;
-    keyColumn_ = column;  // for StoredKeyText
+    keyColumn_ = column;  // for WithStoredKey
     for (int r = 0; r < store_.RowCount(); ++r) {
-        if (store_.IsNull(r, column)) continue;
-        const QString key = StoredKeyText(r);
-        if (index.Find(key) >= 0) {
-            keyColumn_ = previous;
-            throw DataError(Describe() + QStringLiteral(": key '%1' of field '%2' repeats")
-                                             .arg(key, Fields(column)->name()));
-        }
-        index.Insert(key, r);
+        WithStoredKey(r, [&](QStringView key) {
+            if (index.Find(key) >= 0) {
+                keyColumn_ = previous;
+                throw DataError(Describe() + QStringLiteral(": key '%1' of field '%2' repeats")
+                                                 .arg(key.toString(), Fields(column)->name()));
+            }
+            index.Insert(key, r);
+        });
     }
     index_ = std::move(index);
 }
@@ -222,8 +233,7 @@ void MemTable::InternalPost(Record& values, const Record* old) {
 void MemTable::RowStored(int row, const Record* old) {
     if (keyColumn_ < 0) return;
     if (old && (*old)[keyColumn_].isValid()) index_.Remove(KeyText((*old)[keyColumn_]));
-    const QString key = StoredKeyText(row);
-    if (!key.isNull()) index_.Insert(key, row);
+    WithStoredKey(row, [&](QStringView key) { index_.Insert(key, row); });
 }
 
 void MemTable::InternalEdit(int row) {
@@ -234,8 +244,7 @@ void MemTable::InternalEdit(int row) {
 void MemTable::InternalDelete(int row) {
     FlushBulk();
     if (keyColumn_ < 0) return;
-    const QString key = StoredKeyText(row);
-    if (!key.isNull()) index_.Remove(key);
+    WithStoredKey(row, [&](QStringView key) { index_.Remove(key); });
 }
 
 void MemTable::StoreErase(int row) {

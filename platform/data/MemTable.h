@@ -94,8 +94,9 @@ private:
     class KeyIndex {
     public:
         int Find(const QString& key) const;
-        int Find(QStringView key) const;
+        int Find(QStringView key) const;  // copies only a key that is no handle
         void Insert(const QString& key, int row);
+        void Insert(QStringView key, int row);
         void Remove(QStringView key);
         // Rows after row move up by one.
         void RowErased(int row);
@@ -108,8 +109,9 @@ private:
     };
 
     QString KeyText(const QVariant& value) const;
-    // The stored key of row, null when the row has none.
-    QString StoredKeyText(int row) const;
+    // Calls use with the stored key of row, as text, unless the row has none.
+    template <typename Use>
+    void WithStoredKey(int row, Use use) const;
     void SyncColumns();
     // Announces the rows appended in a bulk so far.
     void FlushBulk();

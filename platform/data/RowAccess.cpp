@@ -63,11 +63,44 @@ QVariant RowDraft::Value(int column) const {
     }
 }
 
+RowDraft::Cell& RowDraft::Writable(int column, const FieldDef& def) {
+    if (def.readOnly) throw DataError(QStringLiteral("Field '%1' cannot be modified").arg(def.name));
+    return cells_[size_t(column)];
+}
+
+void RowDraft::SetText(int column, const QString& text) {
+    const FieldDef& def = Def(column);
+    // A Guid's width and the conversions to numbers are NormalizeValue's.
+    if (CellKindOf(def.type) != CellKind::Text || def.type == FieldType::Guid) {
+        SetValue(column, text);
+        return;
+    }
+    Cell& cell = Writable(column, def);
+    cell.null = false;
+    if (def.size > 0 && text.size() > def.size) {
+        cell.text = text.left(def.size);
+    } else if (text.isNull()) {
+        cell.text = QStringLiteral("");  // empty text is not null
+    } else {
+        cell.text = text;
+    }
+}
+
+void RowDraft::SetNumber(int column, double value) {
+    const FieldDef& def = Def(column);
+    if (CellKindOf(def.type) != CellKind::Real) {
+        SetValue(column, value);
+        return;
+    }
+    Cell& cell = Writable(column, def);
+    cell.null = false;
+    cell.real = def.type == FieldType::Decimal ? RoundDecimal(value) : value;
+}
+
 void RowDraft::SetValue(int column, const QVariant& value) {
     const FieldDef& def = Def(column);
-    if (def.readOnly) throw DataError(QStringLiteral("Field '%1' cannot be modified").arg(def.name));
+    Cell& cell = Writable(column, def);
     const QVariant v = NormalizeValue(def, value);
-    Cell& cell = cells_[size_t(column)];
     cell.null = !v.isValid();
     if (cell.null) {
         cell.text = QString();

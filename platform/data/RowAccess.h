@@ -29,8 +29,8 @@ public:
     virtual QString Text(int column) const;
     // As Field::asFloat: 0 for null; throws for text that is no number.
     virtual double Number(int column) const;
-    void SetText(int column, const QString& text) { SetValue(column, text); }
-    void SetNumber(int column, double value) { SetValue(column, value); }
+    virtual void SetText(int column, const QString& text) { SetValue(column, text); }
+    virtual void SetNumber(int column, double value) { SetValue(column, value); }
 };
 
 // The current record of a data set through its fields: the same checks and
@@ -66,6 +66,9 @@ public:
     void SetValue(int column, const QVariant& value) override;
     QString Text(int column) const override;
     double Number(int column) const override;
+    // The common cases without a variant: text into text, numbers into numbers.
+    void SetText(int column, const QString& text) override;
+    void SetNumber(int column, double value) override;
 
 private:
     friend class ColumnStore;
@@ -76,6 +79,8 @@ private:
         qint64 integer = 0;  // Integer, LargeInt, Boolean (0 or 1)
         bool null = true;
     };
+
+    Cell& Writable(int column, const FieldDef& def);
 
     const DataSet& layout_;
     std::vector<Cell> cells_;

@@ -281,7 +281,9 @@ TEST_F(TypedTable, DraftReadsLikeFields) {
         const Field& f = *table.FieldByName(QString::fromLatin1(name));
         EXPECT_EQ(draft.Text(f.index()), f.asString()) << name;
         EXPECT_EQ(draft.Text(f.index()).isNull(), f.asString().isNull()) << name;
-        if (f.type() != FieldType::String) EXPECT_EQ(draft.Number(f.index()), f.asFloat()) << name;
+        if (f.type() != FieldType::String) {
+            EXPECT_EQ(draft.Number(f.index()), f.asFloat()) << name;
+        }
     }
     EXPECT_THROW(draft.Number(Column("NAME")), DataError);
     EXPECT_THROW(current.Number(Column("NAME")), DataError);
