@@ -10,7 +10,6 @@
 #include "platform/data/DataSetScope.h"
 #include "platform/data/SqlDataSet.h"
 
-#include <algorithm>
 
 namespace vantora::inventory {
 
@@ -35,6 +34,11 @@ size_t FoldedHash(QStringView text) {
     size_t hash = 14695981039346656037u;
     for (qsizetype i = 0; i < text.size(); ++i) {
         char32_t c = text[i].unicode();
+        if (c < 0x80) {
+            // ASCII folds as Qt folds it, without the table.
+            hash = (hash ^ ((c >= u'A' && c <= u'Z') ? (c | 0x20) : c)) * 1099511628211u;
+            continue;
+        }
         if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             c = QChar::surrogateToUcs4(text[i], text[i + 1]);
             ++i;
@@ -49,7 +53,7 @@ size_t FoldedHash(QStringView text) {
 void PickList::Add(const QString& text) {
     const size_t hash = FoldedHash(text);
     for (auto it = byFoldedHash_.constFind(hash); it != byFoldedHash_.constEnd() && it.key() == hash; ++it)
-        if (items_[*it].compare(text, Qt::CaseInsensitive) == 0) return;
+        if (data::EqualIgnoringCase(items_[*it], text)) return;
     byFoldedHash_.insert(hash, items_.size());
     items_ << text;
 }
@@ -121,6 +125,7 @@ void ObjectTables::Empty(const std::function<void(const QString&)>& warning) {
 void ObjectTables::LoadBlockTableMap(
     db::ConfigQueries& queries, const std::function<void(const QString& block, const QString& key)>& keyAttribute) {
     blockTables_.clear();
+    kindsByBlock_.clear();
     auto& blocks = queries.Get(QStringLiteral("Q_DBBLOKIOPISY"));
     data::OpenedHere open(blocks);
     for (blocks.First(); !blocks.Eof(); blocks.Next()) {
@@ -134,12 +139,13 @@ void ObjectTables::LoadBlockTableMap(
 }
 
 const ObjectKind* ObjectTables::KindOfBlock(const QString& blockName) const {
-    // Block names are mostly upper case already; a copy only when they are not.
-    const bool upper = std::all_of(blockName.begin(), blockName.end(), [](QChar c) { return c == c.toUpper(); });
-    const QString key = blockTables_.value(upper ? blockName : blockName.toUpper());
-    if (key.isEmpty()) return nullptr;
+    const auto known = kindsByBlock_.constFind(blockName);
+    if (known != kindsByBlock_.constEnd()) return *known;
+    const QString key = blockTables_.value(blockName.toUpper());
     // Exact comparison: a key in other letter case names no table.
-    return kindsByTableKey_.value(key);
+    const ObjectKind* kind = key.isEmpty() ? nullptr : kindsByTableKey_.value(key);
+    kindsByBlock_.insert(blockName, kind);
+    return kind;
 }
 
 MemTable* ObjectTables::TableForBlock(const QString& blockName) const {
@@ -175,7 +181,7 @@ void ObjectTables::StoreRuleHandler::operator()(DataSet& table) const {
 void ObjectTables::StoreCommune(const QString& handle, const QString& communeId) {
     if (!xdataTeryt_.Active()) return;
     try {
-        if (TakesDrafts(xdataTeryt_, false) && xdataTeryt_.RowOfKeyValue(handle) < 0) {
+        if (TakesDrafts(xdataTeryt_, false) && xdataTeryt_.RowOfKeyText(handle) < 0) {
             data::RowDraft& row = Draft(xdataTeryt_);
             row.SetText(xdataTeryt_.KeyColumn(), handle);
             row.SetText(xdataCommuneId_, communeId);
@@ -204,16 +210,17 @@ void ObjectTables::StoreBlock(const QString& blName, const QString& layer, const
     if (!kind) return;
     MemTable& table = Table(*kind);
     const CommonColumns& columns = common_[size_t(kind->index)];
-    // The column a tag names, or -1; the row's key stays the entity's handle.
+    // The column a tag names, or -1; the row's key stays the entity's handle
+    // (the tag HANDLE in any letter case finds that column).
     const auto columnOf = [&](const QString& tag) {
-        if (tag.compare(F::HANDLE, Qt::CaseInsensitive) == 0) return -1;
-        const int column = columns.byName.value(tag, -1);
-        return column >= 0 ? column : table.FieldIndex(tag);
+        int column = columns.byName.value(tag, -1);
+        if (column < 0) column = table.FieldIndex(tag);
+        return column == columns.handle ? -1 : column;
     };
     try {
         // A new row goes in as a draft: the same steps as Append, setValue
         // and Post, without a variant per cell.
-        if (TakesDrafts(table, true) && table.RowOfKeyValue(handle) < 0) {
+        if (TakesDrafts(table, true) && table.RowOfKeyText(handle) < 0) {
             data::RowDraft& row = Draft(table);
             row.SetText(columns.handle, handle);
             row.SetText(columns.layer, layer);
@@ -248,7 +255,8 @@ void ObjectTables::StoreRule(const ObjectKind& kind, data::RowAccess& row) {
     row.SetText(c.type, names.type);
 
     if (xdataTeryt_.Active()) {
-        const int found = xdataTeryt_.RowOfKeyValue(row.Value(c.handle));
+        const QString handle = row.Text(c.handle);  // null only for a null cell
+        const int found = handle.isNull() ? -1 : xdataTeryt_.RowOfKeyText(handle);
         if (found >= 0) {
             row.SetValue(c.communeName, xdataTeryt_.RowValue(found, xdataCommuneName_));
             row.SetValue(c.communeId, xdataTeryt_.RowValue(found, xdataCommuneId_));

@@ -70,7 +70,10 @@ public:
     // block's key attribute.
     void LoadBlockTableMap(db::ConfigQueries& queries,
                            const std::function<void(const QString& block, const QString& key)>& keyAttribute);
-    void ClearBlockTableMap() { blockTables_.clear(); }
+    void ClearBlockTableMap() {
+        blockTables_.clear();
+        kindsByBlock_.clear();
+    }
     data::MemTable* TableForBlock(const QString& blockName) const;
 
     // Import: the commune in the extended data of one entity, and one block's attributes.
@@ -133,6 +136,8 @@ private:
     PickList areas_, wells_;
     QHash<QString, const ObjectKind*> kindsByTableKey_;  // "vt_utt_kmx_kbop" -> its kind
     QHash<QString, QString> blockTables_;                // upper-cased block name -> table key
+    // Block names as met -> their kind (null: none); one lookup per block.
+    mutable QHash<QString, const ObjectKind*> kindsByBlock_;
 };
 
 }  // namespace vantora::inventory

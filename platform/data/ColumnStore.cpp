@@ -40,22 +40,6 @@ bool BoolOf(const QVariant& v) {
     return v.toBool();
 }
 
-// Qt's comparison without regard to case, with a quick answer for the common
-// cases: folding keeps each UTF-16 unit one unit, so texts of different
-// lengths differ, and ASCII letters fold by one bit.
-bool EqualIgnoringCase(QStringView a, QStringView b) {
-    if (a.size() != b.size()) return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        const char16_t x = a[i].unicode(), y = b[i].unicode();
-        if (x == y) continue;
-        if (x >= 0x80 || y >= 0x80) return a.compare(b, Qt::CaseInsensitive) == 0;
-        const char16_t lx = (x >= u'A' && x <= u'Z') ? char16_t(x | 0x20) : x;
-        const char16_t ly = (y >= u'A' && y <= u'Z') ? char16_t(y | 0x20) : y;
-        if (lx != ly) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 CellKind CellKindOf(FieldType type) {

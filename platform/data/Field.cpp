@@ -195,6 +195,21 @@ double RoundDecimal(double d) {
     return r == 0.0 ? 0.0 : r;  // no negative zero
 }
 
+bool EqualIgnoringCase(QStringView a, QStringView b) {
+    // Folding keeps each UTF-16 unit one unit, so texts of different lengths
+    // differ; ASCII letters fold by one bit.
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x == y) continue;
+        if (x >= 0x80 || y >= 0x80) return a.compare(b, Qt::CaseInsensitive) == 0;
+        const char16_t lx = (x >= u'A' && x <= u'Z') ? char16_t(x | 0x20) : x;
+        const char16_t ly = (y >= u'A' && y <= u'Z') ? char16_t(y | 0x20) : y;
+        if (lx != ly) return false;
+    }
+    return true;
+}
+
 QString TextOf(const QVariant& v) {
     if (v.metaType().id() == QMetaType::QString) return *static_cast<const QString*>(v.constData());
     return v.toString();

@@ -156,6 +156,15 @@ int MemTable::RowOfKeyValue(const QVariant& value) const {
     return key.isValid() ? index_.Find(KeyText(key)) : -1;
 }
 
+int MemTable::RowOfKeyText(const QString& key) const {
+    if (keyColumn_ < 0 || !Active()) return -1;
+    const FieldDef& def = Fields(keyColumn_)->def();
+    // A Guid's width and conversions to other types are NormalizeValue's.
+    if (CellKindOf(def.type) != CellKind::Text || def.type == FieldType::Guid) return RowOfKeyValue(key);
+    if (def.size > 0 && key.size() > def.size) return index_.Find(QStringView(key).left(def.size));
+    return index_.Find(key);
+}
+
 void MemTable::EmptyTable() {
     DropRows();
 }
@@ -223,8 +232,10 @@ void MemTable::InternalClose() {
 
 void MemTable::InternalPost(Record& values, const Record* old) {
     FlushBulk();
-    if (keyColumn_ < 0 || !values[keyColumn_].isValid()) return;
-    const QString key = KeyText(values[keyColumn_]);
+    // Read through at(): the record shares its array with the edit buffer,
+    // and a write access would copy it.
+    if (keyColumn_ < 0 || !values.at(keyColumn_).isValid()) return;
+    const QString key = KeyText(values.at(keyColumn_));
     const int row = index_.Find(key);
     if (row >= 0 && (old == nullptr || row != CurrentRow()))
         throw DataError(Describe() + QStringLiteral(": key '%1' already exists").arg(key));

@@ -35,6 +35,8 @@ public:
     bool FindKey(const QVariant& value);
     // The row with this key, or -1, without moving.
     int RowOfKeyValue(const QVariant& value) const;
+    // The same for a key given as text, without a variant for a text key field.
+    int RowOfKeyText(const QString& key) const;
     // Drops every row, cancelling a pending edit; an open table stays open.
     void EmptyTable();
 

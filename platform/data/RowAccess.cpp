@@ -35,10 +35,7 @@ void CurrentRecord::SetValue(int column, const QVariant& value) {
 RowDraft::RowDraft(const DataSet& layout) : layout_(layout), cells_(size_t(layout.FieldCount())) {}
 
 void RowDraft::Clear() {
-    for (Cell& cell : cells_) {
-        cell.null = true;
-        cell.text = QString();
-    }
+    for (Cell& cell : cells_) cell.null = true;
 }
 
 const FieldDef& RowDraft::Def(int column) const {

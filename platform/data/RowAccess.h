@@ -57,7 +57,8 @@ public:
     explicit RowDraft(const DataSet& layout);
 
     const DataSet& Layout() const { return layout_; }
-    // Every cell null again.
+    // Every cell null again. Texts set before are let go only when their
+    // cells are set again: clearing is once per row and cheap.
     void Clear();
 
     int ColumnCount() const override { return int(cells_.size()); }

@@ -398,6 +398,33 @@ TEST_F(TypedTable, KeyHashAfterDeletes) {
     EXPECT_EQ(table.RecordCount(), left.size() + 1);
 }
 
+// A key given as text finds what the same key as a variant finds.
+TEST_F(TypedTable, KeyAsTextFindsWhatTheVariantFinds) {
+    for (const char* h : {"1F", "x", "", "0123456789ABCDEF"}) {
+        RowDraft d(table);
+        d.SetText(0, QString::fromLatin1(h));
+        table.AppendRow(d);
+    }
+    for (const QString& key : {QStringLiteral("1F"), QStringLiteral("1f"), QStringLiteral("x"), QStringLiteral(""),
+                               QString(), QStringLiteral("0123456789ABCDEFGH"), QStringLiteral("0123456789ABCDE")}) {
+        EXPECT_EQ(table.RowOfKeyText(key), table.RowOfKeyValue(key)) << key.toStdString();
+    }
+    EXPECT_EQ(table.RowOfKeyText(QStringLiteral("0123456789ABCDEFGH")), 3);  // cut to the field's width
+}
+
+// The quick case-insensitive equality answers as Qt's comparison does.
+TEST(EqualIgnoringCaseTest, AgreesWithQt) {
+    const std::pair<QString, QString> pairs[] = {
+        {"warstwa_49", "WARSTWA_49"}, {"warstwa_49", "WARSTWA_4"}, {"a[", "A{"}, {"@", "`"},
+        {"żółw", "ŻÓŁW"},             {"\u212Aabel", "kabel"},     {"ſ", "S"}, {"straße", "STRASSE"},
+        {"\U00010400", "\U00010428"}, {"", ""},                     {"x", ""},
+    };
+    for (const auto& [a, b] : pairs) {
+        EXPECT_EQ(EqualIgnoringCase(a, b), a.compare(b, Qt::CaseInsensitive) == 0)
+            << a.toStdString() << " / " << b.toStdString();
+    }
+}
+
 // What AppendRow refuses, it refuses before storing anything.
 TEST_F(TypedTable, AppendRowRefusesWhatPostWould) {
     RowDraft first(table), second(table);
