@@ -294,14 +294,6 @@ int DataSet::FindRow(const QList<int>& columns, const Record& values, bool caseI
     return -1;
 }
 
-int DataSet::RowOfId(quint64 id, int hint) const {
-    if (hint >= 0 && hint < int(rows_.size()) && rows_[size_t(hint)].id == id) return hint;
-    const auto it = std::lower_bound(rows_.begin(), rows_.end(), id,
-                                     [](const Row& row, quint64 v) { return row.id < v; });
-    if (it == rows_.end() || it->id != id) return -1;
-    return int(it - rows_.begin());
-}
-
 void DataSet::StoreAppend(Record&& values) {
     rows_.push_back(Row{std::move(values), NextRowId()});
 }

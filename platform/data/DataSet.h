@@ -170,8 +170,6 @@ protected:
     std::vector<Row>& Rows() { return rows_; }
     const std::vector<Row>& Rows() const { return rows_; }
     quint64 NextRowId() { return nextRowId_++; }
-    // Index of the row with this id, starting the search at hint.
-    int RowOfId(quint64 id, int hint) const;
     // Drops every row and the current record, for EmptyTable; stays open.
     void DropRows();
     // Positions on a row found by a kind's own search; no pending edit allowed.
