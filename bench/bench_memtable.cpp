@@ -61,8 +61,8 @@ int main(int argc, char** argv) {
     start = std::chrono::steady_clock::now();
     {
         const int handle = bulk.FieldIndex("HANDLE"), layer = bulk.FieldIndex("LAYER"),
-                  x = bulk.FieldIndex("X"), y = bulk.FieldIndex("Y"), kind = bulk.FieldIndex("KIND"),
-                  stampColumn = bulk.FieldIndex("STAMP");
+                  x = bulk.FieldIndex("X"), y = bulk.FieldIndex("Y"),
+                  kind = bulk.FieldIndex("KIND"), stampColumn = bulk.FieldIndex("STAMP");
         RowDraft row(bulk);
         qint64 bulkStamp = 0;
         bulk.BeginBulk();

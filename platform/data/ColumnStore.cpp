@@ -95,7 +95,8 @@ ColumnStore::Span ColumnStore::PutText(Column& c, QStringView text) {
     const size_t size = size_t(text.size());
     if (c.chars.size() + size > kMaxArena) {
         Compact(c);
-        if (c.chars.size() + size > kMaxArena) throw DataError(QStringLiteral("too much text in one column"));
+        if (c.chars.size() + size > kMaxArena)
+            throw DataError(QStringLiteral("too much text in one column"));
     }
     const Span span{quint32(c.chars.size()), quint32(size)};
     c.chars.insert(c.chars.end(), text.utf16(), text.utf16() + size);
@@ -127,7 +128,8 @@ void ColumnStore::Compact(Column& c) {
     for (Span& span : c.spans) {
         if (span.size == kNullSize) continue;
         const quint32 begin = quint32(chars.size());
-        chars.insert(chars.end(), c.chars.begin() + span.begin, c.chars.begin() + span.begin + span.size);
+        chars.insert(chars.end(), c.chars.begin() + span.begin,
+                     c.chars.begin() + span.begin + span.size);
         span.begin = begin;
     }
     c.chars = std::move(chars);
@@ -165,7 +167,8 @@ QVariant ColumnStore::Value(int row, int column) const {
             if (span.size == kNullSize) return {};
             // Empty text stays text, not null.
             if (span.size == 0) return QStringLiteral("");
-            return QString(reinterpret_cast<const QChar*>(c.chars.data() + span.begin), qsizetype(span.size));
+            return QString(reinterpret_cast<const QChar*>(c.chars.data() + span.begin),
+                           qsizetype(span.size));
         }
         case CellKind::Real:
             if (Bit(c.nulls, row)) return {};
@@ -318,7 +321,8 @@ bool ColumnStore::Matches(int row, int column, const QVariant& wanted, bool case
                 text = &converted;
             }
             const QStringView stored = Text(row, column);
-            return caseInsensitive ? EqualIgnoringCase(stored, *text) : stored == QStringView(*text);
+            return caseInsensitive ? EqualIgnoringCase(stored, *text)
+                                   : stored == QStringView(*text);
         }
         case CellKind::Real:
             return c.reals[size_t(row)] == RealOf(wanted);

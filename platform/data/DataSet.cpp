@@ -377,7 +377,8 @@ void DataSet::Delete() {
         return;
     }
     if (state_ == State::Edit) DiscardEdit();
-    if (StoredCount() == 0) throw DataError(Describe() + QStringLiteral(" is empty: nothing to delete"));
+    if (StoredCount() == 0)
+        throw DataError(Describe() + QStringLiteral(" is empty: nothing to delete"));
     Fire(BeforeDelete);
     const int row = row_;
     InternalDelete(row);

@@ -160,7 +160,8 @@ int MemTable::RowOfKeyText(const QString& key) const {
     if (keyColumn_ < 0 || !Active()) return -1;
     const FieldDef& def = Fields(keyColumn_)->def();
     // A Guid's width and conversions to other types are NormalizeValue's.
-    if (CellKindOf(def.type) != CellKind::Text || def.type == FieldType::Guid) return RowOfKeyValue(key);
+    if (CellKindOf(def.type) != CellKind::Text || def.type == FieldType::Guid)
+        return RowOfKeyValue(key);
     if (def.size > 0 && key.size() > def.size) return index_.Find(QStringView(key).left(def.size));
     return index_.Find(key);
 }
@@ -172,7 +173,8 @@ void MemTable::EmptyTable() {
 int MemTable::AppendRow(const RowDraft& draft) {
     CheckActive();
     if (state() != State::Browse)
-        throw DataError(Describe() + QStringLiteral(" has a pending edit: a row cannot be appended"));
+        throw DataError(Describe() +
+                        QStringLiteral(" has a pending edit: a row cannot be appended"));
     if (&draft.Layout() != this || draft.ColumnCount() != FieldCount() ||
         store_.ColumnCount() != FieldCount()) {
         throw DataError(Describe() + QStringLiteral(": the row was made for other columns"));

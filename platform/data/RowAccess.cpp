@@ -13,7 +13,8 @@ QString RowAccess::Text(int column) const {
 double RowAccess::Number(int column) const {
     const QVariant v = Value(column);
     if (!v.isValid()) return 0.0;
-    return NormalizeValue(FieldDef{.name = Def(column).name, .type = FieldType::Float}, v).toDouble();
+    return NormalizeValue(FieldDef{.name = Def(column).name, .type = FieldType::Float}, v)
+        .toDouble();
 }
 
 int CurrentRecord::ColumnCount() const {
@@ -61,7 +62,8 @@ QVariant RowDraft::Value(int column) const {
 }
 
 RowDraft::Cell& RowDraft::Writable(int column, const FieldDef& def) {
-    if (def.readOnly) throw DataError(QStringLiteral("Field '%1' cannot be modified").arg(def.name));
+    if (def.readOnly)
+        throw DataError(QStringLiteral("Field '%1' cannot be modified").arg(def.name));
     return cells_[size_t(column)];
 }
 

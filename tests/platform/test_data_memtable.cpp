@@ -262,7 +262,8 @@ TEST_F(TypedTable, CellsKeepTheirTypeAndNullsThroughEveryPath) {
     // Nothing moved while the later rows went in.
     row = 0;
     for (const CellCase& c : kCellCases) {
-        for (int twice = 0; twice < 2; ++twice) EXPECT_EQ(table.Cell(row++, Column(c.field)), c.stored) << c.name;
+        for (int twice = 0; twice < 2; ++twice)
+            EXPECT_EQ(table.Cell(row++, Column(c.field)), c.stored) << c.name;
     }
 }
 
@@ -358,7 +359,8 @@ TEST_F(TypedTable, RepeatedTextEditsKeepEveryRow) {
     }
     for (int i = 0; i < 50; ++i) {
         const int last = i + 350;  // the last round that wrote row i
-        EXPECT_EQ(table.Cell(i, Column("NOTE")), QString(300 + last % 7, QChar(u'a' + last % 26))) << i;
+        EXPECT_EQ(table.Cell(i, Column("NOTE")), QString(300 + last % 7, QChar(u'a' + last % 26)))
+            << i;
         EXPECT_EQ(table.Cell(i, 0), QString::number(i + 1, 16).toUpper());
     }
 }
@@ -366,15 +368,16 @@ TEST_F(TypedTable, RepeatedTextEditsKeepEveryRow) {
 // Handles hashed as numbers and other keys hashed as text never mix up, and
 // deletes in front keep every remaining key on its row.
 TEST_F(TypedTable, KeyHashAfterDeletes) {
-    const QStringList keys{"1F", "01F", "1f", "", "A", "FFFFFFFFFFFFFFFF", "7FFFFFFFFFFFFFFF", "0", "00",
-                           "X-1", "B", "C"};
+    const QStringList keys{"1F", "01F", "1f",  "",  "A", "FFFFFFFFFFFFFFFF", "7FFFFFFFFFFFFFFF",
+                           "0",  "00",  "X-1", "B", "C"};
     for (const QString& key : keys) {
         RowDraft d(table);
         d.SetText(0, key);
         d.SetText(Column("NAME"), key.left(5));
         table.AppendRow(d);
     }
-    for (int i = 0; i < keys.size(); ++i) EXPECT_EQ(table.RowOfKeyValue(keys[i]), i) << keys[i].toStdString();
+    for (int i = 0; i < keys.size(); ++i)
+        EXPECT_EQ(table.RowOfKeyValue(keys[i]), i) << keys[i].toStdString();
     EXPECT_EQ(table.RowOfKeyValue("2F"), -1);
 
     // Deleting rows 0, 3 and 5 of what is left, in turn.
@@ -405,19 +408,29 @@ TEST_F(TypedTable, KeyAsTextFindsWhatTheVariantFinds) {
         d.SetText(0, QString::fromLatin1(h));
         table.AppendRow(d);
     }
-    for (const QString& key : {QStringLiteral("1F"), QStringLiteral("1f"), QStringLiteral("x"), QStringLiteral(""),
-                               QString(), QStringLiteral("0123456789ABCDEFGH"), QStringLiteral("0123456789ABCDE")}) {
+    for (const QString& key :
+         {QStringLiteral("1F"), QStringLiteral("1f"), QStringLiteral("x"), QStringLiteral(""),
+          QString(), QStringLiteral("0123456789ABCDEFGH"), QStringLiteral("0123456789ABCDE")}) {
         EXPECT_EQ(table.RowOfKeyText(key), table.RowOfKeyValue(key)) << key.toStdString();
     }
-    EXPECT_EQ(table.RowOfKeyText(QStringLiteral("0123456789ABCDEFGH")), 3);  // cut to the field's width
+    EXPECT_EQ(table.RowOfKeyText(QStringLiteral("0123456789ABCDEFGH")),
+              3);  // cut to the field's width
 }
 
 // The quick case-insensitive equality answers as Qt's comparison does.
 TEST(EqualIgnoringCaseTest, AgreesWithQt) {
     const std::pair<QString, QString> pairs[] = {
-        {"warstwa_49", "WARSTWA_49"}, {"warstwa_49", "WARSTWA_4"}, {"a[", "A{"}, {"@", "`"},
-        {"żółw", "ŻÓŁW"},             {"\u212Aabel", "kabel"},     {"ſ", "S"}, {"straße", "STRASSE"},
-        {"\U00010400", "\U00010428"}, {"", ""},                     {"x", ""},
+        {"warstwa_49", "WARSTWA_49"},
+        {"warstwa_49", "WARSTWA_4"},
+        {"a[", "A{"},
+        {"@", "`"},
+        {"żółw", "ŻÓŁW"},
+        {"\u212Aabel", "kabel"},
+        {"ſ", "S"},
+        {"straße", "STRASSE"},
+        {"\U00010400", "\U00010428"},
+        {"", ""},
+        {"x", ""},
     };
     for (const auto& [a, b] : pairs) {
         EXPECT_EQ(EqualIgnoringCase(a, b), a.compare(b, Qt::CaseInsensitive) == 0)
@@ -442,7 +455,8 @@ TEST_F(TypedTable, AppendRowRefusesWhatPostWould) {
     other.AddField({.name = "HANDLE", .type = FieldType::String});
     const Refusal refusals[] = {
         {"repeated key", first, [] {}, [] {}},
-        {"required value missing", second, [this] { table.FieldByName("COUNT")->setRequired(true); },
+        {"required value missing", second,
+         [this] { table.FieldByName("COUNT")->setRequired(true); },
          [this] { table.FieldByName("COUNT")->setRequired(false); }},
         {"pending edit", second, [this] { table.Edit(); }, [this] { table.Cancel(); }},
         {"closed table", second, [this] { table.Close(); }, [this] { table.Open(); }},
@@ -467,8 +481,10 @@ TEST_F(TypedTable, AppendRowRefusesWhatPostWould) {
 class SignalLog {
 public:
     explicit SignalLog(DataSet& ds) {
-        QObject::connect(&ds, &DataSet::rowsAboutToBeInserted, [this](int a, int b) { Add("about", a, b); });
-        QObject::connect(&ds, &DataSet::rowsInserted, [this](int a, int b) { Add("inserted", a, b); });
+        QObject::connect(&ds, &DataSet::rowsAboutToBeInserted,
+                         [this](int a, int b) { Add("about", a, b); });
+        QObject::connect(&ds, &DataSet::rowsInserted,
+                         [this](int a, int b) { Add("inserted", a, b); });
         QObject::connect(&ds, &DataSet::rowsAboutToBeReset, [this] { entries << "aboutReset"; });
         QObject::connect(&ds, &DataSet::rowsReset, [this] { entries << "reset"; });
         QObject::connect(&ds, &DataSet::currentRowChanged, [this](int row) { Add("row", row); });
@@ -477,7 +493,8 @@ public:
 
 private:
     void Add(const char* what, int a, int b = -1) {
-        entries << QString::fromLatin1(what) + QString::number(a) + (b < 0 ? QString() : u'-' + QString::number(b));
+        entries << QString::fromLatin1(what) + QString::number(a) +
+                       (b < 0 ? QString() : u'-' + QString::number(b));
     }
     QStringList entries;
 };
@@ -517,9 +534,8 @@ TEST_F(TypedTable, BulkAppendsAreAnnouncedOnceAtTheOuterEnd) {
     table.Post();
     append("7");
     table.EndBulk();
-    EXPECT_EQ(log.Take(),
-              (QStringList{"aboutReset", "reset", "row4", "about5-5", "inserted5-5", "row5", "aboutReset", "reset",
-                           "row6"}));
+    EXPECT_EQ(log.Take(), (QStringList{"aboutReset", "reset", "row4", "about5-5", "inserted5-5",
+                                       "row5", "aboutReset", "reset", "row6"}));
     EXPECT_EQ(model.rowCount(), 7);
     EXPECT_EQ(model.data(model.index(6, 0), Qt::EditRole), "7");
 
