@@ -1,5 +1,6 @@
 // Times the in-memory table at the sizes the program meets when it reads a
-// drawing: appends with a BeforePost handler, key look-ups, a linear Locate.
+// drawing: appends with a BeforePost handler, the same rows appended from a
+// draft in one bulk, key look-ups, a linear Locate.
 #include "platform/data/MemTable.h"
 
 #include <QCoreApplication>
@@ -17,13 +18,7 @@ double MillisecondsSince(std::chrono::steady_clock::time_point start) {
         .count();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
-
-    MemTable table(QStringLiteral("VT_ENTITIES"));
+void Define(MemTable& table) {
     table.AddField({.name = "HANDLE", .type = FieldType::String, .size = 16});
     table.AddField({.name = "LAYER", .type = FieldType::String, .size = 64});
     table.AddField({.name = "X", .type = FieldType::Decimal});
@@ -32,6 +27,16 @@ int main(int argc, char** argv) {
     table.AddField({.name = "STAMP", .type = FieldType::LargeInt});
     table.SetKeyField("HANDLE");
     table.Open();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
+
+    MemTable table(QStringLiteral("VT_ENTITIES"));
+    Define(table);
 
     qint64 stamp = 0;
     table.BeforePost = [&stamp](DataSet& ds) {
@@ -50,6 +55,31 @@ int main(int argc, char** argv) {
     }
     const double appendMs = MillisecondsSince(start);
 
+    // The same rows from a draft, the rule on columns found once, in one bulk.
+    MemTable bulk(QStringLiteral("VT_BULK"));
+    Define(bulk);
+    start = std::chrono::steady_clock::now();
+    {
+        const int handle = bulk.FieldIndex("HANDLE"), layer = bulk.FieldIndex("LAYER"),
+                  x = bulk.FieldIndex("X"), y = bulk.FieldIndex("Y"),
+                  kind = bulk.FieldIndex("KIND"), stampColumn = bulk.FieldIndex("STAMP");
+        RowDraft row(bulk);
+        qint64 bulkStamp = 0;
+        bulk.BeginBulk();
+        for (int i = 0; i < rows; ++i) {
+            row.Clear();
+            row.SetText(handle, QString::number(i, 16).toUpper());
+            row.SetText(layer, QStringLiteral("WARSTWA_%1").arg(i % 50));
+            row.SetNumber(x, i * 0.5);
+            row.SetNumber(y, i * 0.25);
+            row.SetValue(kind, 7);
+            row.SetValue(stampColumn, ++bulkStamp);
+            bulk.AppendRow(row);
+        }
+        bulk.EndBulk();
+    }
+    const double bulkMs = MillisecondsSince(start);
+
     start = std::chrono::steady_clock::now();
     int found = 0;
     for (int i = 0; i < rows; ++i) found += table.FindKey(QString::number(i, 16).toUpper()) ? 1 : 0;
@@ -64,7 +94,8 @@ int main(int argc, char** argv) {
 
     std::printf("rows                       %d\n", table.RecordCount());
     std::printf("append+post (BeforePost)   %.1f ms\n", appendMs);
+    std::printf("AppendRow (draft, bulk)    %.1f ms\n", bulkMs);
     std::printf("FindKey x%-8d          %.1f ms (%d found)\n", rows, findKeyMs, found);
     std::printf("Locate (linear) x%-3d        %.1f ms\n", locates, locateMs);
-    return found == rows ? 0 : 1;
+    return found == rows && bulk.RecordCount() == rows ? 0 : 1;
 }

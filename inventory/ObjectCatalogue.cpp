@@ -3,6 +3,7 @@
 #include "inventory/DerivedValues.h"
 #include "inventory/FieldNames.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/RowAccess.h"
 
 #include <algorithm>
 #include <array>
@@ -98,50 +99,84 @@ QList<FieldDef> LayoutOf(const QString& code) {
     return defs;
 }
 
-// The kinds' own derivations.
-void CopperCableRule(data::DataSet& row, QChar sep) {
-    const CableLengths l = SplitCableLength(row.FieldByName(F::DL)->asString(), sep);
-    const std::pair<QLatin1String, double> sums[] = {{F::DLK, l.K}, {F::DLZ, l.Z}, {F::DLM, l.M},
-                                                     {F::DLP, l.P}, {F::DLS, l.S}, {F::DLW, l.W}};
-    for (const auto& [name, value] : sums) row.FieldByName(name)->setValue(value);
-    const CableType t = ParseCableType(row.FieldByName(F::TYPKB)->asString(), sep);
-    row.FieldByName(F::POJ)->setValue(t.POJ);
-    row.FieldByName(F::SRZYL)->setValue(t.SRZYL);
+// The kinds' own derivations, each finding its columns once per table.
+int ColumnOf(const data::DataSet& table, QLatin1String name) {
+    return table.FieldByName(name)->index();
 }
 
-void TextToLength(data::DataSet& row, QLatin1String source, QLatin1String target, QChar sep) {
-    row.FieldByName(target)->setValue(inventory::TextToLength(row.FieldByName(source)->asString(), sep));
+RowRule CopperCableRule(const data::DataSet& t) {
+    const int dl = ColumnOf(t, F::DL), type = ColumnOf(t, F::TYPKB), poj = ColumnOf(t, F::POJ),
+              srzyl = ColumnOf(t, F::SRZYL);
+    const std::array<int, 6> sums{ColumnOf(t, F::DLK), ColumnOf(t, F::DLZ), ColumnOf(t, F::DLM),
+                                  ColumnOf(t, F::DLP), ColumnOf(t, F::DLS), ColumnOf(t, F::DLW)};
+    return [=](data::RowAccess& row, QChar sep) {
+        const CableLengths l = SplitCableLength(row.Text(dl), sep);
+        const std::array<double, 6> values{l.K, l.Z, l.M, l.P, l.S, l.W};
+        for (size_t i = 0; i < sums.size(); ++i) row.SetNumber(sums[i], values[i]);
+        const CableType c = ParseCableType(row.Text(type), sep);
+        row.SetValue(poj, c.POJ);
+        row.SetNumber(srzyl, c.SRZYL);
+    };
 }
 
-void DuctRule(data::DataSet& row, QChar sep) {
-    TextToLength(row, F::DL, F::DLN, sep);
-    row.FieldByName(F::KMOTW)->setValue(Kmotw(row.FieldByName(F::DLN)->asFloat(), row.FieldByName(F::ILOTW)->asString()));
+// A length typed as text into the number beside it.
+struct TextToLengthStep {
+    int source, target;
+    void operator()(data::RowAccess& row, QChar sep) const {
+        row.SetNumber(target, inventory::TextToLength(row.Text(source), sep));
+    }
+};
+
+TextToLengthStep LengthStep(const data::DataSet& t, QLatin1String source, QLatin1String target) {
+    return {ColumnOf(t, source), ColumnOf(t, target)};
 }
 
-void PipelineRule(data::DataSet& row, QChar sep) {
-    TextToLength(row, F::DL, F::DLN, sep);
+RowRule DuctRule(const data::DataSet& t) {
+    const TextToLengthStep length = LengthStep(t, F::DL, F::DLN);
+    const int ducts = ColumnOf(t, F::ILOTW), kmotw = ColumnOf(t, F::KMOTW);
+    return [=](data::RowAccess& row, QChar sep) {
+        length(row, sep);
+        row.SetNumber(kmotw, Kmotw(row.Number(length.target), row.Text(ducts)));
+    };
 }
 
-void OpticalCableRule(data::DataSet& row, QChar sep) {
-    TextToLength(row, F::DL, F::DLN, sep);
-    TextToLength(row, F::DLOPT, F::DLOPTN, sep);
+RowRule PipelineRule(const data::DataSet& t) {
+    return LengthStep(t, F::DL, F::DLN);
 }
 
-void ObjectPipeRule(data::DataSet& row, QChar sep) {
-    TextToLength(row, F::OBDL, F::OBDLN, sep);
+RowRule OpticalCableRule(const data::DataSet& t) {
+    const TextToLengthStep cable = LengthStep(t, F::DL, F::DLN), fibre = LengthStep(t, F::DLOPT, F::DLOPTN);
+    return [=](data::RowAccess& row, QChar sep) {
+        cable(row, sep);
+        fibre(row, sep);
+    };
+}
+
+RowRule ObjectPipeRule(const data::DataSet& t) {
+    return LengthStep(t, F::OBDL, F::OBDLN);
+}
+
+RowRule JointLengthsRule(const data::DataSet& t) {
+    const std::array<std::array<QLatin1String, 3>, 3> names{{{F::DLTRAS, F::DLLTRAS, F::DLNTRAS},
+                                                             {F::DLINSTAL, F::DLLINSTAL, F::DLNINSTAL},
+                                                             {F::DLOPT, F::DLLOPT, F::DLNOPT}}};
+    std::array<std::array<int, 3>, 3> columns{};
+    for (size_t i = 0; i < names.size(); ++i)
+        for (size_t j = 0; j < 3; ++j) columns[i][j] = ColumnOf(t, names[i][j]);
+    return [=](data::RowAccess& row, QChar sep) {
+        for (const auto& [source, first, second] : columns) {
+            const LengthPair p = SplitLengthPair(row.Text(source), sep);
+            row.SetNumber(first, p.first);
+            row.SetNumber(second, p.second);
+        }
+    };
 }
 
 }  // namespace
 
 void RecalcJointLengths(data::DataSet& joint, QChar sep) {
-    const std::array<std::array<QLatin1String, 3>, 3> pairs{{{F::DLTRAS, F::DLLTRAS, F::DLNTRAS},
-                                                             {F::DLINSTAL, F::DLLINSTAL, F::DLNINSTAL},
-                                                             {F::DLOPT, F::DLLOPT, F::DLNOPT}}};
-    for (const auto& [source, first, second] : pairs) {
-        const LengthPair p = SplitLengthPair(joint.FieldByName(source)->asString(), sep);
-        joint.FieldByName(first)->setValue(p.first);
-        joint.FieldByName(second)->setValue(p.second);
-    }
+    data::CurrentRecord record(joint);
+    JointLengthsRule(joint)(record, sep);
 }
 
 namespace {
@@ -163,7 +198,7 @@ QList<ObjectKind> MakeKinds() {
         {"utt_kmx_zlop", "Złącza kabli miedzianych", "Connectors copper cables", nullptr},
         {"utt_kmx_zkop", "Zakończenia kabli miedzianych", "Termination of copper cables", nullptr},
         {"utt_kox_kbop", "Kable opto", "Fiber optic cables ", OpticalCableRule},
-        {"utt_kox_zlop", "Złącza kabli opto", "Connectors of fiber optic cable ", RecalcJointLengths},
+        {"utt_kox_zlop", "Złącza kabli opto", "Connectors of fiber optic cable ", JointLengthsRule},
         {"utt_kox_zkop", "Zakończenia kabli opto", "Termination of fiber optic cable ", nullptr},
         {"utt_koa_zkop", "Zakończenia kabli opto abonenckich", "Termination of fiber optic cable subscriber",
          nullptr},

@@ -11,15 +11,22 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace vantora::data {
 class DataSet;
-}
+class RowAccess;
+}  // namespace vantora::data
 
 namespace vantora::inventory {
 
-// A kind's own derivation, run on the current record before it is stored;
-// numbers in its texts are read with the given decimal separator.
-using StoreRule = void (*)(data::DataSet& row, QChar decimalSeparator);
+// A kind's own derivation on a record about to be stored, with its columns
+// already found; numbers in its texts are read with the given decimal
+// separator.
+using RowRule = std::function<void(data::RowAccess& row, QChar decimalSeparator)>;
+// Finds the columns a kind's derivation needs in a table of the kind's
+// layout, once per table, and gives the derivation over them.
+using StoreRule = RowRule (*)(const data::DataSet& table);
 
 // One column of a kind's grid view, in the order shown.
 struct GridColumn {

@@ -8,11 +8,11 @@
 #include "platform/data/MemTable.h"
 
 #include <QHash>
-#include <QSet>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace vantora {
@@ -37,8 +37,10 @@ public:
     const QStringList& Items() const { return items_; }
 
 private:
+    // One lookup per stored row, not a walk of the list, and no folded copy
+    // of each text: items by a hash of their case-folded characters.
     QStringList items_;
-    QSet<QString> folded_;  // one lookup per stored row, not a walk of the list
+    QMultiHash<size_t, qsizetype> byFoldedHash_;
 };
 
 class ObjectTables {
@@ -68,7 +70,10 @@ public:
     // block's key attribute.
     void LoadBlockTableMap(db::ConfigQueries& queries,
                            const std::function<void(const QString& block, const QString& key)>& keyAttribute);
-    void ClearBlockTableMap() { blockTables_.clear(); }
+    void ClearBlockTableMap() {
+        blockTables_.clear();
+        kindsByBlock_.clear();
+    }
     data::MemTable* TableForBlock(const QString& blockName) const;
 
     // Import: the commune in the extended data of one entity, and one block's attributes.
@@ -81,35 +86,58 @@ public:
     // Puts text into a field as typed: numbers read under the locale; throws
     // when the text is no number for a numeric field.
     static void SetFieldText(data::Field& field, const QString& text);
+    static void SetFieldText(data::RowAccess& row, int column, const QString& text);
     // A stored value as the answer list writes it, numbers under the locale.
     static QString ValueText(const data::Field& field, int row);
     // The optical joints' length pairs on the current row of their table.
     void RecalcJointLengths();
 
 private:
-    // The fields the common steps of every store touch, found once per table.
-    struct CommonFields {
-        data::Field* handle = nullptr;
-        data::Field* layer = nullptr;
-        data::Field* position = nullptr;
-        data::Field* state = nullptr;
-        data::Field* type = nullptr;
-        data::Field* communeName = nullptr;
-        data::Field* communeId = nullptr;
-        data::Field* area = nullptr;
-        QList<data::Field*> wells;            // STUDNIAOD, NRSTUD, STUDNIADO as present
-        QHash<QString, data::Field*> byName;  // every field, by its (upper-case) name
+    // The columns the common steps of every store touch and the kind's own
+    // rule over its columns, found once per table; -1 for a missing column.
+    struct CommonColumns {
+        int handle = -1;
+        int layer = -1;
+        int position = -1;
+        int state = -1;
+        int type = -1;
+        int communeName = -1;
+        int communeId = -1;
+        int area = -1;
+        QList<int> wells;            // STUDNIAOD, NRSTUD, STUDNIADO as present
+        QHash<QString, int> byName;  // every column, by its (upper-case) name
+        RowRule rule;                // null: only the common steps
     };
-    void StoreRule(const ObjectKind& kind);
+    // The object tables' BeforePost; recognised by type, so a table whose
+    // handler was replaced is stored through Post.
+    struct StoreRuleHandler {
+        ObjectTables* tables;
+        const ObjectKind* kind;
+        void operator()(data::DataSet& table) const;
+    };
+    void StoreRule(const ObjectKind& kind, data::RowAccess& row);
+    const ObjectKind* KindOfBlock(const QString& blockName) const;
+    // Whether a new row can go in as a draft with the same outcome as
+    // Append and Post: an open table in browse mode with no handlers but ours.
+    static bool TakesDrafts(const data::MemTable& table, bool ownStoreRule);
+    data::RowDraft& Draft(data::MemTable& table);
+    // Starts announcing appends in one go; the import has no end of its own
+    // to hook, so the bulk ends when control next reaches the event loop,
+    // which the read lets through every few milliseconds.
+    static void AppendInBulk(data::MemTable& table);
     static void FillAnswer(const data::MemTable& table, int row, TOrbTagList& ld);
 
     const LayerCatalogue& layers_;
     std::vector<std::unique_ptr<data::MemTable>> tables_;  // by kind index
-    std::vector<CommonFields> common_;                     // by kind index
+    std::vector<CommonColumns> common_;                    // by kind index
     data::MemTable xdataTeryt_;
+    int xdataCommuneId_ = -1, xdataCommuneName_ = -1;
+    std::unordered_map<const data::MemTable*, std::unique_ptr<data::RowDraft>> drafts_;
     PickList areas_, wells_;
     QHash<QString, const ObjectKind*> kindsByTableKey_;  // "vt_utt_kmx_kbop" -> its kind
     QHash<QString, QString> blockTables_;                // upper-cased block name -> table key
+    // Block names as met -> their kind (null: none); one lookup per block.
+    mutable QHash<QString, const ObjectKind*> kindsByBlock_;
 };
 
 }  // namespace vantora::inventory

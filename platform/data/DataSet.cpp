@@ -38,7 +38,7 @@ void DataSet::CheckActive() const {
 }
 
 void DataSet::AddField(const FieldDef& def) {
-    if (Active() || !rows_.empty()) {
+    if (Active() || StoredCount() > 0) {
         throw DataError(Describe() + QStringLiteral(": fields can only be added while it is "
                                                     "closed and holds no rows"));
     }
@@ -141,9 +141,10 @@ void DataSet::Open() {
         ResetScope scope(*this);
         InternalOpen();
         state_ = State::Browse;
-        row_ = rows_.empty() ? -1 : 0;
+        const int count = StoredCount();
+        row_ = count == 0 ? -1 : 0;
         bof_ = true;
-        eof_ = rows_.empty();
+        eof_ = count == 0;
     }
     emit stateChanged(state_);
     emit currentRowChanged(row_);
@@ -171,8 +172,9 @@ void DataSet::Refresh() {
     {
         ResetScope scope(*this);
         const int wanted = InternalRefresh();
-        row_ = rows_.empty() ? -1 : std::clamp(wanted, 0, int(rows_.size()) - 1);
-        bof_ = eof_ = rows_.empty();
+        const int count = StoredCount();
+        row_ = count == 0 ? -1 : std::clamp(wanted, 0, count - 1);
+        bof_ = eof_ = count == 0;
     }
     emit currentRowChanged(row_);
     Fire(AfterScroll);
@@ -190,21 +192,23 @@ void DataSet::CheckBrowseMode() {
 void DataSet::First() {
     CheckActive();
     CheckBrowseMode();
-    SetRow(rows_.empty() ? -1 : 0, true, rows_.empty());
+    const bool empty = StoredCount() == 0;
+    SetRow(empty ? -1 : 0, true, empty);
     Fire(AfterScroll);
 }
 
 void DataSet::Last() {
     CheckActive();
     CheckBrowseMode();
-    SetRow(int(rows_.size()) - 1, rows_.empty(), true);
+    const int count = StoredCount();
+    SetRow(count - 1, count == 0, true);
     Fire(AfterScroll);
 }
 
 void DataSet::Next() {
     CheckActive();
     CheckBrowseMode();
-    if (row_ + 1 < int(rows_.size())) {
+    if (row_ + 1 < StoredCount()) {
         SetRow(row_ + 1, false, false);
         Fire(AfterScroll);
     } else {
@@ -225,13 +229,20 @@ void DataSet::Prior() {
 
 void DataSet::MoveTo(int row) {
     CheckActive();
-    if (row < 0 || row >= int(rows_.size())) {
+    if (row < 0 || row >= StoredCount()) {
         throw DataError(Describe() + QStringLiteral(" has no row %1").arg(row));
     }
     CheckBrowseMode();
     if (row == row_) return;
     SetRow(row, false, false);
     Fire(AfterScroll);
+}
+
+void DataSet::SetCurrentRow(int row, bool announce) {
+    bof_ = eof_ = false;
+    if (row_ == row) return;
+    row_ = row;
+    if (announce) emit currentRowChanged(row_);
 }
 
 void DataSet::PositionOn(int row) {
@@ -270,24 +281,21 @@ bool DataSet::Locate(const QString& fieldName, const QVariant& value, bool caseI
 }
 
 int DataSet::FindRow(const QList<int>& columns, const Record& values, bool caseInsensitive) const {
-    for (int r = 0; r < int(rows_.size()); ++r) {
-        const Record& stored = rows_[size_t(r)].values;
+    const int count = StoredCount();
+    for (int r = 0; r < count; ++r) {
         bool match = true;
         for (int k = 0; k < columns.size() && match; ++k) {
             const int c = columns[k];
-            match = SameValue(values[k], stored[c], fields_[size_t(c)]->type(), caseInsensitive);
+            match = SameValue(values[k], StoredValue(r, c), fields_[size_t(c)]->type(),
+                              caseInsensitive);
         }
         if (match) return r;
     }
     return -1;
 }
 
-int DataSet::RowOfId(quint64 id, int hint) const {
-    if (hint >= 0 && hint < int(rows_.size()) && rows_[size_t(hint)].id == id) return hint;
-    const auto it = std::lower_bound(rows_.begin(), rows_.end(), id,
-                                     [](const Row& row, quint64 v) { return row.id < v; });
-    if (it == rows_.end() || it->id != id) return -1;
-    return int(it - rows_.begin());
+void DataSet::StoreAppend(Record&& values) {
+    rows_.push_back(Row{std::move(values), NextRowId()});
 }
 
 void DataSet::Append() {
@@ -306,13 +314,13 @@ void DataSet::Append() {
 void DataSet::Edit() {
     CheckActive();
     if (state_ == State::Edit || state_ == State::Insert) return;
-    if (rows_.empty()) {
+    if (StoredCount() == 0) {
         Append();
         return;
     }
     Fire(BeforeEdit);
     InternalEdit(row_);
-    buffer_ = rows_[size_t(row_)].values;
+    buffer_ = StoredRecord(row_);
     SetState(State::Edit);
 }
 
@@ -328,9 +336,9 @@ void DataSet::Post() {
     Record values = buffer_;
     if (state_ == State::Insert) {
         InternalPost(values, nullptr);
-        const int row = int(rows_.size());
+        const int row = StoredCount();
         emit rowsAboutToBeInserted(row, row);
-        rows_.push_back(Row{std::move(values), NextRowId()});
+        StoreAppend(std::move(values));
         RowStored(row, nullptr);
         buffer_ = Record();
         state_ = State::Browse;
@@ -338,9 +346,9 @@ void DataSet::Post() {
         emit stateChanged(state_);
         SetRow(row, false, false);
     } else {
-        const Record old = rows_[size_t(row_)].values;
+        const Record old = StoredRecord(row_);
         InternalPost(values, &old);
-        rows_[size_t(row_)].values = std::move(values);
+        StoreUpdate(row_, std::move(values));
         RowStored(row_, &old);
         buffer_ = Record();
         SetState(State::Browse);
@@ -369,14 +377,15 @@ void DataSet::Delete() {
         return;
     }
     if (state_ == State::Edit) DiscardEdit();
-    if (rows_.empty()) throw DataError(Describe() + QStringLiteral(" is empty: nothing to delete"));
+    if (StoredCount() == 0)
+        throw DataError(Describe() + QStringLiteral(" is empty: nothing to delete"));
     Fire(BeforeDelete);
     const int row = row_;
     InternalDelete(row);
     emit rowsAboutToBeRemoved(row, row);
-    rows_.erase(rows_.begin() + row);
+    StoreErase(row);
     emit rowsRemoved(row, row);
-    const int count = int(rows_.size());
+    const int count = StoredCount();
     // The row that slid into place is current; past the end, the new last one.
     // Announced even when the index stays: the record there is another one.
     row_ = std::min(row, count - 1);
@@ -391,7 +400,7 @@ void DataSet::DropRows() {
     if (state_ == State::Edit || state_ == State::Insert) DiscardEdit();
     {
         ResetScope scope(*this);
-        rows_.clear();
+        StoreClear();
         RowsDropped();
         row_ = -1;
         bof_ = eof_ = true;
@@ -400,22 +409,22 @@ void DataSet::DropRows() {
 }
 
 QVariant DataSet::RowValue(int row, int column) const {
-    if (row < 0 || row >= int(rows_.size()) || column < 0 || column >= FieldCount()) return {};
+    if (row < 0 || row >= StoredCount() || column < 0 || column >= FieldCount()) return {};
     if (state_ == State::Edit && row == row_) return buffer_[column];
-    return rows_[size_t(row)].values[column];
+    return StoredValue(row, column);
 }
 
 QVariant DataSet::CurrentValue(int column) const {
     CheckActive();
     if (state_ == State::Edit || state_ == State::Insert) return buffer_[column];
     if (row_ < 0) return {};
-    return rows_[size_t(row_)].values[column];
+    return StoredValue(row_, column);
 }
 
 QVariant DataSet::CurrentOldValue(int column) const {
     CheckActive();
     if (state_ == State::Insert || row_ < 0) return {};
-    return rows_[size_t(row_)].values[column];
+    return StoredValue(row_, column);
 }
 
 void DataSet::SetCurrentValue(int column, const QVariant& value) {

@@ -59,7 +59,7 @@ public:
     void Close();
     void Refresh();
 
-    int RecordCount() const { return Active() ? int(rows_.size()) : 0; }
+    int RecordCount() const { return Active() ? StoredCount() : 0; }
     int RecNo() const;  // 0 when there is no current record
     int CurrentRow() const { return Active() ? row_ : -1; }
     bool Bof() const { return bof_; }
@@ -149,18 +149,34 @@ protected:
     virtual int FindRow(const QList<int>& columns, const Record& values,
                         bool caseInsensitive) const;
 
+    // Storage of the stored rows. The base keeps whole records in Rows();
+    // a kind that keeps them its own way overrides all of these and leaves
+    // Rows() empty. Rows and columns given are in range; values normalized.
+    virtual int StoredCount() const { return int(rows_.size()); }
+    virtual QVariant StoredValue(int row, int column) const {
+        return rows_[size_t(row)].values[column];
+    }
+    virtual Record StoredRecord(int row) const { return rows_[size_t(row)].values; }
+    virtual void StoreAppend(Record&& values);
+    virtual void StoreUpdate(int row, Record&& values) {
+        rows_[size_t(row)].values = std::move(values);
+    }
+    virtual void StoreErase(int row) { rows_.erase(rows_.begin() + row); }
+    virtual void StoreClear() { rows_.clear(); }
+
     // Replaces the columns; only inside InternalOpen or while closed.
     void DefineFields(const QList<FieldDef>& defs);
-    // Row access for the kinds of data set.
+    // Row access for the kinds of data set that keep whole records.
     std::vector<Row>& Rows() { return rows_; }
     const std::vector<Row>& Rows() const { return rows_; }
     quint64 NextRowId() { return nextRowId_++; }
-    // Index of the row with this id, starting the search at hint.
-    int RowOfId(quint64 id, int hint) const;
     // Drops every row and the current record, for EmptyTable; stays open.
     void DropRows();
     // Positions on a row found by a kind's own search; no pending edit allowed.
     void PositionOn(int row);
+    // Makes a stored row current as Post does; without announce the kind
+    // emits currentRowChanged itself later. No pending edit allowed.
+    void SetCurrentRow(int row, bool announce);
     // Emits rowsAboutToBeReset now and rowsReset when it goes out of scope,
     // so a failure in between still closes the pair.
     class ResetScope {

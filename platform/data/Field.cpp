@@ -95,11 +95,6 @@ std::optional<bool> ToBool(const QVariant& v) {
         QStringLiteral("'%1' is not a valid value for field '%2'").arg(v.toString(), def.name));
 }
 
-double RoundDecimal(double d) {
-    const double r = std::round(d * double(kDecimalScale)) / double(kDecimalScale);
-    return r == 0.0 ? 0.0 : r;  // no negative zero
-}
-
 // A number format of the Delphi kind: optional literal prefix and suffix
 // around a run of "0#.,".
 struct NumberFormat {
@@ -194,6 +189,26 @@ QString ApplyNumberFormat(FieldType type, const QVariant& value, const NumberFor
 }
 
 }  // namespace
+
+double RoundDecimal(double d) {
+    const double r = std::round(d * double(kDecimalScale)) / double(kDecimalScale);
+    return r == 0.0 ? 0.0 : r;  // no negative zero
+}
+
+bool EqualIgnoringCase(QStringView a, QStringView b) {
+    // Folding keeps each UTF-16 unit one unit, so texts of different lengths
+    // differ; ASCII letters fold by one bit.
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x == y) continue;
+        if (x >= 0x80 || y >= 0x80) return a.compare(b, Qt::CaseInsensitive) == 0;
+        const char16_t lx = (x >= u'A' && x <= u'Z') ? char16_t(x | 0x20) : x;
+        const char16_t ly = (y >= u'A' && y <= u'Z') ? char16_t(y | 0x20) : y;
+        if (lx != ly) return false;
+    }
+    return true;
+}
 
 QString TextOf(const QVariant& v) {
     if (v.metaType().id() == QMetaType::QString) return *static_cast<const QString*>(v.constData());

@@ -48,6 +48,11 @@ QString DisplayText(const FieldDef& def, const QVariant& value);
 Qt::Alignment EffectiveAlignment(const FieldDef& def);
 // v.toString() without the conversion machinery when v already holds text.
 QString TextOf(const QVariant& v);
+// The value a Decimal field holds for d: four fractional digits, no negative zero.
+double RoundDecimal(double d);
+// a.compare(b, Qt::CaseInsensitive) == 0, answered without Qt's folding
+// for texts of different lengths and for ASCII.
+bool EqualIgnoringCase(QStringView a, QStringView b);
 
 // One column of a data set, reading and writing the current record. Owned by
 // its data set; stays valid while the data set's columns stay the same.
