@@ -214,6 +214,16 @@ void TDane::LoadDrawing() {
             break;
     }
     objects_.XdataTeryt().EmptyTable();
+    // The rows of the whole read are announced once per table at its end.
+    struct Bulk {
+        QList<data::MemTable*> tables;
+        explicit Bulk(QList<data::MemTable*> t) : tables(std::move(t)) {
+            for (data::MemTable* table : tables) table->BeginBulk();
+        }
+        ~Bulk() {
+            for (data::MemTable* table : tables) table->EndBulk();
+        }
+    } bulk(objects_.All() << &objects_.XdataTeryt());
     cad_.ReadDrawing(codes, values, kTerytApp);
 }
 
