@@ -426,20 +426,8 @@ TEST(CliStartUp, PostgreSqlWithLogins) {
     SandboxHome home;
     FreshDatabase fresh(DbTarget::PostgreSQL);
     VANTORA_REQUIRE_FRESH_DATABASE(fresh);
-    db::CreateSchema(fresh.database(), fresh.engine());
-    db::LoadDeliveredContent(fresh.database());
-    db::AddAdministrator(fresh.database(), "Admin", "Tajne");
-    ASSERT_EQ(cli({"deploy-init"}).code, 0);
+    ASSERT_NO_FATAL_FAILURE(UsePostgreSql(fresh));
     reg::Registry registry;
-    LoadCredentialKeys(registry, kReg);
-    const auto& s = fresh.settings();
-    const QString server = s.port > 0 ? QStringLiteral("%1:%2").arg(s.host).arg(s.port) : s.host;
-    registry.setValues(reg::Hive::CurrentUser, kReg,
-                       {reg::Value::dword("DbLevel", 3), reg::Value::dword("DbProviderType", 6),
-                        reg::Value::string("DbSerwer", server), reg::Value::string("DbLogin", s.user),
-                        reg::Value::string("DbPassword", EncryptDbPassword(s.password)),
-                        reg::Value::string("DbName", s.database)});
-    ClearCredentialKeys();
     const QString drawing = WriteNetwork(home);
 
     ProgramRun r = cli({"import", "--drawing", drawing});
@@ -477,7 +465,8 @@ TEST(CliStartUp, PostgreSqlWithLogins) {
     EXPECT_TRUE(a3.contains(",\"250,5\",\"0,501\",") && a3.endsWith(",146501_1")) << a3.toStdString();
 
     // The server gone: a connection error and a failed start.
-    registry.setValue(reg::Hive::CurrentUser, kReg, reg::Value::string("DbSerwer", s.host + ":1"));
+    registry.setValue(reg::Hive::CurrentUser, kReg,
+                      reg::Value::string("DbSerwer", fresh.settings().host + ":1"));
     r = cli({"import", "--drawing", drawing, "--login", "admin"}, "tajne\n");
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains("Błąd: ")) << r.err.toStdString();
