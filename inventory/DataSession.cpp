@@ -5,7 +5,6 @@
 #include "db/DatabaseCreator.h"
 #include "framework/OrbAplMainDBUniDAC.h"
 #include "platform/data/DataError.h"
-#include "platform/system/Signals.h"
 
 namespace vantora::inventory {
 
@@ -33,6 +32,11 @@ DataSession::~DataSession() {
     queries_.reset();
 }
 
+db::ConfigQueries& DataSession::Database() const {
+    if (!queries_) throw data::DataError(QStringLiteral("No configuration database is open"));
+    return *queries_;
+}
+
 data::SqlDataSet& DataSession::Query(const QString& name) const {
     if (!queries_) throw data::DataError(QStringLiteral("No database for %1").arg(name));
     return queries_->Get(name);
@@ -48,8 +52,6 @@ bool DataSession::SetUp() {
 
 bool DataSession::ConnectAndLogIn(const std::function<void(const QString&, db::Engine)>& useDatabase) {
     connection_.Connect();
-    // The Firebird client takes Ctrl+C and SIGTERM for itself when it loads.
-    sys::ReinstallTerminationHandlers();
     useDatabase(connection_.connectionName(), EngineOfDriver(connection_.database().driverName()));
     // A database whose creation stopped before its content would start with
     // empty catalogues and read nothing from a drawing.

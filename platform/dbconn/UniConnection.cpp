@@ -1,5 +1,7 @@
 #include "UniConnection.h"
 
+#include "platform/system/Signals.h"
+
 #include <QFileInfo>
 #include <QUrl>
 #include <QSqlError>
@@ -137,7 +139,11 @@ void UniConnection::Connect() {
         db.setUserName(QStringLiteral("SYSDBA"));
     if (!Password.isEmpty()) db.setPassword(Password);
 
-    if (!db.open()) {
+    const bool opened = db.open();
+    // A client library may take Ctrl+C and SIGTERM for itself when it loads
+    // (the Firebird client does): the program's own handlers come back.
+    sys::ReinstallTerminationHandlers();
+    if (!opened) {
         const QSqlError error = db.lastError();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(name_);
