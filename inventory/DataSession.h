@@ -28,6 +28,8 @@ public:
     dbconn::UniConnection& Connection() { return connection_; }
     TOrbAplMainUser& User() { return user_; }
     db::ConfigQueries* Queries() const { return queries_.get(); }
+    // The data sets; throws when there is no database.
+    db::ConfigQueries& Database() const;
     // A named data set; throws when there is no database.
     data::SqlDataSet& Query(const QString& name) const;
 

@@ -148,12 +148,12 @@ void TDane::DataModuleCreate() {
 
 void TDane::UseDatabase(const QString& connectionName, db::Engine engine) {
     session_.UseDatabase(connectionName, engine);
-    layers_.BindRules(*session_.Queries());
-    hints_.BindRules(*session_.Queries());
+    layers_.BindRules(session_.Database());
+    hints_.BindRules(session_.Database());
 }
 
 void TDane::LoadBlockTableMap() {
-    objects_.LoadBlockTableMap(*session_.Queries(), [this](const QString& block, const QString& key) {
+    objects_.LoadBlockTableMap(session_.Database(), [this](const QString& block, const QString& key) {
         cad_.SetKeyAttribute(block, key);
     });
 }
@@ -174,8 +174,7 @@ void TDane::Shutdown() {
 }
 
 void TDane::LoadLayerLookups() {
-    if (!session_.Queries()) session_.Query(QStringLiteral("Q_DSWARTYP"));  // throws: no database
-    layers_.LoadLookups(*session_.Queries());
+    layers_.LoadLookups(session_.Database());
 }
 
 void TDane::RememberLayerCodes() {
