@@ -1,7 +1,5 @@
 #include "LocaleService.h"
 
-#include "platform/data/Field.h"
-
 namespace vantora {
 
 LocaleService::LocaleService() {
@@ -33,18 +31,5 @@ QString LocaleService::NumberText(double value) const {
     return text;
 }
 
-std::optional<double> LocaleService::ParseNumber(const QString& text) const {
-    bool ok = false;
-    const double value = numbers_.toDouble(text.trimmed(), &ok);
-    if (!ok) return std::nullopt;
-    return value;
-}
-
-QString LocaleService::FormatNumber(double value, const QString& displayFormat) const {
-    data::FieldDef def;
-    def.type = data::FieldType::Float;
-    def.displayFormat = displayFormat;
-    return data::DisplayText(def, value);
-}
 
 }  // namespace vantora

@@ -1,15 +1,15 @@
 #pragma once
 
 // The one place that knows the interface language: the `Locale` setting,
-// number text in both directions, display formats and the change signal
-// that windows listen to.
+// number text in both directions (NumberText out; the decimal separator the
+// inventory reads with), display formats (the default QLocale that field
+// display texts use) and the change signal that windows listen to.
 
 #include "framework/OrbStrings.h"
 
 #include <QLocale>
 #include <QObject>
 
-#include <optional>
 
 namespace vantora {
 
@@ -36,10 +36,6 @@ public:
     // A number as the drawing and the files carry it: the shortest exact
     // form of up to 15 digits, with the locale's separator.
     QString NumberText(double value) const;
-    // Text typed under the locale; no thousands separators.
-    std::optional<double> ParseNumber(const QString& text) const;
-    // A value shown through a display format ("0.00", "#,##0.0") in the locale.
-    QString FormatNumber(double value, const QString& displayFormat) const;
 
 signals:
     void localeChanged(int locale);
