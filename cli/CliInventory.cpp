@@ -8,6 +8,7 @@
 
 #include "cadhost/model/LocalModel.h"
 #include "cadlink/OrbCadConst.h"
+#include "dxf/Drawing.h"
 #include "inventory/LayerExport.h"
 #include "inventory/MDane.h"
 #include "inventory/MainCommands.h"
@@ -64,14 +65,15 @@ private:
     int problems_ = 0;
 };
 
-// A value for a drawing: no line breaks or other control characters, which
-// would end the text inside the file.
-void CheckDrawingText(const QString& what, const QString& text) {
-    for (const QChar c : text)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            throw UsageError(QStringLiteral("%1: control characters and line breaks cannot be written into a drawing")
-                                 .arg(what)
-                                 .toStdString());
+// A value for a drawing, checked by the drawing engine's own rule (no line
+// breaks or other control characters, a length its group code holds) before
+// anything is read, whichever program holds the drawing.
+void CheckDrawingText(const QString& what, const QString& text, int groupCode) {
+    try {
+        dxf::Drawing::CheckText(what, text, groupCode);
+    } catch (const dxf::DxfError& e) {
+        throw UsageError(e.what());
+    }
 }
 
 // An option that must have a value when given.
@@ -313,7 +315,7 @@ int editCommand(QStringList args, CliIo& io) {
     for (const QString& assignment : sets) {
         const qsizetype eq = assignment.indexOf(QLatin1Char('='));
         if (eq <= 0) throw UsageError(("no field to set: " + assignment).toStdString());
-        CheckDrawingText(assignment.left(eq), assignment.mid(eq + 1));
+        CheckDrawingText(assignment.left(eq), assignment.mid(eq + 1), 1);
     }
     Session s(io);
     s.Start(args, true, true);
@@ -355,7 +357,8 @@ int assignCommuneCommand(QStringList args, CliIo& io) {
     const QString id = takeValue(args, "--id");
     const QString handles = takeValue(args, "--handles");
     if (id.isEmpty()) throw UsageError("assign-commune needs --id ID");
-    CheckDrawingText(QStringLiteral("--id"), id);
+    // Written as an extended-data string.
+    CheckDrawingText(QStringLiteral("--id"), id, 1000);
     Session s(io);
     s.Start(args, true, true);
     noArgumentsLeft(args);
