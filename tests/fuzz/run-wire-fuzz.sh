@@ -4,18 +4,9 @@
 #   tests/fuzz/run-wire-fuzz.sh [SECONDS] [extra libFuzzer options...]
 # Needs clang and libclang-rt-14-dev. Crashes land in build-fuzz/wire-fuzz-out/.
 set -euo pipefail
-"$(dirname "$0")/../../scripts/install-packages.sh" clang libclang-rt-14-dev
-
-root=$(cd "$(dirname "$0")/../.." && pwd)
 seconds=${1:-60}
 shift || true
-build=${VANTORA_FUZZ_BUILD_DIR:-$root/build-fuzz}
-sanitizers="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
-
-cmake -S "$root" -B "$build" -G Ninja \
-  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_FLAGS="$sanitizers" -DVANTORA_BUILD_BENCH=OFF >/dev/null
-ninja -C "$build" -j"${JOBS:-2}" fuzz_wire
+. "$(dirname "$0")/fuzz-build.sh" fuzz_wire
 
 corpus=$build/wire-fuzz-corpus
 out=$build/wire-fuzz-out
