@@ -1,5 +1,8 @@
 #include "Server.h"
 
+#include "SetBlocks.h"
+
+#include "platform/automation/BlockWire.h"
 #include "platform/automation/Rot.h"
 #include "platform/automation/Wire.h"
 
@@ -10,6 +13,7 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QtEndian>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -39,7 +43,20 @@ struct AutomationServer::Client {
     // Snapshot shapes this client has been sent: class name and keys.
     QList<QPair<QString, QStringList>> shapes;
     bool dropped = false;  // closing after a message that cannot be followed
+    // While ReadBlocks chunks are written, what arrives is only kept and a
+    // lost connection only noted: the client goes once the stream ends.
+    bool streaming = false;
+    bool gone = false;
 };
+
+namespace {
+
+// How far the host may run ahead of a client reading a stream of chunks.
+constexpr qint64 kStreamWindow = 4 << 20;
+// The largest chunk the host makes, whatever the client asks for.
+constexpr int kMaxChunk = 1 << 16;
+
+}  // namespace
 
 AutomationServer::AutomationServer(ObjectPtr root, QObject* parent)
     : QObject(parent), root_(std::move(root)), server_(new QLocalServer(this)) {
@@ -176,6 +193,10 @@ void AutomationServer::onConnection() {
 }
 
 void AutomationServer::onDisconnected(Client* client) {
+    if (client->streaming) {
+        client->gone = true;
+        return;
+    }
     if (!clients_.removeOne(client)) return;
     const bool waited = !client->parked.isEmpty();
     client->socket->deleteLater();
@@ -187,6 +208,10 @@ void AutomationServer::onDisconnected(Client* client) {
 }
 
 void AutomationServer::onReadyRead(Client* client) {
+    if (client->streaming) {
+        client->buffer += client->socket->readAll();
+        return;
+    }
     if (client->dropped) {
         client->socket->readAll();
         return;
@@ -256,8 +281,10 @@ bool AutomationServer::process(Client* client, const Request& request) {
         if (id.isInteger() && id.toInteger() != 0) client->objects.remove(id.toInteger());
     const QCborValue opValue = message.value(QLatin1String("op"));
     const QString op = opValue.toString();
-    // Releases alone get no reply; everything else does, an error at least.
-    if (request.malformed.isEmpty() && op == QLatin1String("free")) return true;
+    // Releases alone get no reply, nor a request to stop a stream that has
+    // already ended; everything else does, an error at least.
+    if (request.malformed.isEmpty() && (op == QLatin1String("free") || op == QLatin1String("stop")))
+        return true;
 
     wire::ObjectWriter writeObject;
     writeObject = [&](wire::CborOut& w, const ObjectPtr& object) {
@@ -300,6 +327,7 @@ bool AutomationServer::process(Client* client, const Request& request) {
     // Reply: ["r", result, out arguments, [[args, result], ...] read ahead]
     // or ["e", message]; it goes after the 4 bytes that will hold its length.
     const qsizetype shapesBefore = client->shapes.size();
+    bool streamed = false;
     QByteArray frame(4, Qt::Uninitialized);
     frame.reserve(1 << 16);
     wire::CborOut w(frame);
@@ -318,7 +346,15 @@ bool AutomationServer::process(Client* client, const Request& request) {
         const QString name = nameValue.toString();
         QVariantList args;
         for (const QCborValue& a : argsValue.toArray()) args << wire::Decode(a, decoder);
-        if (op == QLatin1String("get")) {
+        if (op == QLatin1String("call") && Is(name, "ReadBlocks")) {
+            // The chunks go out as they are made; this reply ends them.
+            streamed = true;
+            qint64 covered = 0;
+            if (!streamBlocks(client, *target, args, &covered)) UnknownMember(target->ClassName(), name);
+            w.array(2);
+            w.text(QStringLiteral("r"));
+            w.integer(covered);
+        } else if (op == QLatin1String("get")) {
             const QVariant result = target->Get(name);
             w.array(2);
             w.text(QStringLiteral("r"));
@@ -361,7 +397,78 @@ bool AutomationServer::process(Client* client, const Request& request) {
     wire::SealFrame(frame);
     client->socket->write(frame);
     client->socket->flush();
+    if (streamed) {
+        // A client lost during a stream goes now; what it sent meanwhile is
+        // read when this request is done, whoever served it.
+        QMetaObject::invokeMethod(
+            this,
+            [this, client] {
+                if (!clients_.contains(client)) return;
+                if (client->gone)
+                    onDisconnected(client);
+                else
+                    onReadyRead(client);
+            },
+            Qt::QueuedConnection);
+    }
     emit ModelTouched();
+    return true;
+}
+
+bool AutomationServer::streamBlocks(Client* client, AutoObject& target, const QVariantList& args,
+                                    qint64* covered) {
+    BlockBatchRequest request;
+    request.layerPrefix = args.value(0).toString();
+    request.application = args.value(1).toString();
+    bool ok = false;
+    const int size = args.value(2).toInt(&ok);
+    if (!ok || size < 1) throw AutomationError(QStringLiteral("Invalid argument ChunkSize in ReadBlocks"));
+    // Smaller chunks than asked for are allowed; larger ones are not.
+    request.chunkSize = std::min(size, kMaxChunk);
+
+    struct Streaming {
+        Client* client;
+        explicit Streaming(Client* c) : client(c) { client->streaming = true; }
+        ~Streaming() { client->streaming = false; }
+    } streaming(client);
+    QByteArray frame;
+    const BlockSink sink = [&](const BlockBatch& chunk) -> bool {
+        frame.resize(4);
+        wire::CborOut w(frame);
+        w.array(2);
+        w.text(QStringLiteral("c"));
+        wire::WriteBlockChunk(w, chunk);
+        if (quint64(frame.size() - 4) > wire::kMaxFrameSize)
+            throw AutomationError(QStringLiteral("A chunk of %1 bytes is longer than the %2 bytes allowed")
+                                      .arg(frame.size() - 4)
+                                      .arg(wire::kMaxFrameSize));
+        wire::SealFrame(frame);
+        *covered = chunk.layerFailedAt >= 0 ? chunk.layerFailedAt : chunk.first + chunk.count;
+        QLocalSocket* socket = client->socket;
+        socket->write(frame);
+        socket->flush();
+        // The client decodes one chunk while the next is made, but the host
+        // stays only a few chunks ahead of it.
+        while (!client->gone && socket->state() == QLocalSocket::ConnectedState &&
+               socket->bytesToWrite() > kStreamWindow)
+            if (!socket->waitForBytesWritten(-1)) break;
+        if (client->gone || socket->state() != QLocalSocket::ConnectedState) return false;
+        return !stopAsked(client);
+    };
+    return ServeBlocks(target, request, sink);
+}
+
+bool AutomationServer::stopAsked(Client* client) {
+    QLocalSocket* socket = client->socket;
+    if (socket->bytesAvailable() == 0) socket->waitForReadyRead(0);
+    client->buffer += socket->readAll();
+    if (client->buffer.size() < 4) return false;
+    const quint32 size = qFromBigEndian<quint32>(client->buffer.constData());
+    // A stop request is a few bytes; anything longer is the next request.
+    if (size > 64 || quint64(client->buffer.size()) < 4 + quint64(size)) return false;
+    const std::optional<QCborValue> message = wire::ParseMessage(client->buffer.mid(4, size), nullptr);
+    if (!message || message->toMap().value(QLatin1String("op")).toString() != QLatin1String("stop")) return false;
+    client->buffer.remove(0, 4 + qsizetype(size));
     return true;
 }
 

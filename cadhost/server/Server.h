@@ -55,6 +55,12 @@ private:
     // Ends a connection whose stream cannot be followed any more.
     void drop(Client* client);
     void retryParked();
+    // Writes the chunks of a ReadBlocks as the set is walked; false when the
+    // object cannot be read that way. *covered: the set's entities sent.
+    bool streamBlocks(Client* client, AutoObject& target, const QVariantList& args, qint64* covered);
+    // True (and the message taken) when the client's next message asks to
+    // stop the stream being sent.
+    bool stopAsked(Client* client);
 
     ObjectPtr root_;
     QLocalServer* server_ = nullptr;

@@ -1,5 +1,6 @@
 #include "Remote.h"
 
+#include "BlockWire.h"
 #include "Rot.h"
 #include "Wire.h"
 
@@ -11,6 +12,8 @@
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QtEndian>
+
+#include <exception>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -192,6 +195,14 @@ QVariant RemoteObject::Call(const QString& name, const QVariantList& args, QVari
     return reply.value(0);
 }
 
+bool RemoteObject::ReadBlocks(const BlockBatchRequest& request,
+                              const std::function<bool(const BlockBatch&)>& sink) {
+    dropAhead();
+    prefetched_.clear();
+    prefetchedMember_.clear();
+    return session_->ReadBlocks(id_, request, sink);
+}
+
 // ---------------------------------------------------------------------------
 
 RemoteSession::RemoteSession(QString socketPath, QString label)
@@ -237,6 +248,11 @@ QVariantList RemoteSession::Request(QCborMap message) {
 }
 
 qint64 RemoteSession::Send(QCborMap message) {
+    if (streaming_)
+        throw AutomationError(
+            QStringLiteral("the CAD host running as %1 is still sending a selection; no other request can be made "
+                           "before it has been read")
+                .arg(label_));
     if (lost_ || socket_->state() != QLocalSocket::ConnectedState) throw lostError();
     if (!released_.isEmpty()) {
         QCborArray ids;
@@ -244,10 +260,21 @@ qint64 RemoteSession::Send(QCborMap message) {
         released_.clear();
         message.insert(QLatin1String("free"), ids);
     }
-    socket_->write(wire::Frame(message));
+    write(wire::Frame(message));
+    return ++sent_;
+}
+
+void RemoteSession::write(const QByteArray& frame) {
+    socket_->write(frame);
     while (socket_->bytesToWrite() > 0)
         if (!socket_->waitForBytesWritten(-1)) throw lostError();
-    return ++sent_;
+}
+
+AutomationError RemoteSession::abandon(const QString& why) {
+    lost_ = true;
+    socket_->abort();
+    buffer_.clear();
+    return AutomationError(QStringLiteral("Malformed reply from %1: %2; the connection is closed").arg(label_, why));
 }
 
 QByteArray RemoteSession::readFrame() {
@@ -285,11 +312,10 @@ void RemoteSession::Discard(qint64 ticket) {
     discarded_.insert(ticket);
 }
 
-QVariantList RemoteSession::Await(qint64 ticket) {
+void RemoteSession::readUpTo(qint64 ticket) {
     while (received_ < ticket) {
         const QByteArray frame = readFrame();
         const qint64 number = ++received_;
-        if (number == ticket) return decode(frame);
         Early early;
         try {
             early.reply = decode(frame);
@@ -300,9 +326,92 @@ QVariantList RemoteSession::Await(qint64 ticket) {
         // A dropped reply is still decoded so that its objects get released.
         if (!discarded_.remove(number)) early_.insert(number, early);
     }
+}
+
+QVariantList RemoteSession::Await(qint64 ticket) {
+    readUpTo(ticket - 1);
+    if (received_ < ticket) {
+        const QByteArray frame = readFrame();
+        ++received_;
+        return decode(frame);
+    }
     const Early early = early_.take(ticket);
     if (early.failed) throw AutomationError(early.error);
     return early.reply;
+}
+
+bool RemoteSession::ReadBlocks(qint64 id, const BlockBatchRequest& request,
+                               const std::function<bool(const BlockBatch&)>& sink) {
+    if (request.chunkSize < 1)
+        throw AutomationError(QStringLiteral("ReadBlocks needs a chunk size of 1 or more"));
+    const QCborMap message{{QLatin1String("op"), QLatin1String("call")},
+                           {QLatin1String("id"), id},
+                           {QLatin1String("name"), QLatin1String("ReadBlocks")},
+                           {QLatin1String("args"),
+                            QCborArray{request.layerPrefix, request.application, qint64(request.chunkSize)}}};
+    const qint64 ticket = Send(message);
+    readUpTo(ticket - 1);
+
+    struct Streaming {
+        bool& flag;
+        explicit Streaming(bool& f) : flag(f) { flag = true; }
+        ~Streaming() { flag = false; }
+    } streaming(streaming_);
+    qsizetype next = 0;  // the set index the next chunk starts at
+    bool delivered = false, stopped = false, ended = false;
+    std::exception_ptr failure;
+    QByteArray frame;
+    for (;;) {
+        frame = readFrame();
+        BlockBatch chunk;
+        try {
+            if (!wire::ReadBlockFrame(frame, next, request.chunkSize, &chunk)) break;
+            if (ended) throw wire::MalformedMessage(QStringLiteral("a chunk after the one that ended the set"));
+        } catch (const wire::MalformedMessage& e) {
+            // What follows cannot be told apart from the replies to later requests.
+            throw abandon(e.message());
+        }
+        next = chunk.first + chunk.count;
+        ended = chunk.layerFailedAt >= 0;
+        if (stopped) continue;
+        delivered = true;
+        bool more = false;
+        try {
+            more = sink(chunk);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!more) {
+            // The host stops at its next chunk; what it sent before is read and dropped.
+            write(wire::Frame(QCborMap{{QLatin1String("op"), QLatin1String("stop")}}));
+            stopped = true;
+        }
+    }
+    ++received_;
+    if (failure) {
+        try {
+            decode(frame);
+        } catch (const AutomationError&) {
+        }
+        std::rethrow_exception(failure);
+    }
+    QVariantList reply;
+    try {
+        reply = decode(frame);
+    } catch (const AutomationError& e) {
+        // An older host, or an object that is no set: the caller reads item by item.
+        const QString text = e.message();
+        if (!delivered && text.startsWith(QLatin1String("Unknown name: ")) &&
+            text.endsWith(QLatin1String(".ReadBlocks"), Qt::CaseInsensitive))
+            return false;
+        throw;
+    }
+    if (!stopped && !ended && reply.value(0).toLongLong() != next)
+        throw AutomationError(QStringLiteral("Malformed reply from %1: the chunks end at entity %2, the set at %3")
+                                  .arg(label_)
+                                  .arg(next)
+                                  .arg(reply.value(0).toLongLong()));
+    return true;
 }
 
 QVariantList RemoteSession::decode(const QByteArray& frame) {

@@ -4,6 +4,7 @@
 // host and answer from the snapshot the host sent with the object.
 
 #include "AutoObject.h"
+#include "BlockBatch.h"
 
 #include <QCborValue>
 #include <QHash>
@@ -25,7 +26,7 @@ struct RemoteShape {
     mutable QHash<QString, qsizetype> getters, calls;
 };
 
-class RemoteObject : public AutoObject {
+class RemoteObject : public AutoObject, public BlockReader {
 public:
     RemoteObject(QSharedPointer<RemoteSession> session, qint64 id,
                  QSharedPointer<const RemoteShape> shape, QVariantList values);
@@ -36,6 +37,11 @@ public:
     void Put(const QString& name, const QVariant& value) override;
     QVariant Call(const QString& name, const QVariantList& args, QVariantList* outArgs) override;
     Properties Snapshot() override;
+
+    // Streams the set's chunks from the host ("ReadBlocks"); false when the
+    // host does not know the member (an older host, or not a set).
+    bool ReadBlocks(const BlockBatchRequest& request,
+                    const std::function<bool(const BlockBatch&)>& sink) override;
 
     qint64 id() const { return id_; }
 
@@ -78,6 +84,11 @@ public:
     // The reply of a request nobody will wait for is read and dropped.
     void Discard(qint64 ticket);
     QCborValue EncodeValue(const QVariant& value);
+    // ReadBlocks on the object with this id: the chunks go to sink as they
+    // arrive, while the host prepares the next ones. No other request may be
+    // made on this connection before it returns (sink included).
+    bool ReadBlocks(qint64 id, const BlockBatchRequest& request,
+                    const std::function<bool(const BlockBatch&)>& sink);
     void Release(qint64 id) { released_ << id; }
 
 private:
@@ -88,6 +99,7 @@ private:
     QList<QSharedPointer<const RemoteShape>> shapes_;
     QList<qint64> released_;
     bool lost_ = false;
+    bool streaming_ = false;  // a ReadBlocks reply is being read
     qint64 sent_ = 0, received_ = 0;
     // Replies that came before the one waited for, decoded in arrival order
     // (a reply may use a shape an earlier one defined): result or error.
@@ -100,6 +112,11 @@ private:
     QSet<qint64> discarded_;
 
     AutomationError lostError();
+    // Ends a connection whose stream cannot be followed any more.
+    AutomationError abandon(const QString& why);
+    void write(const QByteArray& frame);
+    // Reads and keeps (or drops) the replies up to and including this ticket.
+    void readUpTo(qint64 ticket);
     QByteArray readFrame();
     QVariantList decode(const QByteArray& frame);
 };
