@@ -55,7 +55,8 @@ QString HandleText(quint64 v) {
     return QString(reinterpret_cast<const QChar*>(digits + k), 16 - k);
 }
 
-// Unsigned LEB128 numbers in one byte string, read strictly.
+// Unsigned LEB128 numbers in one byte string (which must outlive it), read
+// strictly.
 class Numbers {
 public:
     explicit Numbers(const QByteArray& bytes)
@@ -179,18 +180,19 @@ BlockBatch ReadBlockChunk(CborIn& in, qsizetype first, qsizetype maxCount) {
     in.checkItems(entries, 6);
     const qsizetype n = qsizetype(entries);
 
-    Numbers gaps(Bytes(in)), layers(Bytes(in)), names(Bytes(in));
+    const QByteArray gapColumn = Bytes(in), layerColumn = Bytes(in), nameColumn = Bytes(in);
     const QByteArray flags = Bytes(in);
-    Numbers handles(Bytes(in));
+    const QByteArray handleColumn = Bytes(in);
     const QStringList handleTexts = Texts(in);
     const QStringList descriptions = Texts(in);
-    Numbers counts(Bytes(in));
+    const QByteArray countColumn = Bytes(in);
     const QByteArray tagColumn = Bytes(in);
     const QByteArray lengthColumn = Bytes(in);
     const QByteArray texts = Bytes(in);
     if (flags.size() != n) Malformed("flags not one per entry");
     if (descriptions.size() != n) Malformed("descriptions not one per entry");
 
+    Numbers gaps(gapColumn), layers(layerColumn), names(nameColumn), handles(handleColumn), counts(countColumn);
     c.entries.resize(size_t(n));
     const qsizetype end = c.first + c.count;
     qsizetype at = c.first;

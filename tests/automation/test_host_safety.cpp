@@ -7,11 +7,13 @@
 #include "DxfFixture.h"
 #include "HostProcess.h"
 
+#include "platform/automation/BlockWire.h"
 #include "platform/automation/Rot.h"
 #include "platform/automation/Wire.h"
 #include "platform/registry/Registry.h"
 #include "support/TestSupport.h"
 
+#include <QCborArray>
 #include <QCborMap>
 #include <QDir>
 #include <QFile>
@@ -296,6 +298,69 @@ TEST(HostSafetyClient, DamagedRepliesAreErrorsNotCrashes) {
         const ObjectPtr app = AttachSocket(fake.path(), "Fake.Host.1");
         const QString error = ErrorOf([&] { app->Get("Name"); });
         EXPECT_TRUE(error.contains(c.error)) << error.toStdString();
+    }
+}
+
+QByteArray ChunkFrame(const BlockBatch& chunk) {
+    QByteArray body;
+    wire::CborOut w(body);
+    w.array(2);
+    w.text(QStringLiteral("c"));
+    wire::WriteBlockChunk(w, chunk);
+    return Framed(body);
+}
+
+TEST(HostSafetyClient, DamagedChunksAreErrorsAndAnOlderHostIsNoReader) {
+    BlockBatch good;
+    good.count = 2;
+    good.layers = {"UTT-A"};
+    good.entries.push_back({1, 0, -1, 0, false, 0, 0, "1A", ""});
+    BlockBatch badLayer = good;
+    badLayer.entries[0].layer = 3;
+    BlockBatch badText = good;
+    badText.tagNames = {"NR"};
+    badText.entries[0].hasAttributes = true;
+    badText.entries[0].attrEnd = 1;
+    badText.attrTags = {0};
+    badText.attrTexts = {"K1"};
+    QByteArray cut = ChunkFrame(badText);
+    cut[cut.size() - 4] = char(3);  // the text length, one past the texts
+
+    struct Case {
+        const char* what;
+        QByteArray reply;
+        const char* error;  // nullptr: ReadBlocks gives false
+        int chunks;
+    };
+    const auto reply = [](const QCborArray& a) { return Framed(QCborValue(a).toCbor()); };
+    const Case cases[] = {
+        {"an older host", reply({"e", "Unknown name: AcadSelectionSet.ReadBlocks"}), nullptr, 0},
+        {"a layer past its dictionary", ChunkFrame(badLayer), "Malformed reply", 0},
+        {"a text past its buffer", cut, "Malformed reply", 0},
+        {"an error after a chunk", ChunkFrame(good) + reply({"e", "the drawing was closed"}),
+         "the drawing was closed", 1},
+        {"the same chunk twice", ChunkFrame(good) + ChunkFrame(good), "Malformed reply", 1},
+        {"chunks that end early", ChunkFrame(good) + reply({"r", 5}), "end at entity 2", 1},
+    };
+    QList<QByteArray> replies;
+    for (const Case& c : cases) replies << c.reply;
+    FakeHost fake(replies);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ObjectPtr app = AttachSocket(fake.path(), "Fake.Host.1");
+        int chunks = 0;
+        bool read = false;
+        const QString error = ErrorOf([&] {
+            read = dynamic_cast<BlockReader*>(app.data())->ReadBlocks({"UTT-", {}, 100}, [&](const BlockBatch&) {
+                ++chunks;
+                return true;
+            });
+        });
+        if (c.error)
+            EXPECT_TRUE(error.contains(c.error)) << error.toStdString();
+        else
+            EXPECT_TRUE(error.isEmpty() && !read) << error.toStdString();
+        EXPECT_EQ(chunks, c.chunks);
     }
 }
 
