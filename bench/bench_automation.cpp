@@ -1,14 +1,18 @@
 // Reads every block reference of a large drawing through the automation
 // interface (layer, handle, name, attributes, extended data), in-process and
-// from a headless cadhost, and prints the milliseconds of each step.
+// from a headless cadhost, and prints the milliseconds of each step; then
+// the whole selection from cadhost in chunks (ReadBlocks), with the bytes
+// that crossed the socket and the peak memory of both processes.
 
 #include "cadhost/model/LocalModel.h"
+#include "platform/automation/BlockBatch.h"
 #include "platform/automation/Rot.h"
 #include "tests/automation/DxfFixture.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -57,35 +61,107 @@ void Report(const char* what, qint64 ms) {
     std::printf("%-44s %8lld ms\n", what, static_cast<long long>(ms));
 }
 
+// A number from /proc/PID/FILE after "key:" (kB in status, bytes in io).
+qint64 ProcValue(qint64 pid, const char* file, const char* key) {
+    QFile f(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(file)));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray prefix = QByteArray(key) + ':';
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(prefix)) return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// Starts a new peak resident size for the process (Linux: clear_refs 5).
+void ResetPeak(qint64 pid) {
+    QFile f(QStringLiteral("/proc/%1/clear_refs").arg(pid));
+    if (f.open(QIODevice::WriteOnly)) f.write("5");
+}
+
+struct Sides {
+    qint64 client = 0, host = 0;
+};
+
+// The whole selection through ReadBlocks, as the drawing import takes it.
+void ReadInChunks(const ObjectPtr& doc, qint64 hostPid, const QString& prefix, const QString& application) {
+    const ObjectPtr set = Obj(Obj(doc, "SelectionSets"), "Add", {QStringLiteral("CHUNKS")});
+    set->Call("Select", {5, QVariantList{0.0, 0.0, 0.0, 0.0}, QVariantList{0.0, 0.0, 0.0, 0.0}});
+    auto* reader = dynamic_cast<BlockReader*>(set.data());
+    const qint64 self = QCoreApplication::applicationPid();
+    const Sides bytesBefore{ProcValue(self, "io", "rchar"), ProcValue(hostPid, "io", "wchar")};
+    ResetPeak(self);
+    ResetPeak(hostPid);
+    const Sides rssBefore{ProcValue(self, "status", "VmRSS"), ProcValue(hostPid, "status", "VmRSS")};
+    qint64 entries = 0, attributes = 0, chunks = 0, counted = 0, described = 0, chars = 0;
+    QElapsedTimer timer;
+    timer.start();
+    const bool ok = reader && reader->ReadBlocks({prefix, application, 4096}, [&](const BlockBatch& c) {
+        ++chunks;
+        counted += c.count;
+        entries += qint64(c.entries.size());
+        attributes += qint64(c.attrTags.size());
+        for (const BlockBatch::Entry& e : c.entries) {
+            described += e.description.isEmpty() ? 0 : 1;
+            chars += e.handle.size();
+        }
+        for (const QString& t : c.attrTexts) chars += t.size();
+        return true;
+    });
+    const qint64 ms = timer.elapsed();
+    if (!ok) {
+        std::fprintf(stderr, "ReadBlocks: the host cannot read the set this way\n");
+        return;
+    }
+    Report("remote: ReadBlocks, whole selection", ms);
+    const Sides bytesAfter{ProcValue(self, "io", "rchar"), ProcValue(hostPid, "io", "wchar")};
+    const Sides peak{ProcValue(self, "status", "VmHWM"), ProcValue(hostPid, "status", "VmHWM")};
+    std::printf("  %lld entities in %lld chunks, %lld listed, %lld attributes, %lld descriptions\n",
+                static_cast<long long>(counted), static_cast<long long>(chunks), static_cast<long long>(entries),
+                static_cast<long long>(attributes), static_cast<long long>(described));
+    std::printf("  bytes: host wrote %.1f MB, client read %.1f MB\n", (bytesAfter.host - bytesBefore.host) / 1e6,
+                (bytesAfter.client - bytesBefore.client) / 1e6);
+    std::printf("  resident: client %lld -> peak %lld MiB, host %lld -> peak %lld MiB\n",
+                static_cast<long long>(rssBefore.client / 1024), static_cast<long long>(peak.client / 1024),
+                static_cast<long long>(rssBefore.host / 1024), static_cast<long long>(peak.host / 1024));
+    set->Call("Delete", {});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
-    // "remote" as the second argument leaves out the in-process run (for profiling the host).
+    // "remote" as the second argument leaves out the in-process run (for profiling the host);
+    // a third argument is a drawing of telecom blocks to read instead of the generated one
+    // ("UTT-" layers, OrbCADTeryt descriptions, as bench_dxf generate writes it).
     const bool inProcess = !(argc > 2 && std::strcmp(argv[2], "remote") == 0);
+    const QString given = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
     QTemporaryDir dir;
     qputenv("VANTORA_ROT_DIR", dir.filePath("rot").toUtf8());
 
-    QList<test::FixtureEntity> entities;
-    entities.reserve(n);
-    for (int i = 0; i < n; ++i)
-        entities.append(
-            {QString::number(0x1000 + i, 16).toUpper(),
-             "INSERT",
-             QStringLiteral("POLE%1").arg(i % 7),
-             "SLUP",
-             double(i),
-             double(i % 100),
-             {{"NR", QString::number(i)}, {"TYP", "A"}},
-             "VANTORA",
-             {{1000, QStringLiteral("id-%1").arg(i)}, {1070, QString::number(i % 30000)}}});
-    const QString path = dir.filePath("bench.dxf");
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) return 1;
-    f.write(test::FixtureDxf(entities, {"ACAD", "VANTORA"}));
-    f.close();
-    std::printf("%d block references, 2 attributes and 2 extended-data items each\n", n);
+    QString path = given;
+    if (given.isEmpty()) {
+        QList<test::FixtureEntity> entities;
+        entities.reserve(n);
+        for (int i = 0; i < n; ++i)
+            entities.append({QString::number(0x1000 + i, 16).toUpper(),
+                             "INSERT",
+                             QStringLiteral("POLE%1").arg(i % 7),
+                             "SLUP",
+                             double(i),
+                             double(i % 100),
+                             {{"NR", QString::number(i)}, {"TYP", "A"}},
+                             "VANTORA",
+                             {{1000, QStringLiteral("id-%1").arg(i)}, {1070, QString::number(i % 30000)}}});
+        path = dir.filePath("bench.dxf");
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly)) return 1;
+        f.write(test::FixtureDxf(entities, {"ACAD", "VANTORA"}));
+        f.close();
+        std::printf("%d block references, 2 attributes and 2 extended-data items each\n", n);
+    } else {
+        std::printf("%s\n", qPrintable(given));
+    }
+    std::printf("drawing: %.1f MB\n", QFileInfo(path).size() / 1e6);
 
     QElapsedTimer timer;
     int count = 0;
@@ -97,7 +173,7 @@ int main(int argc, char** argv) {
         Report("in-process: open", timer.restart());
         const Totals t = ReadAll(doc, &count);
         Report("in-process: select all + read every property", timer.elapsed());
-        ok = ok && count == n && t.attributes == 2 * n;
+        ok = ok && (!given.isEmpty() || (count == n && t.attributes == 2 * n));
     }
 
     QProcess host;
@@ -110,13 +186,20 @@ int main(int argc, char** argv) {
         return 1;
     }
     Report("cadhost: start and open", timer.restart());
+    std::printf("  host resident with the drawing open: %lld MiB\n",
+                static_cast<long long>(ProcValue(host.processId(), "status", "VmRSS") / 1024));
     {
         const ObjectPtr remote = Attach("BricscadApp.AcadApplication.25.0");
         const ObjectPtr doc = Obj(remote, "ActiveDocument");
+        // In chunks first: the peaks it reports are its own.
+        if (given.isEmpty())
+            ReadInChunks(doc, host.processId(), QStringLiteral("POLE"), QStringLiteral("VANTORA"));
+        else
+            ReadInChunks(doc, host.processId(), QStringLiteral("UTT-"), QStringLiteral("OrbCADTeryt"));
         timer.restart();
         const Totals t = ReadAll(doc, &count);
         Report("remote: select all + read every property", timer.elapsed());
-        ok = ok && count == n && t.attributes == 2 * n && t.xdata == 3 * n;
+        ok = ok && (!given.isEmpty() || (count == n && t.attributes == 2 * n && t.xdata == 3 * n));
     }
     host.kill();
     host.waitForFinished();

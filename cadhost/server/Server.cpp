@@ -319,7 +319,8 @@ bool AutomationServer::process(Client* client, const Request& request) {
         for (const auto& entry : snapshot) wire::Write(w, entry.second, writeObject);
     };
     const wire::ObjectDecoder decoder = [client](const QCborArray& ref) -> QVariant {
-        const ObjectPtr object = client->objects.value(ref.at(0).toInteger());
+        // Only an integer is an id: Qt converts a double out of range without a check.
+        const ObjectPtr object = ref.at(0).isInteger() ? client->objects.value(ref.at(0).toInteger()) : ObjectPtr();
         if (!object) throw AutomationError(QStringLiteral("Object was released"));
         return FromObject(object);
     };

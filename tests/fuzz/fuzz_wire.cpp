@@ -1,7 +1,9 @@
-// libFuzzer target for the automation wire format, both ways: whatever a
+// libFuzzer target for the automation wire format, both ways (and the
+// chunks of a selection read with ReadBlocks): whatever a
 // peer sends is either read or refused with an AutomationError (a
 // MalformedMessage for bad bytes); never a crash, a hang or an allocation
 // out of proportion to the message.
+#include "platform/automation/BlockWire.h"
 #include "platform/automation/Wire.h"
 
 #include <QCborArray>
@@ -23,7 +25,8 @@ void Request(const QByteArray& body) {
         return;
     }
     const wire::ObjectDecoder decoder = [](const QCborArray& ref) -> QVariant {
-        return ref.at(0).toInteger();
+        // As the host takes an id: integers only.
+        return ref.at(0).isInteger() ? QVariant(ref.at(0).toInteger()) : QVariant();
     };
     const QCborMap map = message->toMap();
     for (const QCborValue& a : map.value(QLatin1String("args")).toArray()) wire::Decode(a, decoder);
@@ -56,12 +59,37 @@ void Reply(const QByteArray& body) {
     }
 }
 
+// As a client reads a ReadBlocks stream: a chunk is read or refused, and
+// whatever it lets through points inside the chunk.
+void Chunk(const QByteArray& body) {
+    BlockBatch c;
+    try {
+        if (!wire::ReadBlockFrame(body, 0, 64, &c)) return;
+    } catch (const AutomationError&) {
+        return;
+    }
+    const auto inside = [](qsizetype i, qsizetype size) { return i >= 0 && i < size; };
+    if (c.count > 64 || qsizetype(c.entries.size()) > c.count) std::abort();
+    if (qsizetype(c.attrTags.size()) != c.attrTexts.size()) std::abort();
+    qsizetype previous = -1;
+    for (const BlockBatch::Entry& e : c.entries) {
+        if (e.index <= previous || e.index >= c.first + c.count) std::abort();
+        previous = e.index;
+        if (!inside(e.layer, c.layers.size())) std::abort();
+        if (e.name != -1 && !inside(e.name, c.names.size())) std::abort();
+        if (e.attrBegin < 0 || e.attrBegin > e.attrEnd || e.attrEnd > qsizetype(c.attrTags.size())) std::abort();
+    }
+    for (const qint32 tag : c.attrTags)
+        if (!inside(tag, c.tagNames.size())) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     Request(bytes);
     Reply(bytes);
+    Chunk(bytes);
     // The same bytes as a stream of frames arriving in pieces.
     if (size == 0) return 0;
     const qsizetype piece = 1 + data[0] % 16;
@@ -75,6 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (state == wire::FrameState::Incomplete) break;
             Request(body);
             Reply(body);
+            Chunk(body);
         }
     }
     return 0;
