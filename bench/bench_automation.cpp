@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <unistd.h>
+
 using namespace vantora;
 using namespace vantora::automation;
 
@@ -71,6 +73,16 @@ qint64 ProcValue(qint64 pid, const char* file, const char* key) {
     return -1;
 }
 
+// User and system CPU time of the process so far, in milliseconds.
+qint64 CpuMs(qint64 pid) {
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray stat = f.readAll();
+    // Fields after the command name, which may hold spaces: utime and stime are 14 and 15.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    return (fields.value(11).toLongLong() + fields.value(12).toLongLong()) * 1000 / sysconf(_SC_CLK_TCK);
+}
+
 // Starts a new peak resident size for the process (Linux: clear_refs 5).
 void ResetPeak(qint64 pid) {
     QFile f(QStringLiteral("/proc/%1/clear_refs").arg(pid));
@@ -91,6 +103,7 @@ void ReadInChunks(const ObjectPtr& doc, qint64 hostPid, const QString& prefix, c
     ResetPeak(self);
     ResetPeak(hostPid);
     const Sides rssBefore{ProcValue(self, "status", "VmRSS"), ProcValue(hostPid, "status", "VmRSS")};
+    const Sides cpuBefore{CpuMs(self), CpuMs(hostPid)};
     qint64 entries = 0, attributes = 0, chunks = 0, counted = 0, described = 0, chars = 0;
     QElapsedTimer timer;
     timer.start();
@@ -112,6 +125,9 @@ void ReadInChunks(const ObjectPtr& doc, qint64 hostPid, const QString& prefix, c
         return;
     }
     Report("remote: ReadBlocks, whole selection", ms);
+    const Sides cpuAfter{CpuMs(self), CpuMs(hostPid)};
+    std::printf("  CPU: client %lld ms, host %lld ms\n", static_cast<long long>(cpuAfter.client - cpuBefore.client),
+                static_cast<long long>(cpuAfter.host - cpuBefore.host));
     const Sides bytesAfter{ProcValue(self, "io", "rchar"), ProcValue(hostPid, "io", "wchar")};
     const Sides peak{ProcValue(self, "status", "VmHWM"), ProcValue(hostPid, "status", "VmHWM")};
     std::printf("  %lld entities in %lld chunks, %lld listed, %lld attributes, %lld descriptions\n",
@@ -133,7 +149,9 @@ int main(int argc, char** argv) {
     // "remote" as the second argument leaves out the in-process run (for profiling the host);
     // a third argument is a drawing of telecom blocks to read instead of the generated one
     // ("UTT-" layers, OrbCADTeryt descriptions, as bench_dxf generate writes it).
-    const bool inProcess = !(argc > 2 && std::strcmp(argv[2], "remote") == 0);
+    // "chunks" leaves out both per-object runs (for profiling ReadBlocks).
+    const bool chunksOnly = argc > 2 && std::strcmp(argv[2], "chunks") == 0;
+    const bool inProcess = !(argc > 2 && std::strcmp(argv[2], "remote") == 0) && !chunksOnly;
     const QString given = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
     QTemporaryDir dir;
     qputenv("VANTORA_ROT_DIR", dir.filePath("rot").toUtf8());
@@ -196,10 +214,12 @@ int main(int argc, char** argv) {
             ReadInChunks(doc, host.processId(), QStringLiteral("POLE"), QStringLiteral("VANTORA"));
         else
             ReadInChunks(doc, host.processId(), QStringLiteral("UTT-"), QStringLiteral("OrbCADTeryt"));
-        timer.restart();
-        const Totals t = ReadAll(doc, &count);
-        Report("remote: select all + read every property", timer.elapsed());
-        ok = ok && (!given.isEmpty() || (count == n && t.attributes == 2 * n && t.xdata == 3 * n));
+        if (!chunksOnly) {
+            timer.restart();
+            const Totals t = ReadAll(doc, &count);
+            Report("remote: select all + read every property", timer.elapsed());
+            ok = ok && (!given.isEmpty() || (count == n && t.attributes == 2 * n && t.xdata == 3 * n));
+        }
     }
     host.kill();
     host.waitForFinished();
