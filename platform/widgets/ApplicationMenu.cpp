@@ -188,7 +188,7 @@ void ApplicationMenu::AddSeparator() {
     rule->setFrameShape(QFrame::HLine);
     rule->setFrameShadow(QFrame::Plain);
     rule->setForegroundRole(QPalette::Mid);
-    rule->setContentsMargins(40, 0, 4, 0);
+    rule->setObjectName(QStringLiteral("menuSeparator"));
     itemsColumn_->insertWidget(itemsColumn_->count() - 1, rule);
     rows_.append({nullptr, rule, nullptr});
     RefreshRows();
