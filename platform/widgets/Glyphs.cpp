@@ -75,11 +75,12 @@ void Draw(QPainter& p, Glyph glyph) {
         break;
     }
     case Glyph::Show:
-        p.setPen(QPen(kInk, 3));
+        // Mid-grey and blue, so the lens shows on light and dark ribbons alike.
+        p.setPen(QPen(QColor(0x8a, 0x6a, 0x3c), 5, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(19, 19), QPointF(28, 28));
+        p.setPen(QPen(kBlue, 3));
         p.setBrush(QColor(0xcf, 0xe4, 0xfa));
         p.drawEllipse(QPointF(13, 13), 8, 8);
-        p.setPen(QPen(kInk, 5, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPointF(19, 19), QPointF(28, 28));
         break;
     case Glyph::Write:
         Sheet(p, {9, 3, 19, 25});

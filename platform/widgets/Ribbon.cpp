@@ -82,8 +82,25 @@ public:
         setExpanding(false);
         setDocumentMode(true);
         setFocusPolicy(Qt::TabFocus);
-        setUsesScrollButtons(true);
+        // All tabs always fit: the ribbon is as wide as its window.
+        setUsesScrollButtons(false);
+        setElideMode(Qt::ElideNone);
+        setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     }
+
+    // From the captions themselves: the bar's own hint may still hold the
+    // widths of captions set while it was hidden.
+    QSize sizeHint() const override {
+        int width = 0, height = 0;
+        for (int i = 0; i < count(); ++i) {
+            if (!isTabVisible(i)) continue;
+            const QSize tab = tabSizeHint(i);
+            width += tab.width();
+            height = qMax(height, tab.height());
+        }
+        return {width, height};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     QSize tabSizeHint(int index) const override {
@@ -394,7 +411,10 @@ RibbonTab::RibbonTab(Ribbon* ribbon, const QString& id, const QString& caption)
 void RibbonTab::SetCaption(const QString& caption) {
     caption_ = caption;
     const int index = ribbon_->IndexOf(Id());
-    if (index >= 0) ribbon_->tabBar_->setTabText(index, caption);
+    if (index < 0) return;
+    ribbon_->tabBar_->setTabText(index, caption);
+    // A hidden tab bar does not tell its layout that it grew.
+    ribbon_->tabBar_->updateGeometry();
 }
 
 RibbonGroup* RibbonTab::AddGroup(const QString& id, const QString& caption) {
