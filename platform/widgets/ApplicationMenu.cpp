@@ -94,6 +94,21 @@ void MenuItemButton::paintEvent(QPaintEvent*) {
     }
 }
 
+void MenuItemButton::keyPressEvent(QKeyEvent* event) {
+    // Arrows belong to the menu (rows, submenus), not to the button's own
+    // move to the next widget.
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        event->ignore();
+        return;
+    default:
+        QToolButton::keyPressEvent(event);
+    }
+}
+
 ApplicationMenu::ApplicationMenu(CommandRegistry* commands, QWidget* parent)
     : QFrame(parent, Qt::Popup), commands_(commands) {
     setObjectName(QStringLiteral("applicationMenu"));

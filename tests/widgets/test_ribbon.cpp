@@ -337,6 +337,16 @@ TEST(ApplicationMenu, ItemsSubmenusSeparatorsAndFooter) {
     QCoreApplication::processEvents();
     EXPECT_FALSE(menu->SubmenuButton(QStringLiteral("Users"))->isHidden());
 
+    // Right on a submenu row opens it, with its first shown command active.
+    w.ribbon->ShowApplicationMenu();
+    MenuItemButton* usersRow = menu->SubmenuButton(QStringLiteral("Users"));
+    usersRow->setFocus();
+    QTest::keyClick(usersRow, Qt::Key_Right);
+    EXPECT_TRUE(users->isVisible());
+    EXPECT_EQ(users->activeAction(), w.Act("AcUsers"));
+    users->hide();
+    menu->hide();
+
     w.ribbon->ShowApplicationMenu();
     QTest::mouseClick(footer, Qt::LeftButton);
     EXPECT_EQ(w.runs.value("AcExit"), 1);
