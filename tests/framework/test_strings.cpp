@@ -25,6 +25,34 @@ TEST(ResourceStrings, TextsPerLocale) {
         EXPECT_EQ(strings.Text(c.name, c.locale), c.text) << c.name << "/" << c.locale;
 }
 
+// The translation resource itself carries both languages of every framework row.
+TEST(ResourceStrings, FrameworkRowsTranslatedInBothLanguages) {
+    auto& strings = ResourceStrings::instance();
+    const struct {
+        const char* name;
+        QString polish, english;
+    } rows[] = {
+        {"orbSEDSave", "Zapisz", "Save"},
+        {"orbSEDCancel", "Porzuć", "Cancel"},
+        {"orbSLIClose", "Zamknij", "Close"},
+        {"orbSLISelect", "Wybierz", "Select"},
+        {"orbSLIReport", "Drukuj", "Print"},
+        {"orbSLIExport", "Eksport do pliku XLS", "Export to XLS file"},
+        {"orbSLiExpand", "Rozwiń", "Expand"},
+        {"orbSLiCollapse", "Zwiń", "Collapse"},
+        {"orbSLiRefreshView", "Przywróć widok fabryczny", "Restore factory view "},
+        {"orbSButtonCancel", "Porzuć", "Cancel"},
+        {"orbSButtonClose", "Zamknij", "Close"},
+        {"orbSButtonEnd", "Koniec", "Close"},
+        {"orbSConfigurationCAD", "Skonfiguruj", "Configuration"},
+        {"orbSFor", " dla ", " for "},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(strings.Translation(row.name, 1045).value_or("(none)"), row.polish) << row.name;
+        EXPECT_EQ(strings.Translation(row.name, 1033).value_or("(none)"), row.english) << row.name;
+    }
+}
+
 TEST(ResourceStrings, ListenersHearLocaleChanges) {
     auto& strings = ResourceStrings::instance();
     strings.SetLocale(1045);
