@@ -71,6 +71,7 @@ bool DataSession::ConnectAndLogIn(const std::function<void(const QString&, db::E
 
 void DataSession::UseDatabase(const QString& connectionName, db::Engine engine) {
     queries_ = std::make_unique<db::ConfigQueries>(connectionName, engine);
+    queriesConnection_ = connectionName;
 }
 
 DataSession::ReadsTogether::ReadsTogether(const QSqlDatabase& db)

@@ -58,13 +58,15 @@ public:
         bool open_ = false;
         int exceptions_ = 0;
     };
-    ReadsTogether Reads() { return ReadsTogether(connection_.database()); }
+    // Over the connection the data sets use (none before UseDatabase).
+    ReadsTogether Reads() const { return ReadsTogether(QSqlDatabase::database(queriesConnection_, false)); }
 
 private:
     TOrbAplMain& apl_;
     ui::Prompter& prompter_;
     dbconn::UniConnection connection_;
     std::unique_ptr<db::ConfigQueries> queries_;
+    QString queriesConnection_;
     TOrbAplMainUser user_;
 };
 
