@@ -6,6 +6,10 @@
 #include "framework/OrbAplMainDBUniDAC.h"
 #include "platform/data/DataError.h"
 
+#include <QSqlDriver>
+
+#include <exception>
+
 namespace vantora::inventory {
 
 namespace {
@@ -55,7 +59,10 @@ bool DataSession::ConnectAndLogIn(const std::function<void(const QString&, db::E
     useDatabase(connection_.connectionName(), EngineOfDriver(connection_.database().driverName()));
     // A database whose creation stopped before its content would start with
     // empty catalogues and read nothing from a drawing.
-    const QStringList empty = db::EmptyEssentialTables(connection_.database());
+    const QStringList empty = [this] {
+        const ReadsTogether reads = Reads();
+        return db::EmptyEssentialTables(connection_.database());
+    }();
     if (!empty.isEmpty()) throw data::DataError(db::NoDeliveredContentMessage(empty, apl_.IsEnglish()));
     user_.OrbMain = &apl_;
     user_.DataSet = &Query(QStringLiteral("Q_DsUsers"));
@@ -64,6 +71,19 @@ bool DataSession::ConnectAndLogIn(const std::function<void(const QString&, db::E
 
 void DataSession::UseDatabase(const QString& connectionName, db::Engine engine) {
     queries_ = std::make_unique<db::ConfigQueries>(connectionName, engine);
+    queriesConnection_ = connectionName;
+}
+
+DataSession::ReadsTogether::ReadsTogether(const QSqlDatabase& db)
+    : db_(db), exceptions_(std::uncaught_exceptions()) {
+    // A driver without transactions (or one already in a transaction, which
+    // refuses a second) reads statement by statement as before.
+    if (db_.isOpen() && db_.driver()->hasFeature(QSqlDriver::Transactions)) open_ = db_.transaction();
+}
+
+DataSession::ReadsTogether::~ReadsTogether() {
+    if (!open_) return;
+    if (std::uncaught_exceptions() > exceptions_ || !db_.commit()) db_.rollback();
 }
 
 }  // namespace vantora::inventory

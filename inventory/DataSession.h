@@ -42,11 +42,31 @@ public:
     // The data sets over an open connection.
     void UseDatabase(const QString& connectionName, db::Engine engine);
 
+    // The reads of one start-up step in one transaction instead of one per
+    // statement: with Firebird's forced writes every transaction costs
+    // synchronous page writes. Ends when it goes out of scope (rolled back
+    // when an exception leaves it; it reads only, so nothing is lost).
+    class ReadsTogether {
+    public:
+        explicit ReadsTogether(const QSqlDatabase& db);
+        ~ReadsTogether();
+        ReadsTogether(const ReadsTogether&) = delete;
+        ReadsTogether& operator=(const ReadsTogether&) = delete;
+
+    private:
+        QSqlDatabase db_;
+        bool open_ = false;
+        int exceptions_ = 0;
+    };
+    // Over the connection the data sets use (none before UseDatabase).
+    ReadsTogether Reads() const { return ReadsTogether(QSqlDatabase::database(queriesConnection_, false)); }
+
 private:
     TOrbAplMain& apl_;
     ui::Prompter& prompter_;
     dbconn::UniConnection connection_;
     std::unique_ptr<db::ConfigQueries> queries_;
+    QString queriesConnection_;
     TOrbAplMainUser user_;
 };
 

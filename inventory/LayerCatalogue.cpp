@@ -6,6 +6,8 @@
 #include "inventory/ObjectCatalogue.h"
 #include "platform/data/DataSetScope.h"
 
+#include <type_traits>
+
 namespace vantora::inventory {
 
 using data::DataSet;
@@ -23,19 +25,48 @@ void Define(MemTable& table, const QList<data::FieldDef>& fields, const QString&
     table.SetKeyField(key);
 }
 
-// Copies a query's rows into an in-memory table by field name.
-void CopyQuery(data::SqlDataSet& query, MemTable& into) {
+// The register's own rule, recognisable behind BeforePost: the bulk load
+// runs it on the draft instead, so any other handler sends the rows through
+// Post.
+struct RegisterRule {
+    void operator()(DataSet& ds) const { LayerCatalogue::RegisterCalcFields(ds); }
+};
+
+// Copies a query's rows into an in-memory table by field name. A row with a
+// known key updates it through an edit and Post; the others are appended as
+// drafts in one bulk, announced once, with draftRule standing in for the
+// table's BeforePost. A table with handlers of someone else's (or a
+// BeforePost and no draftRule) gets every row through Append and Post.
+template <typename OwnRule = void>
+void CopyQuery(data::SqlDataSet& query, MemTable& into, void (*draftRule)(data::RowAccess&) = nullptr) {
     data::OpenedHere open(query);
-    QList<QPair<Field*, int>> columns;  // target field, source column
+    QList<QPair<int, int>> columns;  // target column, source column
     for (int i = 0; i < into.FieldCount(); ++i)
-        if (const int source = query.FieldIndex(into.Fields(i)->name()); source >= 0)
-            columns.append({into.Fields(i), source});
+        if (const int source = query.FieldIndex(into.Fields(i)->name()); source >= 0) columns.append({i, source});
     const int keyColumn = query.FieldIndex(into.KeyField());
+    bool ownRule = !into.BeforePost;
+    if constexpr (!std::is_void_v<OwnRule>) ownRule = into.BeforePost.target<OwnRule>() != nullptr && draftRule;
+    const bool drafts = ownRule && !into.OnNewRecord && !into.AfterPost;
+    into.Reserve(into.RecordCount() + query.RecordCount());
+    into.BeginBulk();
+    const struct EndBulk {
+        MemTable& table;
+        ~EndBulk() { table.EndBulk(); }
+    } endBulk{into};
+    data::RowDraft draft(into);
     for (int row = 0; row < query.RecordCount(); ++row) {
+        const QVariant key = keyColumn >= 0 ? query.RowValue(row, keyColumn) : QVariant();
+        if (drafts && into.RowOfKeyValue(key) < 0) {
+            draft.Clear();
+            for (const auto& [target, source] : columns) draft.SetValue(target, query.RowValue(row, source));
+            if (draftRule) draftRule(draft);
+            into.AppendRow(draft);
+            continue;
+        }
         // A row with a known key updates it; any other is appended.
-        const bool known = keyColumn >= 0 && into.FindKey(query.RowValue(row, keyColumn));
+        const bool known = keyColumn >= 0 && into.FindKey(key);
         data::EditScope edit(into, known ? data::EditScope::EditCurrent : data::EditScope::AppendNew);
-        for (const auto& [field, source] : columns) field->setValue(query.RowValue(row, source));
+        for (const auto& [target, source] : columns) into.Fields(target)->setValue(query.RowValue(row, source));
         edit.Post();
     }
 }
@@ -49,7 +80,7 @@ LayerCatalogue::LayerCatalogue(std::function<bool()> english)
       types_(QStringLiteral("VT_WarTyp")),
       register_(QStringLiteral("VT_DBTERYTT")) {
     Define(register_, TerytRegisterFields(), F::ID);
-    register_.BeforePost = [](DataSet& ds) { RegisterCalcFields(ds); };
+    register_.BeforePost = RegisterRule{};
     for (MemTable* lookup : {&positions_, &states_, &types_}) {
         Define(*lookup, LayerDictionaryFields(), F::IDCH);
         const auto forget = [this] { names_.clear(); };
@@ -77,7 +108,7 @@ void LayerCatalogue::LoadLookups(db::ConfigQueries& queries) {
     CopyQuery(queries.Get(QStringLiteral("Q_DSWARTYP")), types_);
     CopyQuery(queries.Get(QStringLiteral("Q_DSWARPOLOZENIE")), positions_);
     CopyQuery(queries.Get(QStringLiteral("Q_DSWARSTAN")), states_);
-    CopyQuery(queries.Get(QStringLiteral("Q_DBTERYTT")), register_);
+    CopyQuery<RegisterRule>(queries.Get(QStringLiteral("Q_DBTERYTT")), register_, RegisterFullName);
 }
 
 void LayerCatalogue::CloseLookups() {
@@ -166,12 +197,34 @@ void LayerCatalogue::NewGuidRecord(DataSet& row) {
     row.FieldByName(F::ID)->setValue(NewGuid());
 }
 
+namespace {
+
+// Joined exactly so: no blank after "pow." and "woj.", one before ")".
+QString FullName(const QString& commune, const QString& kind, const QString& county, const QString& province) {
+    return commune + QStringLiteral(" (") + kind + QStringLiteral(" ) pow.") + county + QStringLiteral(" woj.") +
+           province;
+}
+
+}  // namespace
+
 void LayerCatalogue::RegisterCalcFields(DataSet& reg) {
     const auto text = [&](QLatin1String name) { return reg.FieldByName(name)->asString(); };
-    // Joined exactly so: no blank after "pow." and "woj.", one before ")".
     reg.FieldByName(F::NAZWAPELNA)
-        ->setValue(text(F::GMINA) + QStringLiteral(" (") + text(F::RODZAJ) + QStringLiteral(" ) pow.") +
-                   text(F::POWIAT) + QStringLiteral(" woj.") + text(F::WOJEWODZTWO));
+        ->setValue(FullName(text(F::GMINA), text(F::RODZAJ), text(F::POWIAT), text(F::WOJEWODZTWO)));
+}
+
+void LayerCatalogue::RegisterFullName(data::RowAccess& row) {
+    // The register's layout is fixed (TerytRegisterFields), so the columns
+    // are looked up once.
+    static const auto column = [](QLatin1String name) {
+        const QList<data::FieldDef> fields = TerytRegisterFields();
+        for (int i = 0; i < fields.size(); ++i)
+            if (fields[i].name == name) return i;
+        return -1;
+    };
+    static const int commune = column(F::GMINA), kind = column(F::RODZAJ), county = column(F::POWIAT),
+                     province = column(F::WOJEWODZTWO), fullName = column(F::NAZWAPELNA);
+    row.SetText(fullName, FullName(row.Text(commune), row.Text(kind), row.Text(county), row.Text(province)));
 }
 
 }  // namespace vantora::inventory

@@ -66,6 +66,8 @@ public:
     void RememberLayerCodes(const data::DataSet& layers);
     static void NewGuidRecord(data::DataSet& row);
     static void RegisterCalcFields(data::DataSet& register_);
+    // The same for a register row being built (a draft of VT_DBTERYTT).
+    static void RegisterFullName(data::RowAccess& row);
 
 private:
     QString LookupName(const data::MemTable& lookup, const QString& layer, int position) const;

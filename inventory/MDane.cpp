@@ -139,9 +139,12 @@ void TDane::DataModuleCreate() {
         }
     }
     if (startUpFailed_) return;
-    ApplyDataLabels();
-    LoadBlockTableMap();
-    LoadLayerLookups();
+    {
+        const inventory::DataSession::ReadsTogether reads = session_.Reads();
+        ApplyDataLabels();
+        LoadBlockTableMap();
+        LoadLayerLookups();
+    }
     cad_.InitializeCad();
     OpenObjectTables();
 }

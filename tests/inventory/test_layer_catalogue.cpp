@@ -2,6 +2,8 @@
 
 #include "inventory/ObjectCatalogue.h"
 
+#include <QSqlError>
+
 using namespace vantora;
 using namespace vantora::test;
 
@@ -106,6 +108,61 @@ TEST_P(LayerCatalogueDb, RulesLookupsAndRegister) {
     EXPECT_FALSE(dane.VT_WarTyp().Active());
     EXPECT_FALSE(dane.ObjectTable("utt_kxx_opis")->Active());
     EXPECT_EQ(dane.TableForBlock("UTT_STUDNIA"), nullptr);
+}
+
+// The lookups as start-up loads them hold what storing each query row through
+// Append and Post gives; a handler put in place of the register's own rule
+// still sees every row; and no transaction of the start-up stays open.
+TEST_P(LayerCatalogueDb, LookupsMatchRowByRowStoring) {
+    InventoryRig rig;
+    START_RIG(rig, GetParam());
+    TDane& dane = *rig.dane;
+    const auto reference = [&](const QString& queryName, data::MemTable& loaded) {
+        data::MemTable expected(QStringLiteral("expected"));
+        for (int i = 0; i < loaded.FieldCount(); ++i) expected.AddField(loaded.Fields(i)->def());
+        expected.SetKeyField(loaded.KeyField());
+        if (&loaded == &dane.VT_DBTERYTT())
+            expected.BeforePost = [&](data::DataSet& ds) { dane.VT_DBTERYTTCalcFields(ds); };
+        expected.Open();
+        auto& query = dane.Queries()->Get(queryName);
+        query.Open();
+        for (int row = 0; row < query.RecordCount(); ++row) {
+            expected.Append();
+            for (int i = 0; i < expected.FieldCount(); ++i)
+                if (const int source = query.FieldIndex(expected.Fields(i)->name()); source >= 0)
+                    expected.Fields(i)->setValue(query.RowValue(row, source));
+            expected.Post();
+        }
+        query.Close();
+        ASSERT_EQ(loaded.RecordCount(), expected.RecordCount()) << queryName.toStdString();
+        ASSERT_GT(loaded.RecordCount(), 0) << queryName.toStdString();
+        for (int row = 0; row < expected.RecordCount(); ++row)
+            for (int i = 0; i < expected.FieldCount(); ++i)
+                ASSERT_EQ(loaded.Cell(row, i), expected.Cell(row, i))
+                    << queryName.toStdString() << " row " << row << " " << expected.Fields(i)->name().toStdString();
+    };
+    reference("Q_DSWARTYP", dane.VT_WarTyp());
+    reference("Q_DSWARPOLOZENIE", dane.VT_WarPolozenie());
+    reference("Q_DSWARSTAN", dane.VT_WarStan());
+    reference("Q_DBTERYTT", dane.VT_DBTERYTT());
+
+    // The start-up's reads are over: the connection takes a transaction.
+    QSqlDatabase db = QSqlDatabase::database(dane.Queries()->Get("Q_DBTERYTT").ConnectionName(), false);
+    ASSERT_TRUE(db.transaction()) << db.lastError().text().toStdString();
+    db.rollback();
+
+    data::MemTable& communes = dane.VT_DBTERYTT();
+    communes.EmptyTable();
+    int seen = 0;
+    communes.BeforePost = [&](data::DataSet& ds) {
+        ++seen;
+        ds.FieldByName("NAZWAPELNA")->setValue(QStringLiteral("own"));
+    };
+    dane.LoadLayerLookups();
+    EXPECT_EQ(seen, 2477);
+    ASSERT_EQ(communes.RecordCount(), 2477);
+    EXPECT_EQ(communes.Cell(0, communes.FieldIndex("NAZWAPELNA")).toString(), "own");
+    EXPECT_EQ(communes.Cell(2476, communes.FieldIndex("NAZWAPELNA")).toString(), "own");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, LayerCatalogueDb,
