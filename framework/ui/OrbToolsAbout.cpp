@@ -5,6 +5,7 @@
 #include "platform/widgets/LinkLabel.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFormLayout>
 #include <QGuiApplication>
@@ -24,7 +25,6 @@ QLabel* Value(QWidget* parent, const char* name) {
     label->setObjectName(QString::fromLatin1(name));
     label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setWordWrap(true);
     return label;
 }
 
@@ -101,7 +101,7 @@ TF_OrbToolsAbout::TF_OrbToolsAbout(QWidget* parent) : QDialog(parent) {
     connect(id_, &widgets::LinkLabel::clicked, this, &TF_OrbToolsAbout::CopyId);
     connect(web_, &widgets::LinkLabel::clicked, this, &TF_OrbToolsAbout::OpenWebSite);
     connect(email_, &widgets::LinkLabel::clicked, this, &TF_OrbToolsAbout::OpenEmail);
-    setMinimumWidth(fontMetrics().averageCharWidth() * 70);
+    pages_->setMinimumWidth(fontMetrics().averageCharWidth() * 64);  // on the page: the form sizes itself on show
 }
 
 void TF_OrbToolsAbout::Fill() {
@@ -114,6 +114,7 @@ void TF_OrbToolsAbout::Fill() {
     close_->setText(text("Zamknij", "Close"));
     producerCaption_->setText(text("Producent programu:", "Program producer:"));
     idCaption_->setText(QStringLiteral("Id"));
+    id_->setToolTip(text("Kliknij, aby skopiować", "Click to copy"));
     webCaption_->setText(text("Strona WWW:", "Web site:"));
     emailCaption_->setText(QStringLiteral("E-mail:"));
     phoneCaption_->setText(text("Telefon:", "Phone:"));
@@ -122,7 +123,10 @@ void TF_OrbToolsAbout::Fill() {
     TOrbToolsFileVer version;
     version.ReadVersion();
     version_->setText(text("Wersja programu: ", "Program version: ") + version.FileVerInfo());
-    if (!OrbMain) return;
+    if (!OrbMain) {
+        FitToTexts();
+        return;
+    }
     name_->setText(OrbMain->AplName());
     producer_->setText(OrbMain->AplProducer());
     id_->setText(OrbMain->AplGUID());
@@ -130,6 +134,16 @@ void TF_OrbToolsAbout::Fill() {
     email_->setText(OrbMain->GetStr(QStringLiteral("HTTPMainEmail")));
     phone_->setText(OrbMain->GetStr(QStringLiteral("HTTPMainPhone")));
     address_->setText(OrbMain->GetStr(QStringLiteral("HTTPMainAdress")));
+    FitToTexts();
+}
+
+void TF_OrbToolsAbout::FitToTexts() {
+    // Sized for the texts just set; the first show would otherwise keep an
+    // earlier, narrower hint and cut the GUID off.
+    ensurePolished();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    layout()->activate();
+    resize(sizeHint().expandedTo(minimumSize()));
 }
 
 void TF_OrbToolsAbout::showEvent(QShowEvent* event) {

@@ -45,6 +45,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void FitToTexts();
     void CopyId();
     void OpenWebSite();
     void OpenEmail();

@@ -11,6 +11,10 @@
 namespace vantora::widgets {
 
 bool EnglishUi();
+// Puts Qt's own texts (file dialog columns, context menus, ...) into the
+// interface language; English needs nothing. Returns false when Qt's Polish
+// translation is not installed.
+bool UseQtTranslations(bool english);
 // The caption of a common button: "Tak" / "Yes", ...
 QString ButtonText(ui::Button button);
 // Polish or English by the interface language.

@@ -6,6 +6,7 @@
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 #include <QTreeView>
@@ -164,6 +165,9 @@ LookupComboBox::LookupComboBox(QWidget* parent)
         view_->header()->setSortIndicator(section, order);
     });
     setView(view_);  // the combo box takes the view
+    // A drop-down list below the box, not a menu laid over it: the columns
+    // line up under the box whatever row is current.
+    setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
     view_->installEventFilter(this);
 
     // Keep the shown row across a re-read of the list.
@@ -264,13 +268,29 @@ void LookupComboBox::setHeaderVisible(bool visible) { view_->setHeaderHidden(!vi
 void LookupComboBox::showPopup() {
     search_.clear();
     int width = 0;
+    // Measured from the rows: the last column is stretched and its width says nothing.
     for (int c = 0; c < model_->columnCount(); ++c) {
-        view_->resizeColumnToContents(c);
-        width += view_->columnWidth(c);
+        const int column = std::max(static_cast<QAbstractItemView*>(view_)->sizeHintForColumn(c), 0) + 8;
+        view_->setColumnWidth(c, column);
+        width += column;
     }
     const int frame = 2 * view_->frameWidth() + view_->verticalScrollBar()->sizeHint().width() + 4;
-    view_->setMinimumWidth(std::max(width + frame, this->width()));
+    const int popupWidth = std::max(width + frame, this->width());
+    view_->setMinimumWidth(popupWidth);
     QComboBox::showPopup();
+    // Under the box and as wide as its columns, kept on the screen.
+    QWidget* popup = view_->window();
+    if (popup != window()) {
+        QRect r = popup->geometry();
+        r.setWidth(popupWidth + popup->width() - view_->width());
+        r.moveLeft(mapToGlobal(QPoint(0, 0)).x());
+        if (const QScreen* screen = this->screen()) {
+            const QRect avail = screen->availableGeometry();
+            if (r.right() > avail.right()) r.moveRight(avail.right());
+            if (r.left() < avail.left()) r.moveLeft(avail.left());
+        }
+        popup->setGeometry(r);
+    }
     if (currentIndex() >= 0) view_->setCurrentIndex(model_->index(currentIndex(), 0));
 }
 

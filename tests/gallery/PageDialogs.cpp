@@ -6,6 +6,7 @@
 #include "framework/OrbStrings.h"
 #include "framework/OrbTaskDialog.h"
 #include "framework/ui/OrbToolsAbout.h"
+#include "platform/widgets/DialogTexts.h"
 #include "platform/widgets/GuiPrompter.h"
 #include "platform/widgets/TaskDialog.h"
 #include "reports/OrbOpenSaveDialogs.h"
@@ -29,6 +30,7 @@ void UseLanguage(bool english) {
     QLocale::setDefault(english ? QLocale(QLocale::English, QLocale::UnitedStates)
                                 : QLocale(QLocale::Polish, QLocale::Poland));
     ResourceStrings::instance().SetLocale(english ? LocaleEnglish : LocalePolish);
+    widgets::UseQtTranslations(english);
 }
 
 ui::Message SampleTask(bool english) {
@@ -57,6 +59,10 @@ QWidget* DialogsPage(GalleryContext& context) {
     auto prompter = std::make_shared<widgets::GuiPrompter>(page);
     auto settings = std::make_shared<TOrbAplMain>();
     settings->SetValue(QStringLiteral("Locale"), en ? LocaleEnglish : LocalePolish);
+    settings->SetValue(QStringLiteral("HTTPMain"), QStringLiteral("www.example.pl"));
+    settings->SetValue(QStringLiteral("HTTPMainEmail"), QStringLiteral("biuro@example.pl"));
+    settings->SetValue(QStringLiteral("HTTPMainPhone"), QStringLiteral("+48 12 345 67 89"));
+    settings->SetValue(QStringLiteral("HTTPMainAdress"), QStringLiteral("ul. Długa 1, 30-001 Kraków"));
     auto* result = new QLabel(page);
     result->setObjectName(QStringLiteral("result"));
     auto* grid = new QGridLayout;
@@ -130,6 +136,7 @@ QWidget* DialogsPage(GalleryContext& context) {
     layout->addLayout(grid);
     layout->addWidget(result);
     layout->addStretch();
+    page->resize(640, 180);
     return page;
 }
 

@@ -3,6 +3,7 @@
 #include "GalleryPage.h"
 
 #include "platform/data/MemTable.h"
+#include "platform/widgets/DialogTexts.h"
 #include "platform/widgets/LookupComboBox.h"
 
 #include <QFormLayout>
@@ -20,6 +21,7 @@ QWidget* LookupPage(GalleryContext& context) {
     const bool en = context.english;
     QLocale::setDefault(en ? QLocale(QLocale::English, QLocale::UnitedStates)
                            : QLocale(QLocale::Polish, QLocale::Poland));
+    widgets::UseQtTranslations(en);
     data::MemTable& lookup = context.LookupTable();
     data::MemTable& sample = context.SampleTable();
     auto* page = new QWidget;

@@ -150,6 +150,8 @@ TEST(LookupComboBox, TypingSearchesIncrementally) {
         {"łą", "łą", "Łąkowa"},
         {"\x1b", "", "Łąkowa"},
         {"L", "L", "Lipowa"},
+        {"\x1b", "", "Lipowa"},
+        {"żwirki i", "żwirki i", "Żwirki i Wigury"},  // a space inside a name searches on
     };
     for (const auto& step : steps) {
         for (const QChar c : step.keys) {
@@ -157,13 +159,15 @@ TEST(LookupComboBox, TypingSearchesIncrementally) {
                 QTest::keyClick(&f.combo, Qt::Key_Backspace);
             else if (c == u'\x1b')
                 QTest::keyClick(&f.combo, Qt::Key_Escape);
+            else if (c == u' ')
+                QTest::keyClick(&f.combo, Qt::Key_Space);
             else
                 QTest::sendKeyEvent(QTest::Click, &f.combo, Qt::Key_unknown, QString(c), Qt::NoModifier);
         }
         EXPECT_EQ(f.combo.searchText(), step.search) << step.keys.toStdString();
         EXPECT_EQ(f.combo.currentText(), step.shown) << step.keys.toStdString();
     }
-    EXPECT_EQ(f.Bound(), "U4");
+    EXPECT_EQ(f.Bound(), "U1");
 }
 
 TEST(LookupComboBox, SearchInTheOpenListChoosesOnEnter) {
