@@ -9,7 +9,8 @@
 // another is chosen), shows no column header unless asked to, and sorts by a
 // header column when one is clicked. Typing letters searches the shown column
 // incrementally: each letter narrows the prefix, Backspace widens it, Esc and
-// leaving the box forget it.
+// leaving the box forget it. While bound, the box is disabled when the bound
+// data set is closed or its field is read-only.
 
 #include "platform/data/DataSet.h"
 

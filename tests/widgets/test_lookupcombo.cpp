@@ -118,6 +118,16 @@ TEST(LookupComboBox, FollowsTheBoundFieldAsTheRecordMoves) {
     EXPECT_EQ(f.combo.currentIndex(), -1);
 }
 
+TEST(LookupComboBox, ANewRecordShowsTheKeyItsDefaultsGive) {
+    Fixture f;
+    f.edited.OnNewRecord = [](data::DataSet& ds) { ds.FieldByName("ULICA")->setValue("U5"); };
+    f.edited.Append();
+    QCoreApplication::processEvents();  // the defaults are set after the state changes
+    EXPECT_EQ(f.combo.currentText(), "Ogrodowa");
+    f.edited.Cancel();
+    EXPECT_EQ(f.combo.currentText(), "Zielona");
+}
+
 TEST(LookupComboBox, ChoosingWritesTheKeyIntoTheBoundField) {
     Fixture f;
     QSignalSpy chosen(&f.combo, &LookupComboBox::keyChosen);
