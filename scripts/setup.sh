@@ -10,7 +10,7 @@ build=${VANTORA_BUILD_DIR:-$root/build}
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  qt6-base-dev qt6-base-dev-tools libgl-dev libqt6sql6-sqlite libx11-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev libqt6sql6-sqlite libx11-dev qt6-translations-l10n
   libgtest-dev libgmock-dev
   libqt6sql6-ibase libqt6sql6-psql libqt6sql6-mysql
   firebird-dev firebird3.0-server-core

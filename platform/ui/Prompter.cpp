@@ -15,6 +15,15 @@ bool Prompter::ask(const QString& text, const QString& caption) {
     return show(MsgType::Confirmation, text, BtnYes | BtnNo, caption) == BtnYes;
 }
 
+int Prompter::execForm(QDialog& form) {
+    Q_UNUSED(form);
+    return 0;  // QDialog::Rejected
+}
+
+bool isTaskMessage(const Message& message) {
+    return message.task || !message.title.isEmpty() || !message.expandedText.isEmpty();
+}
+
 Button defaultButtonOf(const Message& message) {
     if (message.defaultButton != BtnNone && (message.buttons & message.defaultButton))
         return message.defaultButton;
@@ -66,7 +75,9 @@ QString msgTypeName(MsgType type) {
 Result ConsolePrompter::message(const Message& message) {
     err_ << msgTypeName(message.type);
     if (!message.caption.isEmpty()) err_ << " [" << message.caption << "]";
-    err_ << ": " << QString(message.text).replace(u'\r', u'\n') << '\n';
+    err_ << ": ";
+    if (!message.title.isEmpty()) err_ << message.title << '\n';
+    err_ << QString(message.text).replace(u'\r', u'\n') << '\n';
     if (!message.expandedText.isEmpty()) err_ << message.expandedText << '\n';
     Button chosen = defaultButtonOf(message);
     if (answer_ && (message.buttons & *answer_)) chosen = *answer_;
@@ -89,6 +100,14 @@ Result ScriptedPrompter::message(const Message& message) {
     const Button b = answers_.front();
     answers_.pop_front();
     return b;
+}
+
+int ScriptedPrompter::execForm(QDialog& form) {
+    ++formsRun;
+    if (forms_.empty()) return 0;  // QDialog::Rejected
+    const FormHandler handler = std::move(forms_.front());
+    forms_.pop_front();
+    return handler(form);
 }
 
 std::optional<QString> ScriptedPrompter::fileName(const FileRequest& request) {

@@ -7,7 +7,10 @@
 #include <QTextStream>
 
 #include <deque>
+#include <functional>
 #include <optional>
+
+class QDialog;
 
 namespace vantora::ui {
 
@@ -37,7 +40,21 @@ struct Message {
     Buttons buttons = BtnOk;
     Button defaultButton = BtnNone;  // BtnNone: the first of buttons
     QString expandedText;            // task dialogs only
+    // Task dialogs: the main instruction above the text; a task dialog is
+    // shown when this, expandedText or task is set.
+    QString title;
+    bool task = false;
+    // Task dialogs: <a href="..."> in the texts are links. A click calls
+    // onLink with the address, or opens it with the system when onLink is unset.
+    bool linksEnabled = false;
+    std::function<void(const QString& url)> onLink;
+    // Task dialogs: Esc and the close box answer BtnCancel even when Cancel is
+    // not among the buttons.
+    bool allowCancel = false;
 };
+
+// True when the message asks for a task dialog rather than a plain box.
+bool isTaskMessage(const Message& message);
 
 struct FileRequest {
     bool save = false;
@@ -57,6 +74,12 @@ public:
     virtual Result message(const Message& message) = 0;
     // The chosen file name, or nothing when the user cancelled.
     virtual std::optional<QString> fileName(const FileRequest& request) = 0;
+    // Runs a modal window and gives its result (QDialog::Accepted or
+    // Rejected). A prompter that cannot show windows rejects them.
+    virtual int execForm(QDialog& form);
+    // Whether task dialogs and the modern file dialog are available; without
+    // them callers fall back to the classic boxes.
+    virtual bool modernDialogs() const { return true; }
 
     // Short forms.
     Result show(MsgType type, const QString& text, Buttons buttons = BtnOk,
@@ -92,15 +115,25 @@ public:
     Result message(const Message& message) override;
     std::optional<QString> fileName(const FileRequest& request) override;
 
+    // Each form run takes the next handler, which may fill the form and
+    // gives the result; with none left the form is rejected.
+    using FormHandler = std::function<int(QDialog& form)>;
+    int execForm(QDialog& form) override;
+    bool modernDialogs() const override { return modern; }
+
     void answer(Button button) { answers_.push_back(button); }
     void answerFile(std::optional<QString> name) { files_.push_back(std::move(name)); }
+    void answerForm(FormHandler handler) { forms_.push_back(std::move(handler)); }
 
     QList<Message> shown;
     QList<FileRequest> fileRequests;
+    int formsRun = 0;
+    bool modern = true;
 
 private:
     std::deque<Button> answers_;
     std::deque<std::optional<QString>> files_;
+    std::deque<FormHandler> forms_;
 };
 
 }  // namespace vantora::ui

@@ -53,3 +53,26 @@ TEST(Prompter, ScriptedRecordsAndAnswersInOrder) {
     EXPECT_EQ(script.shown[0].type, MsgType::Confirmation);
     EXPECT_EQ(script.fileRequests[0].defaultExt, "pdf");
 }
+
+TEST(Prompter, TaskMessagesAndTheirConsoleForm) {
+    Message plain;
+    plain.text = "Tekst";
+    EXPECT_FALSE(isTaskMessage(plain));
+    for (const auto& make : {+[](Message& m) { m.title = "Tytuł"; }, +[](Message& m) { m.expandedText = "Więcej"; },
+                             +[](Message& m) { m.task = true; }}) {
+        Message m = plain;
+        make(m);
+        EXPECT_TRUE(isTaskMessage(m));
+    }
+    QString log;
+    QTextStream err(&log);
+    ConsolePrompter console(err);
+    Message task = plain;
+    task.title = "Dane nie zostały zapisane";
+    task.expandedText = "Szczegóły";
+    task.type = MsgType::Confirmation;
+    task.buttons = BtnYes | BtnNo;
+    EXPECT_EQ(console.message(task), BtnYes);
+    EXPECT_EQ(log, "Question: Dane nie zostały zapisane\nTekst\nSzczegóły\n  -> Yes\n");
+    EXPECT_TRUE(console.modernDialogs());
+}

@@ -1,19 +1,9 @@
-#ifdef VANTORA_TEST_GUI
-#include <QApplication>
-#else
 #include <QCoreApplication>
-#endif
 
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
-#ifdef VANTORA_TEST_GUI
-    // Widget tests run without a display unless one is asked for.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-#else
     QCoreApplication app(argc, argv);
-#endif
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
