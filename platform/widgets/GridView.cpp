@@ -126,30 +126,6 @@ protected:
         pressModifiers_ = e->modifiers();
         QHeaderView::mousePressEvent(e);
     }
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        // A click (not a drag or a resize) on a caption sorts.
-        const int logical = logicalIndexAt(e->position().toPoint());
-        const bool onCaption = e->position().y() < height() - FilterHeight();
-        const bool wasClick = (e->position().toPoint() - pressPos_).manhattanLength() <
-                              QApplication::startDragDistance();
-        QHeaderView::mouseReleaseEvent(e);
-        if (e->button() == Qt::LeftButton && logical >= 0 && onCaption && wasClick && !resizing_) {
-            view_->ClickSort(logical, (pressModifiers_ & Qt::ShiftModifier) != 0);
-        }
-        resizing_ = false;
-    }
-    void mouseMoveEvent(QMouseEvent* e) override {
-        if (e->buttons() == Qt::NoButton) pressPos_ = e->position().toPoint();
-        if ((e->buttons() & Qt::LeftButton) && cursor().shape() == Qt::SplitHCursor) resizing_ = true;
-        QHeaderView::mouseMoveEvent(e);
-    }
-    bool event(QEvent* e) override {
-        if (e->type() == QEvent::MouseButtonPress) {
-            pressPos_ = static_cast<QMouseEvent*>(e)->position().toPoint();
-            resizing_ = cursor().shape() == Qt::SplitHCursor;
-        }
-        return QHeaderView::event(e);
-    }
     void contextMenuEvent(QContextMenuEvent* e) override {
         view_->ShowHeaderMenu(logicalIndexAt(e->pos()), e->globalPos());
     }
@@ -157,8 +133,8 @@ protected:
 private:
     GridView* view_;
     bool filterRow_ = true;
-    bool resizing_ = false;
-    QPoint pressPos_;
+
+public:
     Qt::KeyboardModifiers pressModifiers_;
 };
 
@@ -438,6 +414,7 @@ GridView::GridView(const QString& name, DataSet* dataSet, QList<GridColumn> colu
     table_->setHeader(header_);
     table_->setModel(model_);
     header_->setStretchLastSection(false);
+    header_->setSectionsClickable(true);  // setModel turned it off
     header_->setMinimumSectionSize(20);
     table_->setItemDelegate(new GridDelegate(this, model_));
     table_->setUniformRowHeights(false);
@@ -465,6 +442,10 @@ GridView::GridView(const QString& name, DataSet* dataSet, QList<GridColumn> colu
     BuildFilterEditors();
 
     connect(header_, &QHeaderView::sectionResized, this, &GridView::OnSectionResized);
+    // A click on a caption (not a drag or a resize) sorts; Shift adds the column.
+    connect(header_, &QHeaderView::sectionClicked, this, [this](int logical) {
+        ClickSort(logical, (header_->pressModifiers_ & Qt::ShiftModifier) != 0);
+    });
     connect(header_, &QHeaderView::sectionMoved, this, [this] {
         PlaceFilterEditors();
         footer_->update();
@@ -494,7 +475,16 @@ GridView::GridView(const QString& name, DataSet* dataSet, QList<GridColumn> colu
     if (dataSet->Active() && dataSet->CurrentRow() >= 0) OnDataSetRow(dataSet->CurrentRow());
 }
 
-GridView::~GridView() = default;
+GridView::~GridView() {
+    // Children die after this object's members: they must not call back.
+    table_->viewport()->removeEventFilter(this);
+    for (QObject* sender : std::initializer_list<QObject*>{header_, table_, table_->horizontalScrollBar(),
+                                                           table_->selectionModel(), model_}) {
+        sender->disconnect(this);
+    }
+    if (model_->dataSet()) model_->dataSet()->disconnect(this);
+    filterEdits_.clear();
+}
 
 int GridView::ColumnOfField(const QString& field) const {
     for (int c = 0; c < ColumnCount(); ++c) {
@@ -1021,7 +1011,7 @@ void GridView::OnKey(QKeyEvent* event) {
     }
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && editable_ && !model_->IsGroup(current)) {
         // Enter opens the cell's editor; committing an editor moves on.
-        if (current.isValid() && (model_->flags(current) & Qt::ItemIsEditable) &&
+        if (current.isValid() && !table_->Editing() && (model_->flags(current) & Qt::ItemIsEditable) &&
             !model_->IsBoolean(current.column())) {
             table_->edit(current);
             event->accept();
@@ -1030,8 +1020,8 @@ void GridView::OnKey(QKeyEvent* event) {
 }
 
 bool GridView::eventFilter(QObject* watched, QEvent* event) {
-    Q_UNUSED(watched);
-    Q_UNUSED(event);
+    // Shared widths follow the rows' area, which the layout sizes after us.
+    if (watched == table_->viewport() && event->type() == QEvent::Resize && autoWidth_) FitWidths();
     return false;
 }
 

@@ -27,6 +27,7 @@ public:
     void SetIndicatorVisible(bool visible);
     bool IndicatorVisible() const { return indicator_; }
     void RelayoutRows() { scheduleDelayedItemsLayout(); }
+    bool Editing() const { return state() == EditingState; }
 
 signals:
     void keyPressedBeforeView(QKeyEvent* event);
