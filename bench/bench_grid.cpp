@@ -91,7 +91,9 @@ int main(int argc, char** argv) {
         const long before = RssKb();
         QElapsedTimer t;
         t.start();
-        QStandardItemModel model(rows, 15);
+        // Left to the process's end: after a sort, Qt 6.4's model takes
+        // minutes to destroy 1.5 million items.
+        auto& model = *new QStandardItemModel(rows, 15);
         for (int r = 0; r < rows; ++r) {
             for (int c = 0; c < 15; ++c) {
                 model.setItem(r, c, new QStandardItem(DisplayText(table.Fields(c)->def(), table.Cell(r, c))));
@@ -111,6 +113,7 @@ int main(int argc, char** argv) {
         t.restart();
         view.resizeColumnsToContents();
         std::printf("QTableView+QStandardItemModel: resize columns to contents %.0f ms\n", Ms(t));
+        view.setModel(nullptr);
     }
 
     const long before = RssKb();
@@ -147,6 +150,9 @@ int main(int argc, char** argv) {
     view.SetFilterText(1, {});
 
     t.restart();
+    view.Model()->SetSort({{3, Qt::AscendingOrder}});
+    std::printf("GridView: model alone, sort by text column %.0f ms\n", Ms(t));
+    t.restart();
     view.ClickSort(2, false);
     view.repaint();
     std::printf("GridView: sort by text column %.0f ms\n", Ms(t));
@@ -154,6 +160,13 @@ int main(int argc, char** argv) {
     view.ClickSort(1, false);
     view.repaint();
     std::printf("GridView: sort by text column of 63,000 distinct values %.0f ms\n", Ms(t));
+
+    view.SetCellAutoHeight(false);
+    t.restart();
+    view.ClickSort(3, false);
+    view.repaint();
+    std::printf("GridView: sort by text column, rows of one height %.0f ms\n", Ms(t));
+    view.SetCellAutoHeight(true);
 
     t.restart();
     view.BestFitAll();

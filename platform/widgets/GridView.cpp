@@ -515,6 +515,7 @@ void GridView::SetAutoWidth(bool autoWidth) {
 void GridView::SetCellAutoHeight(bool on) {
     autoHeight_ = on;
     static_cast<GridDelegate*>(table_->itemDelegate())->autoHeight = on;
+    table_->setUniformRowHeights(!on);
     table_->RelayoutRows();
 }
 
@@ -873,6 +874,16 @@ void GridView::GoTo(const QModelIndex& index) {
     if (!index.isValid()) return;
     for (QModelIndex p = index.parent(); p.isValid(); p = p.parent()) table_->expand(p);
     table_->setCurrentIndex(index);
+    if (!index.parent().isValid() && table_->verticalScrollMode() == QAbstractItemView::ScrollPerItem) {
+        // Top-level rows: the scroll bar counts rows, so a far jump needs no
+        // row heights above it (asking for them all is slow with rows that
+        // grow to fit their text).
+        const QRect r = table_->visualRect(index);
+        if (r.isValid() && r.top() >= 0 && r.bottom() <= table_->viewport()->height()) return;
+        const int page = std::max(1, table_->viewport()->height() / std::max(1, table_->fontMetrics().height() + 6));
+        table_->verticalScrollBar()->setValue(std::max(0, index.row() - page / 2));
+        return;
+    }
     table_->scrollTo(index);
 }
 
