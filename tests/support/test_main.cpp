@@ -8,7 +8,9 @@
 
 int main(int argc, char** argv) {
 #ifdef VANTORA_TEST_GUI
-    QApplication app(argc, argv);  // widget tests
+    // Widget tests run offscreen, also when CTest lists them.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
 #else
     QCoreApplication app(argc, argv);
 #endif
