@@ -1,0 +1,179 @@
+#pragma once
+
+#include "platform/widgets/GridLayout.h"
+#include "platform/widgets/GridModel.h"
+
+#include <QSet>
+#include <QTreeView>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QLineEdit;
+class QHBoxLayout;
+class QLabel;
+
+namespace vantora::widgets {
+
+class GridHeader;
+class GridFooter;
+
+// The item view of a GridView: rows, group rows and the row indicator.
+class GridTable : public QTreeView {
+    Q_OBJECT
+public:
+    explicit GridTable(QWidget* parent = nullptr);
+    void SetIndicatorVisible(bool visible);
+    bool IndicatorVisible() const { return indicator_; }
+    void RelayoutRows() { scheduleDelayedItemsLayout(); }
+    bool Editing() const { return state() == EditingState; }
+
+signals:
+    void keyPressedBeforeView(QKeyEvent* event);
+
+protected:
+    void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool indicator_ = true;
+};
+
+// One table view of a data grid over a data set: filter row, sorting by
+// header clicks (Shift adds a column), footer summaries, grouping with a
+// group-by box, column chooser and best fit in the header menu, in-place
+// editing, and layouts kept by window and view name.
+class GridView : public QWidget {
+    Q_OBJECT
+
+public:
+    // name: the view's name, part of the layout's name in the INI file.
+    GridView(const QString& name, data::DataSet* dataSet, QList<GridColumn> columns,
+             QWidget* parent = nullptr);
+    ~GridView() override;
+
+    GridModel* Model() const { return model_; }
+    GridTable* Table() const { return table_; }
+    data::DataSet* dataSet() const { return model_->dataSet(); }
+    int ColumnCount() const { return int(model_->Columns().size()); }
+    int ColumnOfField(const QString& field) const;  // -1 when no column shows it
+
+    // Captions of the grid's own menus and boxes in English instead of Polish.
+    static void SetEnglish(bool english);
+
+    // Options (the defaults in brackets).
+    void SetFilterRowVisible(bool visible);  // [true]
+    bool FilterRowVisible() const;
+    void SetFilterImmediate(bool immediate);  // [true]; false: applied on Enter
+    void SetFooterVisible(bool visible);      // [false]
+    bool FooterVisible() const;
+    void SetGroupByBoxVisible(bool visible);  // [false]
+    bool GroupByBoxVisible() const;
+    void SetAutoWidth(bool autoWidth);  // [true] columns share the grid width
+    bool AutoWidth() const { return autoWidth_; }
+    void SetCellAutoHeight(bool on);  // [true] rows grow to fit their text
+    void SetRowIndicatorVisible(bool visible);  // [true]
+    void SetRowSelect(bool rows);               // [false] whole rows instead of cells
+    void SetEditable(bool editable);            // [false]
+    void SetAllowInsert(bool allow);            // [false] moving past the last row appends
+    void SetAllowDelete(bool allow);            // [false] Ctrl+Del deletes
+    // Asked before Ctrl+Del deletes; unset: deletes without asking.
+    std::function<bool()> confirmDelete;
+
+    // Columns, by index into the designed columns.
+    void SetColumnVisible(int column, bool visible);
+    bool ColumnVisible(int column) const;
+    void MoveColumn(int column, int visualPosition);
+    int ColumnWidth(int column) const;  // as shown
+    void SetColumnWidth(int column, int width);
+    void SetFilterText(int column, const QString& text);
+    QString FilterText(int column) const;
+    void SetSort(const QList<SortKey>& keys);
+    // Header click: sorts by column (reversing it when it already leads);
+    // add keeps the other sort columns (Shift).
+    void ClickSort(int column, bool add);
+    void SetGrouping(const QList<int>& columns);
+    void SetSummary(int column, SummaryKind kind, const QString& format = {});
+    void BestFit(int column);
+    void BestFitAll();
+    void ExpandAll();
+    void CollapseAll();
+
+    // The current data set row through the view, in the order shown.
+    void GoFirst();
+    void GoPrior();
+    void GoNext();
+    void GoLast();
+    bool DeleteCurrent();
+
+    // The view as the user sees it.
+    QList<int> SeenColumns() const;  // visible columns, shown order
+    // Data set rows under filter and sort, every group expanded.
+    const std::vector<int>& SeenRows() const { return model_->ShownRows(); }
+    QString SeenText(int row, int column) const { return model_->CellText(row, column); }
+    QVariant SeenValue(int row, int column) const { return model_->CellValue(row, column); }
+    QString FilterDescription(bool english = false) const { return model_->FilterDescription(english); }
+
+    // Layouts.
+    GridLayout Layout() const;
+    void ApplyLayout(const GridLayout& layout);
+    GridLayout FactoryLayout() const { return factory_; }
+    void RestoreFactoryLayout();
+    // Kept under windowName + "_" + the view's name.
+    bool SaveLayout(const QString& iniPath, const QString& windowName) const;
+    // False (nothing changed) when the file holds no sound layout for it.
+    bool RestoreLayout(const QString& iniPath, const QString& windowName);
+
+    // Header, footer and group-by box menus, for tests and callers.
+    void ShowHeaderMenu(int column, const QPoint& globalPos);
+
+signals:
+    void rowDoubleClicked(int row);
+    void enterPressed(int row);
+    void editRefused(const QString& message);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend class GridHeader;
+    friend class GridFooter;
+
+    void BuildFilterEditors();
+    void PlaceFilterEditors();
+    void ApplyFilterFrom(int column);
+    void FitWidths();
+    void OnSectionResized(int logical, int oldSize, int newSize);
+    void OnCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
+    void OnDataSetRow(int row);
+    void AfterReset();
+    void UpdateGroupBox();
+    void OnKey(QKeyEvent* event);
+    int CurrentSourceRow() const;
+    void GoTo(const QModelIndex& index);
+    QModelIndex ShownIndex(int step, const QModelIndex& from) const;
+
+    GridModel* model_;
+    GridTable* table_;
+    GridHeader* header_;
+    GridFooter* footer_;
+    QWidget* groupBox_;
+    QLabel* groupHint_;
+    QHBoxLayout* groupChips_;
+    std::vector<QLineEdit*> filterEdits_;
+    std::vector<int> ownWidths_;
+    GridLayout factory_;
+    QSet<QString> expanded_;
+    bool filterImmediate_ = true;
+    bool autoWidth_ = true;
+    bool autoHeight_ = true;
+    bool allowInsert_ = false;
+    bool allowDelete_ = false;
+    bool editable_ = false;
+    bool fitting_ = false;
+    bool syncing_ = false;
+};
+
+}  // namespace vantora::widgets

@@ -1,0 +1,454 @@
+#include "platform/data/MemTable.h"
+#include "platform/data/SqlDataSet.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/GridView.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+using namespace vantora::data;
+using namespace vantora::widgets;
+
+namespace {
+
+// QTest::keyClicks takes Latin-1 only; Polish letters come as key events with text.
+void Type(QWidget* w, const QString& text) {
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &release);
+    }
+}
+
+// A small table: street names that need Polish collation, numbers, a
+// boolean and a group code looked up in a second table.
+class GridTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
+        groups.AddField({.name = "KOD", .type = FieldType::FixedChar, .size = 2});
+        groups.AddField({.name = "NAZWA", .type = FieldType::String, .size = 40});
+        groups.SetKeyField("KOD");
+        groups.Open();
+        for (auto [k, n] : {std::pair{"A", "Studnie"}, {"B", "Kable"}}) {
+            groups.Append();
+            groups.FieldByName("KOD")->setValue(k);
+            groups.FieldByName("NAZWA")->setValue(n);
+            groups.Post();
+        }
+        table.AddField({.name = "ULICA", .type = FieldType::String, .size = 40, .displayLabel = "Ulica"});
+        table.AddField({.name = "ILOSC", .type = FieldType::Integer});
+        table.AddField({.name = "DL", .type = FieldType::Decimal, .displayFormat = "0.00"});
+        table.AddField({.name = "AKT", .type = FieldType::Boolean});
+        table.AddField({.name = "GR", .type = FieldType::FixedChar, .size = 2});
+        table.Open();
+        const struct {
+            const char* street;
+            int count;
+            double length;
+            bool active;
+            const char* group;
+        } rows[] = {{"Mazowiecka", 5, 1.25, true, "A"}, {"Łąkowa", 2, 10.5, false, "B"},
+                    {"Lipowa", 7, 0.75, true, "A"},     {"zielona", 5, 3.0, false, "B"},
+                    {"lubelska", 1, 2.0, true, "B"}};
+        for (const auto& r : rows) {
+            table.Append();
+            table.FieldByName("ULICA")->setValue(QString::fromUtf8(r.street));
+            table.FieldByName("ILOSC")->setValue(r.count);
+            table.FieldByName("DL")->setValue(r.length);
+            table.FieldByName("AKT")->setValue(r.active);
+            table.FieldByName("GR")->setValue(r.group);
+            table.Post();
+        }
+        table.First();
+    }
+    void TearDown() override { QLocale::setDefault(QLocale::c()); }
+
+    QList<GridColumn> Columns() {
+        QList<GridColumn> c = {{.field = "ULICA"}, {.field = "ILOSC"}, {.field = "DL"}, {.field = "AKT"},
+                               {.field = "GR"}};
+        c[2].summary = SummaryKind::Sum;
+        c[4].lookup = &groups;
+        c[4].lookupKey = "KOD";
+        c[4].lookupResult = "NAZWA";
+        return c;
+    }
+    std::unique_ptr<GridView> MakeView(DataSet* ds = nullptr) {
+        auto v = std::make_unique<GridView>("TV_test", ds ? ds : &table, Columns());
+        v->resize(700, 300);
+        v->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(v.get()));
+        return v;
+    }
+    static QStringList Seen(const GridView& v, int column) {
+        QStringList out;
+        for (int row : v.SeenRows()) out << v.SeenText(row, column);
+        return out;
+    }
+    static QPoint HeaderCaption(const GridView& v, int column) {
+        const QHeaderView* h = v.Table()->header();
+        return {h->sectionViewportPosition(column) + h->sectionSize(column) / 2, 6};
+    }
+    static QLineEdit* FilterEdit(const GridView& v, const QString& field) {
+        return v.Table()->header()->viewport()->findChild<QLineEdit*>("filter_" + field);
+    }
+
+    MemTable groups{"VT_GROUPS"};
+    MemTable table{"VT_T"};
+};
+
+TEST_F(GridTest, HeaderClicksSortWithPolishCollation) {
+    auto v = MakeView();
+    QWidget* header = v->Table()->header()->viewport();
+    QTest::mouseClick(header, Qt::LeftButton, {}, HeaderCaption(*v, 0));
+    EXPECT_EQ(Seen(*v, 0), QStringList({"Lipowa", "lubelska", "Łąkowa", "Mazowiecka", "zielona"}));
+    QTest::mouseClick(header, Qt::LeftButton, {}, HeaderCaption(*v, 0));
+    EXPECT_EQ(Seen(*v, 0), QStringList({"zielona", "Mazowiecka", "Łąkowa", "lubelska", "Lipowa"}));
+    // The lookup column sorts by the text it shows, not by its code.
+    QTest::mouseClick(header, Qt::LeftButton, {}, HeaderCaption(*v, 4));
+    EXPECT_EQ(Seen(*v, 4), QStringList({"Kable", "Kable", "Kable", "Studnie", "Studnie"}));
+}
+
+TEST_F(GridTest, ShiftClickAddsSortColumns) {
+    auto v = MakeView();
+    QWidget* header = v->Table()->header()->viewport();
+    QTest::mouseClick(header, Qt::LeftButton, {}, HeaderCaption(*v, 1));                     // ILOSC asc
+    QTest::mouseClick(header, Qt::LeftButton, Qt::ShiftModifier, HeaderCaption(*v, 0));      // then ULICA
+    QTest::mouseClick(header, Qt::LeftButton, Qt::ShiftModifier, HeaderCaption(*v, 0));      // ULICA desc
+    EXPECT_EQ(v->Model()->Sort(), (QList<SortKey>{{1, Qt::AscendingOrder}, {0, Qt::DescendingOrder}}));
+    EXPECT_EQ(Seen(*v, 0), QStringList({"lubelska", "Łąkowa", "zielona", "Mazowiecka", "Lipowa"}));
+}
+
+TEST_F(GridTest, FilterRowMatchesTextIgnoringCaseAndNumbersByValue) {
+    const struct {
+        const char* field;
+        const char* typed;
+        QStringList streets;
+    } cases[] = {
+        {"ULICA", "ŁĄK", {"Łąkowa"}},
+        {"ULICA", "l", {"Lipowa", "zielona", "lubelska"}},
+        {"ILOSC", "5", {"Mazowiecka", "zielona"}},
+        {"ILOSC", ">=5", {"Mazowiecka", "Lipowa", "zielona"}},
+        {"DL", "10,5", {"Łąkowa"}},
+        {"DL", "<1", {"Lipowa"}},
+        {"ILOSC", "abc", {}},
+        {"AKT", "tak", {"Mazowiecka", "Lipowa", "lubelska"}},
+        {"GR", "stud", {"Mazowiecka", "Lipowa"}},
+    };
+    for (const auto& c : cases) {
+        auto v = MakeView();
+        Type(FilterEdit(*v, c.field), QString::fromUtf8(c.typed));
+        EXPECT_EQ(Seen(*v, 0), c.streets) << c.field << " " << c.typed;
+        EXPECT_EQ(table.RecordCount(), 5);  // the data set keeps its rows
+    }
+}
+
+TEST_F(GridTest, FilterOnEnterWaitsForEnter) {
+    auto v = MakeView();
+    v->SetFilterImmediate(false);
+    QLineEdit* edit = FilterEdit(*v, "ULICA");
+    QTest::keyClicks(edit, "owa");
+    EXPECT_EQ(v->SeenRows().size(), 5u);
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(Seen(*v, 0), QStringList({"Łąkowa", "Lipowa"}));
+    EXPECT_EQ(v->FilterDescription(), "Ulica zawiera 'owa'");
+}
+
+TEST_F(GridTest, FooterSumsFollowTheFilter) {
+    auto v = MakeView();
+    v->SetFooterVisible(true);
+    EXPECT_DOUBLE_EQ(v->Model()->Summary(2).toDouble(), 17.5);
+    EXPECT_EQ(v->Model()->SummaryText(2), "17,50");
+    QTest::keyClicks(FilterEdit(*v, "ULICA"), "owa");
+    EXPECT_DOUBLE_EQ(v->Model()->Summary(2).toDouble(), 11.25);
+    v->SetSummary(1, SummaryKind::Average, "0.0");
+    EXPECT_EQ(v->Model()->SummaryText(1), "4,5");
+    v->SetSummary(1, SummaryKind::Max);
+    EXPECT_EQ(v->Model()->SummaryText(1), "7");
+    v->SetSummary(0, SummaryKind::Count);
+    EXPECT_EQ(v->Model()->SummaryText(0), "2");
+}
+
+TEST_F(GridTest, GroupingMakesGroupRowsWithCounts) {
+    auto v = MakeView();
+    v->SetSort({{0, Qt::AscendingOrder}});
+    v->SetGrouping({4});
+    GridModel* m = v->Model();
+    ASSERT_EQ(m->rowCount(), 2);
+    EXPECT_TRUE(m->IsGroup(m->index(0, 0)));
+    EXPECT_EQ(m->index(0, 0).data().toString(), "GR: Kable (3)");
+    EXPECT_EQ(m->index(1, 0).data().toString(), "GR: Studnie (2)");
+    EXPECT_EQ(Seen(*v, 0), QStringList({"lubelska", "Łąkowa", "zielona", "Lipowa", "Mazowiecka"}));
+    v->ExpandAll();
+    EXPECT_TRUE(v->Table()->isExpanded(m->index(1, 0)));
+    // A filter keeps the groups the user opened.
+    QTest::keyClicks(FilterEdit(*v, "ULICA"), "a");
+    EXPECT_TRUE(v->Table()->isExpanded(m->index(1, 0)));
+    v->CollapseAll();
+    EXPECT_FALSE(v->Table()->isExpanded(m->index(0, 0)));
+    // Next walks the rows as shown, through closed groups too.
+    v->GoFirst();
+    v->GoNext();
+    EXPECT_EQ(table.FieldByName("ULICA")->asString(), "Łąkowa");
+}
+
+TEST_F(GridTest, CurrentRowFollowsTheDataSetBothWays) {
+    auto v = MakeView();
+    v->SetSort({{0, Qt::AscendingOrder}});
+    table.MoveTo(3);
+    EXPECT_EQ(v->Model()->SourceRow(v->Table()->currentIndex()), 3);
+    const QModelIndex first = v->Model()->index(0, 1);
+    QTest::mouseClick(v->Table()->viewport(), Qt::LeftButton, {}, v->Table()->visualRect(first).center());
+    EXPECT_EQ(table.FieldByName("ULICA")->asString(), "Lipowa");
+    QTest::keyClick(v->Table(), Qt::Key_Down);
+    EXPECT_EQ(table.FieldByName("ULICA")->asString(), "lubelska");
+}
+
+TEST_F(GridTest, EnterAndDoubleClickReportTheRow) {
+    auto v = MakeView();
+    QSignalSpy enter(v.get(), &GridView::enterPressed);
+    QSignalSpy dbl(v.get(), &GridView::rowDoubleClicked);
+    table.MoveTo(2);
+    QTest::keyClick(v->Table(), Qt::Key_Return);
+    ASSERT_EQ(enter.size(), 1);
+    EXPECT_EQ(enter[0][0].toInt(), 2);
+    const QRect cell = v->Table()->visualRect(v->Model()->index(1, 0));
+    QTest::mouseClick(v->Table()->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(v->Table()->viewport(), Qt::LeftButton, {}, cell.center());
+    ASSERT_EQ(dbl.size(), 1);
+    EXPECT_EQ(dbl[0][0].toInt(), 1);
+}
+
+TEST_F(GridTest, EditsInPlaceAndInsertsPastTheLastRow) {
+    auto v = MakeView();
+    v->SetEditable(true);
+    v->SetAllowInsert(true);
+    v->SetAllowDelete(true);
+    GridTable* t = v->Table();
+    t->setFocus();
+    t->setCurrentIndex(v->Model()->index(1, 1));
+    QTest::keyClick(t, Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "42");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();  // the delegate commits on the next turn
+    EXPECT_EQ(table.state(), DataSet::State::Edit);
+    QTest::keyClick(t, Qt::Key_Down);  // leaving the row posts it
+    EXPECT_EQ(table.state(), DataSet::State::Browse);
+    EXPECT_EQ(table.RowValue(1, 1).toInt(), 42);
+
+    v->GoLast();
+    QTest::keyClick(t, Qt::Key_Down);
+    ASSERT_EQ(table.state(), DataSet::State::Insert);
+    EXPECT_TRUE(v->Model()->IsNewRow(t->currentIndex()));
+    t->setCurrentIndex(v->Model()->NewRowIndex(0));
+    QTest::keyClick(t, Qt::Key_F2);
+    editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "Nowa");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();  // the delegate commits on the next turn
+    QTest::keyClick(t, Qt::Key_Up);
+    EXPECT_EQ(table.state(), DataSet::State::Browse);
+    ASSERT_EQ(table.RecordCount(), 6);
+    EXPECT_EQ(table.RowValue(5, 0).toString(), "Nowa");
+    EXPECT_EQ(Seen(*v, 0).last(), "Nowa");
+
+    // Esc drops a new row; Ctrl+Del deletes when confirmed.
+    v->GoLast();
+    QTest::keyClick(t, Qt::Key_Down);
+    QTest::keyClick(t, Qt::Key_Escape);
+    EXPECT_EQ(table.state(), DataSet::State::Browse);
+    EXPECT_EQ(v->Model()->rowCount(), 6);
+    int asked = 0;
+    v->confirmDelete = [&] { return ++asked == 2; };
+    QTest::keyClick(t, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(table.RecordCount(), 6);
+    QTest::keyClick(t, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(table.RecordCount(), 5);
+    EXPECT_EQ(v->Model()->rowCount(), 5);
+}
+
+TEST_F(GridTest, CheckBoxAndLookupEditorsWriteTheValue) {
+    auto v = MakeView();
+    v->SetEditable(true);
+    GridModel* m = v->Model();
+    EXPECT_TRUE(m->setData(m->index(1, 3), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_TRUE(m->setData(m->index(1, 4), "A"));
+    table.Post();
+    EXPECT_TRUE(table.RowValue(1, 3).toBool());
+    EXPECT_EQ(m->index(1, 4).data().toString(), "Studnie");
+    v->SetEditable(false);
+    EXPECT_FALSE(m->setData(m->index(1, 3), Qt::Unchecked, Qt::CheckStateRole));
+}
+
+TEST_F(GridTest, AsSeenFollowsColumnOrderVisibilityAndFilter) {
+    auto v = MakeView();
+    v->MoveColumn(2, 0);
+    v->SetColumnVisible(3, false);
+    v->SetSort({{1, Qt::DescendingOrder}, {0, Qt::AscendingOrder}});
+    QTest::keyClicks(FilterEdit(*v, "ILOSC"), "<7");
+    EXPECT_EQ(v->SeenColumns(), QList<int>({2, 0, 1, 4}));
+    QStringList lines;
+    for (int row : v->SeenRows()) {
+        QStringList cells;
+        for (int c : v->SeenColumns()) cells << v->SeenText(row, c);
+        lines << cells.join('|');
+    }
+    EXPECT_EQ(lines, QStringList({"1,25|Mazowiecka|5|Studnie", "3,00|zielona|5|Kable",
+                                  "10,50|Łąkowa|2|Kable", "2,00|lubelska|1|Kable"}));
+    EXPECT_EQ(v->SeenValue(v->SeenRows()[0], 2).toDouble(), 1.25);
+}
+
+TEST_F(GridTest, LayoutSurvivesANewGridAndFactoryViewReturns) {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("GridConfig.ini");
+    GridLayout saved;
+    {
+        auto v = MakeView();
+        v->SetAutoWidth(false);
+        v->MoveColumn(4, 0);
+        v->SetColumnWidth(0, 222);
+        v->SetColumnVisible(3, false);
+        v->SetSort({{1, Qt::DescendingOrder}});
+        v->SetGrouping({4});
+        v->SetSummary(1, SummaryKind::Max, "0.0");
+        v->SetFooterVisible(true);
+        v->SetFilterText(0, "a, \"b\"=[c]%");
+        saved = v->Layout();
+        ASSERT_TRUE(v->SaveLayout(ini, "FLi_Test"));
+    }
+    auto v = MakeView();
+    v->SetAutoWidth(false);
+    const GridLayout factory = v->Layout();
+    EXPECT_FALSE(v->RestoreLayout(ini, "FLi_Other"));
+    EXPECT_EQ(v->Layout(), factory);
+    ASSERT_TRUE(v->RestoreLayout(ini, "FLi_Test"));
+    EXPECT_EQ(v->Layout(), saved);
+    EXPECT_EQ(v->SeenColumns().first(), 4);
+    EXPECT_EQ(v->ColumnWidth(0), 222);
+    EXPECT_EQ(v->FilterText(0), "a, \"b\"=[c]%");
+    EXPECT_TRUE(v->FooterVisible());
+
+    v->RestoreFactoryLayout();
+    GridLayout back = v->Layout();
+    EXPECT_EQ(back.columns, factory.columns);
+    EXPECT_TRUE(back.sort.isEmpty());
+    EXPECT_TRUE(back.grouping.isEmpty());
+}
+
+TEST_F(GridTest, DamagedOrForeignFileIsIgnoredAndReplaced) {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("GridConfig.ini");
+    const QByteArray damaged[] = {
+        QByteArray("\x00\x01garbage\xff\xfe", 12),
+        "just some text\nwithout sections\n",
+        "[FLi_Test_TV_test]\nVersion=1\nColumn0=ULICA,abc,1,None,\n",
+        "[FLi_Test_TV_test]\nVersion=99\nColumn0=ULICA,100,1,None,\n",
+        "[FLi_Test_TV_test]\nVersion=1\nColumn0=ULICA,100,1,Bogus,\n",
+    };
+    for (const QByteArray& bytes : damaged) {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        auto v = MakeView();
+        const GridLayout before = v->Layout();
+        EXPECT_FALSE(v->RestoreLayout(ini, "FLi_Test"));
+        EXPECT_EQ(v->Layout(), before);
+        v->SetSort({{0, Qt::DescendingOrder}});
+        ASSERT_TRUE(v->SaveLayout(ini, "FLi_Test"));
+        auto again = MakeView();
+        EXPECT_TRUE(again->RestoreLayout(ini, "FLi_Test"));
+        EXPECT_EQ(again->Model()->Sort(), (QList<SortKey>{{0, Qt::DescendingOrder}}));
+    }
+    // A sound file keeps the other windows' layouts.
+    {
+        auto v = MakeView();
+        ASSERT_TRUE(v->SaveLayout(ini, "FLe_Other"));
+    }
+    auto v = MakeView();
+    EXPECT_TRUE(v->RestoreLayout(ini, "FLi_Test"));
+    EXPECT_EQ(v->Model()->Sort(), (QList<SortKey>{{0, Qt::DescendingOrder}}));
+}
+
+TEST_F(GridTest, LevelTabsHideAndFollowRows) {
+    DataGrid grid;
+    MemTable empty("VT_EMPTY");
+    empty.AddField({.name = "ULICA", .type = FieldType::String});
+    empty.Open();
+    grid.AddLevel("Puste", new GridView("TV_empty", &empty, {{.field = "ULICA"}}));
+    grid.AddLevel("Ulice", new GridView("TV_test", &table, Columns()));
+    grid.SetHideEmptyLevels(true);
+    EXPECT_FALSE(grid.LevelTabVisible(0));
+    EXPECT_EQ(grid.ActiveLevel(), 1);
+    empty.Append();
+    empty.FieldByName("ULICA")->setValue("X");
+    empty.Post();
+    EXPECT_TRUE(grid.LevelTabVisible(0));
+    grid.SetLevelTabVisible(1, false);
+    EXPECT_EQ(grid.ActiveLevel(), 0);
+    EXPECT_EQ(grid.ActiveView()->objectName(), "TV_empty");
+}
+
+TEST(GridSql, SortsFiltersAndPostsOverSqlite) {
+    QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
+    QTemporaryDir dir;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "grid_sql");
+        db.setDatabaseName(dir.filePath("t.db"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("CREATE TABLE ULICE (ID INTEGER PRIMARY KEY, NAZWA VARCHAR(40), DL NUMERIC)"));
+        ASSERT_TRUE(q.exec("INSERT INTO ULICE VALUES (1, 'Mazowiecka', 1.5), (2, 'Łąkowa', 2.5), "
+                           "(3, 'Lipowa', 4)"));
+    }
+    {
+        SqlDataSet ds("grid_sql", "Q_ULICE");
+        ds.AddField({.name = "ID", .type = FieldType::Integer});
+        ds.AddField({.name = "NAZWA", .type = FieldType::String, .size = 40});
+        ds.AddField({.name = "DL", .type = FieldType::Decimal});
+        ds.SetSelectSql("SELECT ID, NAZWA, DL FROM ULICE");
+        ds.SetUpdateSql("UPDATE ULICE SET NAZWA = :NAZWA, DL = :DL WHERE ID = :OLD_ID");
+        ds.SetKeyFields({"ID"});
+        ds.Open();
+        GridView v("TV_sql", &ds, {{.field = "ID"}, {.field = "NAZWA"}, {.field = "DL", .summary = SummaryKind::Sum}});
+        v.resize(500, 200);
+        v.show();
+        v.SetEditable(true);
+        v.SetSort({{1, Qt::AscendingOrder}});
+        QStringList names;
+        for (int r : v.SeenRows()) names << v.SeenText(r, 1);
+        EXPECT_EQ(names, QStringList({"Lipowa", "Łąkowa", "Mazowiecka"}));
+        v.SetFilterText(1, "OWA");
+        EXPECT_EQ(v.SeenRows().size(), 2u);
+        EXPECT_DOUBLE_EQ(v.Model()->Summary(2).toDouble(), 6.5);
+        GridModel* m = v.Model();
+        ASSERT_TRUE(m->setData(m->index(0, 2), 5.25));  // Lipowa
+        ds.Post();
+        EXPECT_DOUBLE_EQ(v.Model()->Summary(2).toDouble(), 7.75);
+        QSqlQuery q(QSqlDatabase::database("grid_sql"));
+        ASSERT_TRUE(q.exec("SELECT DL FROM ULICE WHERE ID = 3") && q.next());
+        EXPECT_DOUBLE_EQ(q.value(0).toDouble(), 5.25);
+    }
+    QSqlDatabase::removeDatabase("grid_sql");
+    QLocale::setDefault(QLocale::c());
+}
+
+}  // namespace
