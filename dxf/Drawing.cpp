@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
+#include <unordered_map>
 
 namespace vantora::dxf {
 
@@ -247,6 +249,75 @@ XData Drawing::GetXData(int entityIndex, const QString& app) const {
     return out;
 }
 
+namespace {
+
+// Whether raw bytes are text that decodes to itself: ASCII without the
+// backslash of \U+XXXX escapes.
+bool PlainAscii(QByteArrayView raw) {
+    for (const char c : raw)
+        if (static_cast<unsigned char>(c) >= 0x80 || c == '\\') return false;
+    return true;
+}
+
+bool PlainAscii(QStringView text) {
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80) return false;
+    return true;
+}
+
+}  // namespace
+
+Drawing::RawEntity Drawing::EntityRaw(int index) const {
+    const EntRec& r = d->ent(index);
+    const char* base = d->bufData(r.buf);
+    const auto view = [base](const Span& sp) {
+        return sp.valid() ? QByteArrayView(base + sp.off, sp.len) : QByteArrayView();
+    };
+    RawEntity e;
+    e.type = view(r.type);
+    e.layer = view(r.layer);
+    e.name = view(r.name);
+    e.attributesFollow = r.attrFollow;
+    e.attributeCount = r.nAttr;
+    return e;
+}
+
+void Drawing::AttributeRaw(int index, int attributeIndex, QByteArrayView* tag, QByteArrayView* text) const {
+    const EntRec& r = d->ent(index);
+    if (attributeIndex < 0 || attributeIndex >= r.nAttr)
+        throw std::out_of_range("attribute index out of range");
+    const AttrRec& a = d->attrs[size_t(r.firstAttr + attributeIndex)];
+    const char* base = d->bufData(a.buf);
+    *tag = a.tag.valid() ? QByteArrayView(base + a.tag.off, a.tag.len) : QByteArrayView();
+    *text = a.text.valid() ? QByteArrayView(base + a.text.off, a.text.len) : QByteArrayView();
+}
+
+QString Drawing::DecodeText(QByteArrayView raw) const {
+    if (raw.isNull()) return {};
+    return d->codec.decode(raw.data(), raw.size());
+}
+
+QString Drawing::XDataText(int entityIndex, const QString& app, int code) const {
+    const EntRec& r = d->ent(entityIndex);
+    const char* base = d->bufData(r.buf);
+    const bool asciiApp = PlainAscii(app);
+    for (int k = 0; k < r.nX; ++k) {
+        const XRec& x = d->xrecs[size_t(r.firstX + k)];
+        const QByteArrayView raw(base + x.app.off, x.app.valid() ? x.app.len : 0);
+        // Plain names compare as bytes; anything else as the decoded text.
+        const bool same = asciiApp && PlainAscii(raw)
+                              ? raw.size() == app.size() && QLatin1StringView(raw).compare(app, Qt::CaseInsensitive) == 0
+                              : d->text(r.buf, x.app).compare(app, Qt::CaseInsensitive) == 0;
+        if (!same) continue;
+        TagReader t = d->reader(this, r.buf, x.begin, x.end);
+        t.Next();  // the 1001 itself
+        while (t.Next())
+            if (t.Code() == code) return t.Value().toString();
+        return {};
+    }
+    return {};
+}
+
 QStringList Drawing::RegisteredApplications() const {
     return d->appids;
 }
@@ -267,22 +338,33 @@ QList<int> Drawing::Select(const QList<int>& codes, const QVariantList& values) 
         patterns.emplace_back(text ? values[k].toString() : QString());
         flags.push_back(text ? 0 : values[k].toInt());
     }
+    // A drawing repeats a few types, layers and block names many times: each
+    // distinct value (as the file's bytes) is decoded and matched once.
+    std::vector<std::unordered_map<std::string_view, bool>> seen(size_t(codes.size()));
+    const auto matches = [&](qsizetype k, const EntRec& r, const Span& sp, bool trim) {
+        const std::string_view raw(d->bufData(r.buf) + sp.off, size_t(sp.valid() ? sp.len : 0));
+        auto& memo = seen[size_t(k)];
+        if (const auto it = memo.find(raw); it != memo.end()) return it->second;
+        const QString t = d->text(r.buf, sp);
+        const bool ok = patterns[size_t(k)].Matches(trim ? t.trimmed() : t);
+        memo.emplace(raw, ok);
+        return ok;
+    };
     QList<int> out;
     for (int i = 0; i < int(d->ents.size()); ++i) {
         const EntRec& r = d->ents[size_t(i)];
         if (!spaceGiven && r.paper) continue;
         bool ok = true;
         for (qsizetype k = 0; ok && k < codes.size(); ++k) {
-            const WildcardPattern& p = patterns[size_t(k)];
             switch (codes[k]) {
                 case 0:
-                    ok = p.Matches(d->text(r.buf, r.type).trimmed());
+                    ok = matches(k, r, r.type, true);
                     break;
                 case 8:
-                    ok = p.Matches(d->text(r.buf, r.layer));
+                    ok = matches(k, r, r.layer, false);
                     break;
                 case 2:
-                    ok = r.name.valid() && p.Matches(d->text(r.buf, r.name));
+                    ok = r.name.valid() && matches(k, r, r.name, false);
                     break;
                 case 66:
                     ok = (flags[size_t(k)] != 0) == r.attrFollow;

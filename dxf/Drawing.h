@@ -5,6 +5,7 @@
 // code into an object, applies a few edits and saves them by splicing the
 // changed entities into the original bytes.
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -134,6 +135,22 @@ public:
     // The VERTEX entities (their 0 groups included) and SEQEND that follow a
     // POLYLINE; an empty reader for any other entity.
     TagReader EntityVertexTags(int index) const;
+
+    // For readers of many entities: an entity's values as the file's bytes,
+    // not decoded, so that a reader can test raw bytes and decode each
+    // distinct value once (DecodeText gives what the getters above give).
+    // The views stay valid while the drawing lives and is not changed.
+    struct RawEntity {
+        QByteArrayView type, layer, name;  // name: null when the entity has none
+        bool attributesFollow = false;
+        int attributeCount = 0;
+    };
+    RawEntity EntityRaw(int index) const;
+    void AttributeRaw(int index, int attributeIndex, QByteArrayView* tag, QByteArrayView* text) const;
+    QString DecodeText(QByteArrayView raw) const;
+    // The first group `code` of the first record of app (compared without
+    // regard to case) as text; null when there is none.
+    QString XDataText(int entityIndex, const QString& app, int code) const;
 
     // The edits check every text they write (see CheckText) before changing
     // anything: a refused edit throws DxfError and leaves the drawing as it was.
