@@ -129,7 +129,55 @@ QString Drawing::Impl::diskChange() const {
     return QStringLiteral("%1 changed on disk since %2").arg(path, since);
 }
 
-std::unique_ptr<Drawing> Drawing::Open(const QString& path) {
+// The file's pages are only borrowed: nothing is copied, and what a walk
+// has read can be dropped and read again from the page cache.
+void Drawing::Impl::mapFile(int fd, const struct stat& st) {
+    void* m = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    if (m == MAP_FAILED)
+        throw DxfError(QStringLiteral("%1: cannot map: %2")
+                           .arg(path, QString::fromLocal8Bit(std::strerror(errno)))
+                           .toStdString());
+    ::madvise(m, size_t(st.st_size), MADV_SEQUENTIAL);
+    buffer = m;
+    bufferSize = size_t(st.st_size);
+    mapFd = ::dup(fd);
+    if (mapFd < 0) {
+        freeBuffer();
+        throw DxfError(QStringLiteral("%1: cannot keep the file open").arg(path).toStdString());
+    }
+    mapStat = st;
+    mapped = true;
+    releasedUpTo = 0;
+    data = static_cast<const char*>(m);
+    size = st.st_size;
+}
+
+// A write to the file changes its size or modification time (the rule a
+// save uses too). The change time is no help: a rename over the file's name
+// changes it and leaves the mapped file's bytes as they were.
+bool Drawing::Impl::mappedChanged() const {
+    if (!mapped) return false;
+    struct stat st;
+    if (::fstat(mapFd, &st) != 0) return true;
+    return st.st_size != mapStat.st_size || st.st_mtim.tv_sec != mapStat.st_mtim.tv_sec ||
+           st.st_mtim.tv_nsec != mapStat.st_mtim.tv_nsec;
+}
+
+void Drawing::Impl::checkBytes() const {
+    if (mappedChanged())
+        throw DxfError(
+            QStringLiteral("%1 was written while being read; open it again").arg(path).toStdString());
+}
+
+void Drawing::ReleaseBytes() const {
+    d->releaseAll();
+}
+
+void Drawing::CheckBytes() const {
+    d->checkBytes();
+}
+
+std::unique_ptr<Drawing> Drawing::Open(const QString& path, OpenMode mode) {
     std::unique_ptr<Drawing> dw(new Drawing);
     Impl& d = *dw->d;
     d.path = QFileInfo(path).absoluteFilePath();
@@ -156,6 +204,14 @@ std::unique_ptr<Drawing> Drawing::Open(const QString& path) {
             QStringLiteral("%1: byte offset 0: file larger than 4 GB").arg(d.path).toStdString());
     // What the file was when read: a save over a file changed since is refused.
     d.onDisk = FileId::of(st);
+    if (mode == OpenMode::MapReadOnly) {
+        d.mapFile(fd, st);
+        d.index();
+        d.releaseAll();
+        // Written while indexed: the index may not match the bytes.
+        d.checkBytes();
+        return dw;
+    }
     d.readFile(fd, n);
     d.index();
     return dw;
@@ -351,8 +407,10 @@ QList<int> Drawing::Select(const QList<int>& codes, const QVariantList& values) 
         return ok;
     };
     QList<int> out;
+    d->releaseAll();
     for (int i = 0; i < int(d->ents.size()); ++i) {
         const EntRec& r = d->ents[size_t(i)];
+        if (r.buf == 0) d->releaseBehind(r.origBegin);
         if (!spaceGiven && r.paper) continue;
         bool ok = true;
         for (qsizetype k = 0; ok && k < codes.size(); ++k) {
@@ -376,6 +434,7 @@ QList<int> Drawing::Select(const QList<int>& codes, const QVariantList& values) 
         }
         if (ok) out.append(i);
     }
+    d->releaseAll();
     return out;
 }
 

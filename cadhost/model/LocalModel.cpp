@@ -555,6 +555,7 @@ public:
         BlockBatch batch;
         for (qsizetype first = 0; first < items.size(); first += chunkSize) {
             const dxf::Drawing& d = *doc_->drawing;
+            Engine([&] { d.CheckBytes(); });
             batch = BlockBatch();
             batch.first = first;
             batch.count = std::min(chunkSize, items.size() - first);
@@ -599,6 +600,9 @@ public:
                     e.description = d.XDataText(entity, request.application, 1000);
                 batch.entries.push_back(std::move(e));
             }
+            // What the chunk read is in the batch: a mapped drawing's pages can go.
+            Engine([&] { d.CheckBytes(); });
+            d.ReleaseBytes();
             const bool last = batch.layerFailedAt >= 0;
             if (!sink(batch) || last) break;
             if (set_->deleted) Fail(QStringLiteral("Object was erased"));
@@ -895,7 +899,8 @@ ObjectPtr WrapDocument(const QSharedPointer<HostState>& host, const QSharedPoint
     return doc ? ObjectPtr(new DocumentObject(host, doc)) : ObjectPtr();
 }
 
-QSharedPointer<DocState> OpenDoc(HostState& host, const QString& path) {
+QSharedPointer<DocState> OpenDoc(HostState& host, const QString& path,
+                                 dxf::Drawing::OpenMode mode = dxf::Drawing::OpenMode::OwnCopy) {
     auto doc = QSharedPointer<DocState>::create();
     try {
         if (path.isEmpty()) {
@@ -903,7 +908,7 @@ QSharedPointer<DocState> OpenDoc(HostState& host, const QString& path) {
             doc->untitledName = QStringLiteral("Drawing%1.dxf").arg(++host.untitled);
         } else {
             if (!QFileInfo::exists(path)) Fail(QStringLiteral("File not found: %1").arg(path));
-            doc->drawing = dxf::Drawing::Open(path);
+            doc->drawing = dxf::Drawing::Open(path, mode);
         }
     } catch (const dxf::DxfError& e) {
         Fail(QString::fromUtf8(e.what()));
@@ -1061,8 +1066,10 @@ QVariant LocalApplication::Call(const QString& name, const QVariantList& args, Q
     UnknownMember(ClassName(), name);
 }
 
-ObjectPtr LocalApplication::OpenDocument(const QString& path) {
-    return WrapDocument(state_, OpenDoc(*state_, path));
+ObjectPtr LocalApplication::OpenDocument(const QString& path, bool forReading) {
+    return WrapDocument(state_, OpenDoc(*state_, path,
+                                        forReading ? dxf::Drawing::OpenMode::MapReadOnly
+                                                   : dxf::Drawing::OpenMode::OwnCopy));
 }
 
 ObjectPtr LocalApplication::NewDocument() {
