@@ -11,6 +11,8 @@
 
 #include "../automation/DxfFixture.h"
 
+#include <QRegularExpression>
+
 using namespace vantora;
 using automation::AutoObject;
 using automation::AutomationError;
@@ -78,6 +80,10 @@ QList<test::FixtureEntity> Entities() {
         E{"206", "LINE", "UTT-KABEL", {}, 6, 6, {}, kApp, {{1000, "opis linii"}}},
         E{"207", "INSERT", "UTT-ZLACZE", "ZL", 7, 7, {{"A", "1"}, {"b", "2"}, {"B", "3"}, {"a", "4"}}, "OTHER",
           {{1000, "other app"}}},
+        // Layer names that are not plain ASCII: the prefix is tested on the decoded name.
+        E{"208", "INSERT", "\\U+0055TT-ESC", "KANAL", 8, 8, {{"NR", "E"}}, kApp, {{1000, "escaped"}}},
+        E{"209", "INSERT", "Utt-Żuraw", "KANAL", 9, 9, {{"NR", "Ż"}}, kApp, {{1000, "żuraw"}}},
+        E{"20A", "INSERT", "Żtt-X", "KANAL", 10, 10, {{"NR", "no"}}, kApp, {{1000, "no"}}},
     };
 }
 
@@ -111,6 +117,11 @@ TEST(CadBulkRead, InProcessGivesWhatTheEntityWalkGives) {
                 << walked.join("\n").toStdString();
             EXPECT_TRUE(walked.contains("attributes ZL|UTT-ZLACZE|207|A=4,B=3")) << walked.join("\n").toStdString();
             for (const QString& line : walked) EXPECT_FALSE(line.startsWith("box ")) << line.toStdString();
+            EXPECT_TRUE(walked.contains("attributes KANAL|UTT-ESC|208|NR=E")) << walked.join("\n").toStdString();
+            // Written as UTF-8 into a code-page drawing: whatever it decodes to, it starts "Utt-".
+            EXPECT_EQ(walked.filter(QRegularExpression("^attributes KANAL\\|Utt-.*\\|209\\|NR=")).size(), 1)
+                << walked.join("\n").toStdString();
+            EXPECT_TRUE(walked.filter("|20A|").isEmpty());
         }
     }
 }
