@@ -2,8 +2,10 @@
 # Times `vantora-cli import` on generated drawings of 10,000 and 100,000
 # telecom blocks of the delivered catalogue: through a running cadhost and
 # with the drawing opened in the process, whole process and the import alone,
-# with peak memory, beside GDAL's ogr2ogr and ezdxf on the same files.
+# with peak memory, beside GDAL's ogr2ogr, ezdxf and cat on the same files.
 #   bench/bench_import.sh [BUILD_DIR] [RUNS]
+# COUNTS="100000 200000" chooses the sizes; ONLY_LOCAL=1 leaves out cadhost
+# and ezdxf (the slow reader).
 # BUILD_DIR holds bin/vantora-cli, bin/cadhost and bin/bench_dxf (default:
 # build). Wall times are medians of RUNS (default 3) after a warm-up (no
 # warm-up for the slow readers); the drawings come from the page cache.
@@ -16,7 +18,9 @@ runs=${2:-3}
 cli=$build/bin/vantora-cli
 host=$build/bin/cadhost
 gen=$build/bin/bench_dxf
-for tool in hyperfine ogr2ogr /usr/bin/time "$cli" "$host" "$gen"; do
+tools=(hyperfine ogr2ogr /usr/bin/time "$cli" "$gen")
+[ -n "${ONLY_LOCAL:-}" ] || tools+=("$host")
+for tool in "${tools[@]}"; do
   command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 2; }
 done
 
@@ -31,7 +35,7 @@ export HOME=$work/home VANTORA_REGISTRY_DIR=$work/home/registry XDG_CONFIG_HOME=
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 "$cli" deploy-init >/dev/null
 "$cli" db deploy-default >/dev/null
-"$host" --register
+[ -n "${ONLY_LOCAL:-}" ] || "$host" --register
 
 median() {  # median wall seconds from a hyperfine JSON export
   /usr/bin/python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["results"][0]["median"])' "$1"
@@ -45,13 +49,22 @@ peak() {  # peak resident MiB of one run
 }
 
 printf '%-8s %-28s %10s %10s %10s\n' blocks reader whole_s import_s peak_MiB
-for count in 10000 100000; do
+for count in ${COUNTS:-10000 100000}; do
   dxf=$work/telecom_$count.dxf
   "$gen" generate "$count" "$dxf" --catalogue
 
   hyperfine -N -w 1 -r "$runs" --export-json "$work/local.json" "$cli import --drawing $dxf" >/dev/null
   printf '%-8s %-28s %10.3f %10s %10s\n' "$count" "vantora-cli --drawing" "$(median "$work/local.json")" \
     "$(alone "$cli" import --drawing "$dxf")" "$(peak "$cli" import --drawing "$dxf")"
+
+  hyperfine -N -w 1 -r "$runs" --export-json "$work/cat.json" "cat $dxf" >/dev/null
+  printf '%-8s %-28s %10.3f %10s %10s\n' "$count" "cat" "$(median "$work/cat.json")" - "$(peak cat "$dxf")"
+
+  hyperfine -N -w 0 -r "$runs" --export-json "$work/gdal.json" --prepare "rm -f $work/out.csv" \
+    "ogr2ogr -f CSV $work/out.csv $dxf entities --config DXF_INLINE_BLOCKS FALSE" >/dev/null
+  printf '%-8s %-28s %10.3f %10s %10s\n' "$count" "GDAL ogr2ogr" "$(median "$work/gdal.json")" - \
+    "$(peak ogr2ogr -f CSV "$work/out2.csv" "$dxf" entities --config DXF_INLINE_BLOCKS FALSE)"
+  if [ -n "${ONLY_LOCAL:-}" ]; then rm -f "$dxf" "$work/out.csv" "$work/out2.csv"; continue; fi
 
   "$host" --headless "$dxf" >"$work/host.log" 2>&1 &
   hostpid=$!
@@ -60,11 +73,6 @@ for count in 10000 100000; do
   printf '%-8s %-28s %10.3f %10s %10s\n' "$count" "vantora-cli --cad (cadhost)" "$(median "$work/cad.json")" \
     "$(alone "$cli" import --cad --cadid 10025)" "$(peak "$cli" import --cad --cadid 10025)"
   kill "$hostpid"; wait "$hostpid" 2>/dev/null || true; hostpid=
-
-  hyperfine -N -w 0 -r "$runs" --export-json "$work/gdal.json" --prepare "rm -f $work/out.csv" \
-    "ogr2ogr -f CSV $work/out.csv $dxf entities --config DXF_INLINE_BLOCKS FALSE" >/dev/null
-  printf '%-8s %-28s %10.3f %10s %10s\n' "$count" "GDAL ogr2ogr" "$(median "$work/gdal.json")" - \
-    "$(peak ogr2ogr -f CSV "$work/out2.csv" "$dxf" entities --config DXF_INLINE_BLOCKS FALSE)"
 
   hyperfine -N -w 0 -r "$runs" --export-json "$work/ezdxf.json" \
     "/usr/bin/python3 $root/bench/ezdxf_import.py $dxf" >/dev/null

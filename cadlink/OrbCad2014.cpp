@@ -2,6 +2,7 @@
 
 #include "cadlink/OrbCadConst.h"
 #include "framework/OrbStrings.h"
+#include "platform/automation/BlockBatch.h"
 #include "platform/automation/Rot.h"
 
 #include <QCoreApplication>
@@ -515,7 +516,8 @@ void TOrbCad2014::SelectAll(const ObjectPtr& set, const QVariantList& codes, con
 
 void TOrbCad2014::RunSelection(bool askForSetsFirst, const BiText& operation,
                                const std::function<void(const ObjectPtr&)>& fill,
-                               const std::function<void(const ObjectPtr&)>& handle) {
+                               const std::function<void(const ObjectPtr&)>& handle,
+                               const std::function<bool(const ObjectPtr&, int)>& bulk) {
     if (!CheckActiveDocument()) return;
     const auto report = [&] { ReportCadFailure(operation); };
     ObjectPtr sets, set;
@@ -552,9 +554,11 @@ void TOrbCad2014::RunSelection(bool askForSetsFirst, const BiText& operation,
         set->Invoke(QStringLiteral("Clear"));
         fill(set);
         const int count = set->Get(QStringLiteral("count")).toInt();
-        for (int i = 0; i < count; ++i) {
-            NotifyProgress(count - 1, i);
-            handle(ToObject(set->Call(QStringLiteral("Item"), {i})));
+        if (!bulk || !bulk(set, count)) {
+            for (int i = 0; i < count; ++i) {
+                NotifyProgress(count - 1, i);
+                handle(ToObject(set->Call(QStringLiteral("Item"), {i})));
+            }
         }
         try {
             set->Invoke(QStringLiteral("Clear"));
@@ -582,7 +586,111 @@ void TOrbCad2014::ReadDrawing(const QVariantList& codes, const QVariantList& val
                 if (entity->Get(QStringLiteral("HasAttributes")).toBool()) ReadAttributes(entity);
             } catch (const std::exception&) {
             }
+        },
+        [&](const ObjectPtr& set, int count) {
+            return UseBlockReader && !aplName.isEmpty() && ReadBlocksInBulk(set, count, aplName);
         });
+}
+
+// The entity loop of ReadDrawing over a set that reads itself in chunks: the
+// same progress notices, getter reports and events in the same order as the
+// loop above, from values read in one walk of the drawing.
+bool TOrbCad2014::ReadBlocksInBulk(const ObjectPtr& set, int count, const QString& aplName) {
+    auto* reader = dynamic_cast<automation::BlockReader*>(set.data());
+    if (!reader) return false;
+    automation::BlockBatchRequest request;
+    request.layerPrefix = QStringLiteral("UTT-");
+    request.application = aplName;
+    int next = 0;  // the next set index to announce
+    bool layerFailed = false;
+    // Per chunk: each tag's name as the tag list keeps it, and which tags
+    // the list takes for the same (equal without regard to case).
+    QStringList upperTags;
+    std::vector<int> sameTag;
+    struct Line {
+        int tag;  // into the chunk's tags, as first added
+        int same;
+        const QString* value;
+    };
+    std::vector<Line> lines;
+    const auto announceUpTo = [&](qsizetype end) {
+        for (; next < end && next < count; ++next) NotifyProgress(count - 1, next);
+    };
+    const bool read = reader->ReadBlocks(request, [&](const automation::BlockBatch& b) {
+        upperTags.clear();
+        sameTag.assign(size_t(b.tagNames.size()), -1);
+        for (qsizetype t = 0; t < b.tagNames.size(); ++t) {
+            const QString& name = b.tagNames[t];
+            upperTags << TOrbTagList::UpperName(name);
+            int same = int(t);
+            for (qsizetype u = 0; u < t; ++u)
+                if (b.tagNames[u].size() == name.size() && b.tagNames[u].compare(name, Qt::CaseInsensitive) == 0) {
+                    same = sameTag[size_t(u)];
+                    break;
+                }
+            sameTag[size_t(t)] = same;
+        }
+        for (const automation::BlockBatch::Entry& e : b.entries) {
+            announceUpTo(e.index + 1);
+            try {
+                const QString layer = b.layers.value(e.layer);
+                const bool failedHandle = e.failures & automation::BlockBatch::HandleFailed;
+                const auto handleRead = [&] {
+                    if (failedHandle) ReportCadFailure(kOpGetHandle);
+                    return failedHandle ? QString() : e.handle;
+                };
+                // GetXDataDescription registers the application first.
+                const bool registered = document_ && RegisterApplication(aplName);
+                const QString opis = registered && !(e.failures & automation::BlockBatch::XDataFailed)
+                                         ? e.description
+                                         : QString();
+                const QString handle = handleRead();
+                if (!opis.isEmpty() && !handle.isEmpty() && OnOrbCadXdataOpisSetToDB)
+                    OnOrbCadXdataOpisSetToDB(*this, layer, handle, aplName, opis);
+                if (!e.hasAttributes || !OnOrbCadAtrybutSetToDB) continue;
+                // As ReadAttributes: handle, name, layer, then the tag list.
+                const QString blockHandle = handleRead();
+                QString name;
+                if (e.failures & automation::BlockBatch::NameFailed)
+                    ReportCadFailure(kOpGetName);
+                else
+                    name = b.names.value(e.name);
+                if (e.failures & automation::BlockBatch::AttributesFailed) continue;
+                lines.clear();
+                for (qint32 k = e.attrBegin; k < e.attrEnd; ++k) {
+                    const int tag = b.attrTags[size_t(k)];
+                    const int same = sameTag[size_t(tag)];
+                    const QString& value = b.attrTexts[k];
+                    auto at = std::find_if(lines.begin(), lines.end(), [same](const Line& l) { return l.same == same; });
+                    if (value.isEmpty()) {
+                        if (at != lines.end()) lines.erase(at);
+                    } else if (at != lines.end()) {
+                        at->value = &value;
+                    } else {
+                        lines.push_back({tag, same, &value});
+                    }
+                }
+                if (lines.empty()) continue;
+                TOrbTagList ld;
+                ld.Reserve(int(lines.size()));
+                for (const Line& l : lines) ld.AppendDistinct(upperTags[l.tag], *l.value);
+                OnOrbCadAtrybutSetToDB(*this, name, layer, blockHandle, ld);
+            } catch (const std::exception&) {
+            }
+        }
+        announceUpTo(b.first + b.count);
+        if (b.layerFailedAt >= 0) {
+            // The loop reached this entity and could not read its layer.
+            announceUpTo(b.layerFailedAt + 1);
+            layerFailed = true;
+            return false;
+        }
+        return true;
+    });
+    if (!read) return false;
+    if (layerFailed) throw automation::AutomationError(QStringLiteral("The layer of an entity cannot be read"));
+    announceUpTo(count);
+    return true;
 }
 
 void TOrbCad2014::WriteDrawing(const QVariantList& codes, const QVariantList& values, bool byKey) {

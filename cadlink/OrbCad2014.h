@@ -57,6 +57,9 @@ public:
     std::function<automation::ObjectPtr(const QString& progId)> RunningObject;
     // Off when the CAD program runs in this process and needs no server.
     bool CheckServer = true;
+    // ReadDrawing takes a selection set that can read itself in chunks that
+    // way; off, it asks entity by entity (the two give the same events).
+    bool UseBlockReader = true;
 
     void InitializeCad();
     bool ConnectCad();
@@ -133,7 +136,9 @@ private:
     void TakeDrawingNames();
     void RunSelection(bool askForSetsFirst, const BiText& operation,
                       const std::function<void(const automation::ObjectPtr& set)>& fill,
-                      const std::function<void(const automation::ObjectPtr& entity)>& handle);
+                      const std::function<void(const automation::ObjectPtr& entity)>& handle,
+                      const std::function<bool(const automation::ObjectPtr& set, int count)>& bulk = {});
+    bool ReadBlocksInBulk(const automation::ObjectPtr& set, int count, const QString& aplName);
     void SelectAll(const automation::ObjectPtr& set, const QVariantList& codes, const QVariantList& values);
     QVariant ZeroPoint() const;
     void NotifyProgress(int last, int current);

@@ -2,17 +2,13 @@
 
 namespace vantora {
 
-namespace {
-
 // The name in upper case, without a copy when it is upper case already (the
 // link's tags are).
-QString Upper(const QString& name) {
+QString TOrbTagList::UpperName(const QString& name) {
     for (const QChar c : name)
         if (c != c.toUpper()) return name.toUpper();
     return name;
 }
-
-}  // namespace
 
 qsizetype TOrbTagList::IndexOf(const QString& name) const {
     // Names equal without regard to case have the same length (one-to-one
@@ -32,7 +28,7 @@ void TOrbTagList::SetValue(const QString& name, const QString& value) {
     if (at >= 0)
         items_[at].second = value;
     else
-        items_.append({Upper(name), value});
+        items_.append({UpperName(name), value});
 }
 
 QString TOrbTagList::Value(const QString& name) const {

@@ -18,6 +18,13 @@ public:
     // The i-th line's name and value, in the order the lines were added.
     const QString& Name(int i) const { return items_[i].first; }
     const QString& ValueAt(int i) const { return items_[i].second; }
+    // For a reader that applied the rules above itself: appends a line
+    // without looking for its name (upper case, not yet in the list; the
+    // value not empty).
+    void AppendDistinct(const QString& upperName, const QString& value) { items_.append({upperName, value}); }
+    void Reserve(int n) { items_.reserve(n); }
+    // A name as the list keeps it.
+    static QString UpperName(const QString& name);
     // The lines as NAME=value texts.
     QStringList Lines() const;
 

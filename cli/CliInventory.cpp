@@ -200,7 +200,8 @@ private:
         automation::Family family = automation::FamilyOfProgId(dane_->OrbCad20141().CadComName());
         if (family == automation::Family::Unknown) family = automation::Family::BricsCad;
         local_ = QSharedPointer<automation::LocalApplication>::create(family, false);
-        local_->OpenDocument(drawingFile_);
+        // Only read unless it is to be saved: mapped, so that memory stays small.
+        local_->OpenDocument(drawingFile_, !save_);
     }
 
     void LockDrawing() {

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
+#include <unordered_map>
 
 namespace vantora::dxf {
 
@@ -127,7 +129,55 @@ QString Drawing::Impl::diskChange() const {
     return QStringLiteral("%1 changed on disk since %2").arg(path, since);
 }
 
-std::unique_ptr<Drawing> Drawing::Open(const QString& path) {
+// The file's pages are only borrowed: nothing is copied, and what a walk
+// has read can be dropped and read again from the page cache.
+void Drawing::Impl::mapFile(int fd, const struct stat& st) {
+    void* m = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    if (m == MAP_FAILED)
+        throw DxfError(QStringLiteral("%1: cannot map: %2")
+                           .arg(path, QString::fromLocal8Bit(std::strerror(errno)))
+                           .toStdString());
+    ::madvise(m, size_t(st.st_size), MADV_SEQUENTIAL);
+    buffer = m;
+    bufferSize = size_t(st.st_size);
+    mapFd = ::dup(fd);
+    if (mapFd < 0) {
+        freeBuffer();
+        throw DxfError(QStringLiteral("%1: cannot keep the file open").arg(path).toStdString());
+    }
+    mapStat = st;
+    mapped = true;
+    releasedUpTo = 0;
+    data = static_cast<const char*>(m);
+    size = st.st_size;
+}
+
+// A write to the file changes its size or modification time (the rule a
+// save uses too). The change time is no help: a rename over the file's name
+// changes it and leaves the mapped file's bytes as they were.
+bool Drawing::Impl::mappedChanged() const {
+    if (!mapped) return false;
+    struct stat st;
+    if (::fstat(mapFd, &st) != 0) return true;
+    return st.st_size != mapStat.st_size || st.st_mtim.tv_sec != mapStat.st_mtim.tv_sec ||
+           st.st_mtim.tv_nsec != mapStat.st_mtim.tv_nsec;
+}
+
+void Drawing::Impl::checkBytes() const {
+    if (mappedChanged())
+        throw DxfError(
+            QStringLiteral("%1 was written while being read; open it again").arg(path).toStdString());
+}
+
+void Drawing::ReleaseBytes() const {
+    d->releaseAll();
+}
+
+void Drawing::CheckBytes() const {
+    d->checkBytes();
+}
+
+std::unique_ptr<Drawing> Drawing::Open(const QString& path, OpenMode mode) {
     std::unique_ptr<Drawing> dw(new Drawing);
     Impl& d = *dw->d;
     d.path = QFileInfo(path).absoluteFilePath();
@@ -154,6 +204,14 @@ std::unique_ptr<Drawing> Drawing::Open(const QString& path) {
             QStringLiteral("%1: byte offset 0: file larger than 4 GB").arg(d.path).toStdString());
     // What the file was when read: a save over a file changed since is refused.
     d.onDisk = FileId::of(st);
+    if (mode == OpenMode::MapReadOnly) {
+        d.mapFile(fd, st);
+        d.index();
+        d.releaseAll();
+        // Written while indexed: the index may not match the bytes.
+        d.checkBytes();
+        return dw;
+    }
     d.readFile(fd, n);
     d.index();
     return dw;
@@ -247,6 +305,75 @@ XData Drawing::GetXData(int entityIndex, const QString& app) const {
     return out;
 }
 
+namespace {
+
+// Whether raw bytes are text that decodes to itself: ASCII without the
+// backslash of \U+XXXX escapes.
+bool PlainAscii(QByteArrayView raw) {
+    for (const char c : raw)
+        if (static_cast<unsigned char>(c) >= 0x80 || c == '\\') return false;
+    return true;
+}
+
+bool PlainAscii(QStringView text) {
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80) return false;
+    return true;
+}
+
+}  // namespace
+
+Drawing::RawEntity Drawing::EntityRaw(int index) const {
+    const EntRec& r = d->ent(index);
+    const char* base = d->bufData(r.buf);
+    const auto view = [base](const Span& sp) {
+        return sp.valid() ? QByteArrayView(base + sp.off, sp.len) : QByteArrayView();
+    };
+    RawEntity e;
+    e.type = view(r.type);
+    e.layer = view(r.layer);
+    e.name = view(r.name);
+    e.attributesFollow = r.attrFollow;
+    e.attributeCount = r.nAttr;
+    return e;
+}
+
+void Drawing::AttributeRaw(int index, int attributeIndex, QByteArrayView* tag, QByteArrayView* text) const {
+    const EntRec& r = d->ent(index);
+    if (attributeIndex < 0 || attributeIndex >= r.nAttr)
+        throw std::out_of_range("attribute index out of range");
+    const AttrRec& a = d->attrs[size_t(r.firstAttr + attributeIndex)];
+    const char* base = d->bufData(a.buf);
+    *tag = a.tag.valid() ? QByteArrayView(base + a.tag.off, a.tag.len) : QByteArrayView();
+    *text = a.text.valid() ? QByteArrayView(base + a.text.off, a.text.len) : QByteArrayView();
+}
+
+QString Drawing::DecodeText(QByteArrayView raw) const {
+    if (raw.isNull()) return {};
+    return d->codec.decode(raw.data(), raw.size());
+}
+
+QString Drawing::XDataText(int entityIndex, const QString& app, int code) const {
+    const EntRec& r = d->ent(entityIndex);
+    const char* base = d->bufData(r.buf);
+    const bool asciiApp = PlainAscii(app);
+    for (int k = 0; k < r.nX; ++k) {
+        const XRec& x = d->xrecs[size_t(r.firstX + k)];
+        const QByteArrayView raw(base + x.app.off, x.app.valid() ? x.app.len : 0);
+        // Plain names compare as bytes; anything else as the decoded text.
+        const bool same = asciiApp && PlainAscii(raw)
+                              ? raw.size() == app.size() && QLatin1StringView(raw).compare(app, Qt::CaseInsensitive) == 0
+                              : d->text(r.buf, x.app).compare(app, Qt::CaseInsensitive) == 0;
+        if (!same) continue;
+        TagReader t = d->reader(this, r.buf, x.begin, x.end);
+        t.Next();  // the 1001 itself
+        while (t.Next())
+            if (t.Code() == code) return t.Value().toString();
+        return {};
+    }
+    return {};
+}
+
 QStringList Drawing::RegisteredApplications() const {
     return d->appids;
 }
@@ -267,22 +394,35 @@ QList<int> Drawing::Select(const QList<int>& codes, const QVariantList& values) 
         patterns.emplace_back(text ? values[k].toString() : QString());
         flags.push_back(text ? 0 : values[k].toInt());
     }
+    // A drawing repeats a few types, layers and block names many times: each
+    // distinct value (as the file's bytes) is decoded and matched once.
+    std::vector<std::unordered_map<std::string_view, bool>> seen(size_t(codes.size()));
+    const auto matches = [&](qsizetype k, const EntRec& r, const Span& sp, bool trim) {
+        const std::string_view raw(d->bufData(r.buf) + sp.off, size_t(sp.valid() ? sp.len : 0));
+        auto& memo = seen[size_t(k)];
+        if (const auto it = memo.find(raw); it != memo.end()) return it->second;
+        const QString t = d->text(r.buf, sp);
+        const bool ok = patterns[size_t(k)].Matches(trim ? t.trimmed() : t);
+        memo.emplace(raw, ok);
+        return ok;
+    };
     QList<int> out;
+    d->releaseAll();
     for (int i = 0; i < int(d->ents.size()); ++i) {
         const EntRec& r = d->ents[size_t(i)];
+        if (r.buf == 0) d->releaseBehind(r.origBegin);
         if (!spaceGiven && r.paper) continue;
         bool ok = true;
         for (qsizetype k = 0; ok && k < codes.size(); ++k) {
-            const WildcardPattern& p = patterns[size_t(k)];
             switch (codes[k]) {
                 case 0:
-                    ok = p.Matches(d->text(r.buf, r.type).trimmed());
+                    ok = matches(k, r, r.type, true);
                     break;
                 case 8:
-                    ok = p.Matches(d->text(r.buf, r.layer));
+                    ok = matches(k, r, r.layer, false);
                     break;
                 case 2:
-                    ok = r.name.valid() && p.Matches(d->text(r.buf, r.name));
+                    ok = r.name.valid() && matches(k, r, r.name, false);
                     break;
                 case 66:
                     ok = (flags[size_t(k)] != 0) == r.attrFollow;
@@ -294,6 +434,7 @@ QList<int> Drawing::Select(const QList<int>& codes, const QVariantList& values) 
         }
         if (ok) out.append(i);
     }
+    d->releaseAll();
     return out;
 }
 

@@ -5,6 +5,7 @@
 // code into an object, applies a few edits and saves them by splicing the
 // changed entities into the original bytes.
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -89,8 +90,22 @@ public:
     Drawing(const Drawing&) = delete;
     Drawing& operator=(const Drawing&) = delete;
 
-    // Reads a regular file into memory of its own. Throws DxfError.
-    static std::unique_ptr<Drawing> Open(const QString& path);
+    // How Open holds the file's bytes.
+    enum class OpenMode {
+        // Memory of its own: what others do to the file later cannot change
+        // what is read or saved.
+        OwnCopy,
+        // A read-only mapping of the file, for a drawing that is read (and
+        // seldom saved): pages read are dropped again behind sequential
+        // walks, so memory stays small whatever the file's size. Every chunk
+        // of a bulk read and every save first check (CheckBytes) that the
+        // mapped file was not written since it was opened; a file cut short
+        // under the mapping while it is read ends the process (SIGBUS)
+        // rather than giving wrong values.
+        MapReadOnly,
+    };
+    // Reads a regular file. Throws DxfError.
+    static std::unique_ptr<Drawing> Open(const QString& path, OpenMode mode = OpenMode::OwnCopy);
     static std::unique_ptr<Drawing> CreateNew();  // R2013 ASCII, unsaved, no path
     // A drawing read from memory; name only labels errors. Unsaved, no path.
     static std::unique_ptr<Drawing> FromBytes(const QByteArray& bytes, const QString& name = {});
@@ -134,6 +149,29 @@ public:
     // The VERTEX entities (their 0 groups included) and SEQEND that follow a
     // POLYLINE; an empty reader for any other entity.
     TagReader EntityVertexTags(int index) const;
+
+    // For readers of many entities: an entity's values as the file's bytes,
+    // not decoded, so that a reader can test raw bytes and decode each
+    // distinct value once (DecodeText gives what the getters above give).
+    // The views stay valid while the drawing lives and is not changed.
+    struct RawEntity {
+        QByteArrayView type, layer, name;  // name: null when the entity has none
+        bool attributesFollow = false;
+        int attributeCount = 0;
+    };
+    RawEntity EntityRaw(int index) const;
+    void AttributeRaw(int index, int attributeIndex, QByteArrayView* tag, QByteArrayView* text) const;
+    QString DecodeText(QByteArrayView raw) const;
+    // A mapped drawing (OpenMode::MapReadOnly) lets go of the file's pages
+    // read so far; they are read again when needed. No-op otherwise.
+    void ReleaseBytes() const;
+    // Throws DxfError when the file under a mapped drawing was written since
+    // it was opened (its size or modification time differ: its bytes may no longer be
+    // what was indexed).
+    void CheckBytes() const;
+    // The first group `code` of the first record of app (compared without
+    // regard to case) as text; null when there is none.
+    QString XDataText(int entityIndex, const QString& app, int code) const;
 
     // The edits check every text they write (see CheckText) before changing
     // anything: a refused edit throws DxfError and leaves the drawing as it was.

@@ -459,6 +459,7 @@ FileId Drawing::Impl::writeFile(const QString& target, const QByteArray& bytes) 
 // Saving
 
 QByteArray Drawing::ToBytes() const {
+    d->checkBytes();
     return d->build();
 }
 
@@ -483,6 +484,9 @@ void Drawing::SaveAs(const QString& path, SaveMode mode) {
         const QString change = d->diskChange();
         if (!change.isEmpty()) throw DxfError(change.toStdString());
     }
+    // A mapped drawing's bytes are the file's: written since, they are not
+    // what was read, whatever the mode.
+    d->checkBytes();
     QByteArray bytes = d->build();
     const FileId written = d->writeFile(target, bytes);
     // Carry on from what was written, as if it had just been opened.

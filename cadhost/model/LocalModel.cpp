@@ -1,6 +1,7 @@
 #include "LocalModel.h"
 
 #include "dxf/Drawing.h"
+#include "platform/automation/BlockBatch.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,6 +14,8 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace vantora::automation {
@@ -447,7 +450,52 @@ ObjectPtr EntityAt(const QSharedPointer<DocState>& doc, int index) {
 
 // ---------------------------------------------------------------------------
 
-class SelectionSetObject : public AutoObject {
+// Values of one chunk that repeat (layers, block names, tags), each decoded
+// once: keyed by the file's bytes.
+class ChunkDictionary {
+public:
+    ChunkDictionary(const dxf::Drawing& d, QStringList& out) : d_(d), out_(out) {}
+    qint32 Id(QByteArrayView raw) {
+        const std::string_view key(raw.data(), size_t(raw.size()));
+        if (const auto it = ids_.find(key); it != ids_.end()) return it->second;
+        const qint32 id = qint32(out_.size());
+        out_ << d_.DecodeText(raw);
+        ids_.emplace(key, id);
+        return id;
+    }
+
+private:
+    const dxf::Drawing& d_;
+    QStringList& out_;
+    std::unordered_map<std::string_view, qint32> ids_;
+};
+
+// Whether a layer name, upper-cased, begins with prefix (upper case). Plain
+// ASCII bytes are compared as they are; anything else is decoded first, so
+// the answer is the one the decoded name gives.
+bool LayerHasPrefix(const dxf::Drawing& d, QByteArrayView raw, const QString& prefix,
+                    const QByteArray& asciiPrefix) {
+    if (!asciiPrefix.isNull()) {
+        bool plain = true;
+        const qsizetype n = std::min(raw.size(), asciiPrefix.size());
+        for (qsizetype i = 0; plain && i < n; ++i) {
+            const auto c = static_cast<unsigned char>(raw[i]);
+            plain = c < 0x80 && c != '\\';
+        }
+        if (plain) {
+            if (raw.size() < asciiPrefix.size()) return false;
+            for (qsizetype i = 0; i < n; ++i) {
+                char c = raw[i];
+                if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+                if (c != asciiPrefix[i]) return false;
+            }
+            return true;
+        }
+    }
+    return d.DecodeText(raw).toUpper().startsWith(prefix);
+}
+
+class SelectionSetObject : public AutoObject, public BlockReader {
 public:
     SelectionSetObject(QSharedPointer<HostState> host, QSharedPointer<DocState> doc,
                        QSharedPointer<SelectionSetState> set)
@@ -491,6 +539,75 @@ public:
         const int last = std::min<int>(first + kBatch, set_->items.size());
         for (int i = first; i < last; ++i) more.append({QVariantList{i}, item(i)});
         return more;
+    }
+
+    // The set's entities straight from the drawing's index: one walk, each
+    // value decoded once, no object per entity.
+    bool ReadBlocks(const BlockBatchRequest& request,
+                    const std::function<bool(const BlockBatch&)>& sink) override {
+        alive();
+        const QString prefix = request.layerPrefix.toUpper();
+        bool asciiPrefix = true;
+        for (const QChar c : prefix) asciiPrefix = asciiPrefix && c.unicode() < 0x80;
+        const QByteArray rawPrefix = asciiPrefix ? prefix.toLatin1() : QByteArray();
+        const qsizetype chunkSize = std::max(1, request.chunkSize);
+        const QList<int> items = set_->items;  // the handlers may change the set
+        BlockBatch batch;
+        for (qsizetype first = 0; first < items.size(); first += chunkSize) {
+            const dxf::Drawing& d = *doc_->drawing;
+            Engine([&] { d.CheckBytes(); });
+            batch = BlockBatch();
+            batch.first = first;
+            batch.count = std::min(chunkSize, items.size() - first);
+            ChunkDictionary layers(d, batch.layers), names(d, batch.names), tags(d, batch.tagNames);
+            std::unordered_map<std::string_view, bool> isInsert;
+            for (qsizetype i = first; i < first + batch.count; ++i) {
+                const int entity = items[i];
+                if (entity < 0 || entity >= d.EntityCount()) {
+                    // Erased under the set: its layer cannot be read.
+                    batch.count = i - first;
+                    batch.layerFailedAt = i;
+                    break;
+                }
+                const dxf::Drawing::RawEntity raw = d.EntityRaw(entity);
+                if (!LayerHasPrefix(d, raw.layer, prefix, rawPrefix)) continue;
+                BlockBatch::Entry e;
+                e.index = i;
+                e.layer = layers.Id(raw.layer);
+                e.handle = d.EntityHandle(entity);
+                const std::string_view typeKey(raw.type.data(), size_t(raw.type.size()));
+                auto known = isInsert.find(typeKey);
+                if (known == isInsert.end())
+                    known = isInsert.emplace(typeKey, d.DecodeText(raw.type).trimmed().toUpper() ==
+                                                          QLatin1String("INSERT")).first;
+                if (known->second) {
+                    if (!raw.name.isNull()) e.name = names.Id(raw.name);
+                    e.hasAttributes = raw.attributesFollow && raw.attributeCount > 0;
+                } else {
+                    e.failures |= BlockBatch::NameFailed;  // only a block reference has a name
+                }
+                if (e.hasAttributes) {
+                    e.attrBegin = qint32(batch.attrTags.size());
+                    for (int k = 0; k < raw.attributeCount; ++k) {
+                        QByteArrayView tag, text;
+                        d.AttributeRaw(entity, k, &tag, &text);
+                        batch.attrTags.push_back(tags.Id(tag));
+                        batch.attrTexts << d.DecodeText(text);
+                    }
+                    e.attrEnd = qint32(batch.attrTags.size());
+                }
+                if (!request.application.isEmpty())
+                    e.description = d.XDataText(entity, request.application, 1000);
+                batch.entries.push_back(std::move(e));
+            }
+            // What the chunk read is in the batch: a mapped drawing's pages can go.
+            Engine([&] { d.CheckBytes(); });
+            d.ReleaseBytes();
+            const bool last = batch.layerFailedAt >= 0;
+            if (!sink(batch) || last) break;
+            if (set_->deleted) Fail(QStringLiteral("Object was erased"));
+        }
+        return true;
     }
 
 private:
@@ -782,7 +899,8 @@ ObjectPtr WrapDocument(const QSharedPointer<HostState>& host, const QSharedPoint
     return doc ? ObjectPtr(new DocumentObject(host, doc)) : ObjectPtr();
 }
 
-QSharedPointer<DocState> OpenDoc(HostState& host, const QString& path) {
+QSharedPointer<DocState> OpenDoc(HostState& host, const QString& path,
+                                 dxf::Drawing::OpenMode mode = dxf::Drawing::OpenMode::OwnCopy) {
     auto doc = QSharedPointer<DocState>::create();
     try {
         if (path.isEmpty()) {
@@ -790,7 +908,7 @@ QSharedPointer<DocState> OpenDoc(HostState& host, const QString& path) {
             doc->untitledName = QStringLiteral("Drawing%1.dxf").arg(++host.untitled);
         } else {
             if (!QFileInfo::exists(path)) Fail(QStringLiteral("File not found: %1").arg(path));
-            doc->drawing = dxf::Drawing::Open(path);
+            doc->drawing = dxf::Drawing::Open(path, mode);
         }
     } catch (const dxf::DxfError& e) {
         Fail(QString::fromUtf8(e.what()));
@@ -948,8 +1066,10 @@ QVariant LocalApplication::Call(const QString& name, const QVariantList& args, Q
     UnknownMember(ClassName(), name);
 }
 
-ObjectPtr LocalApplication::OpenDocument(const QString& path) {
-    return WrapDocument(state_, OpenDoc(*state_, path));
+ObjectPtr LocalApplication::OpenDocument(const QString& path, bool forReading) {
+    return WrapDocument(state_, OpenDoc(*state_, path,
+                                        forReading ? dxf::Drawing::OpenMode::MapReadOnly
+                                                   : dxf::Drawing::OpenMode::OwnCopy));
 }
 
 ObjectPtr LocalApplication::NewDocument() {

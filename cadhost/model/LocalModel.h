@@ -60,7 +60,10 @@ public:
     Family family() const;
 
     // What the host itself does (command line files, the window's commands).
-    ObjectPtr OpenDocument(const QString& path);  // becomes the active one
+    // Becomes the active one. forReading: a drawing that is read and not
+    // meant to be saved; its file is mapped instead of copied (see
+    // dxf::Drawing::OpenMode::MapReadOnly), it can still be saved.
+    ObjectPtr OpenDocument(const QString& path, bool forReading = false);
     ObjectPtr NewDocument();
     ObjectPtr ActiveDocument() const;  // null when there is none
 

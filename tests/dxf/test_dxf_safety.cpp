@@ -621,3 +621,52 @@ TEST_F(DxfSafety, LineEndsAreReadAndKept)
         EXPECT_EQ(message(e), "mac.dxf: line 7: bad group code");
     }
 }
+
+// A drawing opened only for reading maps its file: it reads as the copy
+// does, saves as the copy does while the file is as it was, and refuses to
+// go on once the file was written under it; a file renamed over its name
+// leaves the mapped one intact.
+TEST_F(DxfSafety, MappedDrawingReadsAsTheCopyAndStopsWhenTheFileIsWritten)
+{
+    for (const char* name : {"attrib.dxf", "multi_insert_with_attribs.dxf", "bin_dxf_r2000.dxf",
+                             "r12_cp1250_nohandles.dxf"}) {
+        SCOPED_TRACE(name);
+        const QString path = copyOf(name, "plan.dxf");
+        QFile::remove(path + ".bak");
+        auto copy = Drawing::Open(path);
+        auto mapped = Drawing::Open(path, Drawing::OpenMode::MapReadOnly);
+        ASSERT_EQ(mapped->EntityCount(), copy->EntityCount());
+        for (int i = 0; i < copy->EntityCount(); ++i) {
+            const EntityInfo a = copy->Entity(i), b = mapped->Entity(i);
+            EXPECT_EQ(b.handle, a.handle);
+            EXPECT_EQ(b.layer, a.layer);
+            EXPECT_EQ(b.blockName, a.blockName);
+            ASSERT_EQ(b.attributes.size(), a.attributes.size());
+            for (qsizetype k = 0; k < a.attributes.size(); ++k) {
+                EXPECT_EQ(b.attributes[k].tag, a.attributes[k].tag);
+                EXPECT_EQ(b.attributes[k].text, a.attributes[k].text);
+            }
+        }
+        mapped->ReleaseBytes();
+        EXPECT_EQ(mapped->Select({0}, {"*"}), copy->Select({0}, {"*"}));
+        EXPECT_EQ(mapped->ToBytes(), copy->ToBytes());
+        EXPECT_NO_THROW(mapped->CheckBytes());
+
+        // Renamed over: the mapped file itself is unchanged.
+        writeFile(tmp.filePath("other.dxf"), readFile(dataFile("text.dxf")));
+        ASSERT_EQ(::rename(QFile::encodeName(tmp.filePath("other.dxf")).constData(),
+                           QFile::encodeName(path).constData()), 0);
+        EXPECT_NO_THROW(mapped->CheckBytes());
+
+        // Written in place: nothing more is read or saved from it.
+        auto again = Drawing::Open(path, Drawing::OpenMode::MapReadOnly);
+        const QByteArray before = readFile(path);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.write(before.left(1));  // same bytes, but written
+        file.close();
+        EXPECT_THROW(again->CheckBytes(), DxfError);
+        EXPECT_THROW(again->Save(SaveMode::Overwrite), DxfError);
+        EXPECT_EQ(readFile(path), before);
+    }
+}
