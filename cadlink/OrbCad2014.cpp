@@ -601,6 +601,10 @@ bool TOrbCad2014::ReadBlocksInBulk(const ObjectPtr& set, int count, const QStrin
     automation::BlockBatchRequest request;
     request.layerPrefix = QStringLiteral("UTT-");
     request.application = aplName;
+    // A reader that streams takes no calls meanwhile, so it registers the
+    // application itself where the loop would have registered it.
+    const bool readerRegisters = !reader->AllowsCallsWhileReading();
+    request.registerApplication = readerRegisters;
     int next = 0;  // the next set index to announce
     bool layerFailed = false;
     // Per chunk: each tag's name as the tag list keeps it, and which tags
@@ -640,7 +644,7 @@ bool TOrbCad2014::ReadBlocksInBulk(const ObjectPtr& set, int count, const QStrin
                     return failedHandle ? QString() : e.handle;
                 };
                 // GetXDataDescription registers the application first.
-                const bool registered = document_ && RegisterApplication(aplName);
+                const bool registered = document_ && (readerRegisters || RegisterApplication(aplName));
                 const QString opis = registered && !(e.failures & automation::BlockBatch::XDataFailed)
                                          ? e.description
                                          : QString();

@@ -552,6 +552,7 @@ public:
         const QByteArray rawPrefix = asciiPrefix ? prefix.toLatin1() : QByteArray();
         const qsizetype chunkSize = std::max(1, request.chunkSize);
         const QList<int> items = set_->items;  // the handlers may change the set
+        bool registerFirst = request.registerApplication && !request.application.isEmpty();
         BlockBatch batch;
         for (qsizetype first = 0; first < items.size(); first += chunkSize) {
             const dxf::Drawing& d = *doc_->drawing;
@@ -598,6 +599,11 @@ public:
                 }
                 if (!request.application.isEmpty())
                     e.description = d.XDataText(entity, request.application, 1000);
+                if (registerFirst) {
+                    registerFirst = false;
+                    if (!doc_->drawing->RegisteredApplications().contains(request.application, Qt::CaseInsensitive))
+                        Engine([&] { doc_->drawing->AddRegisteredApplication(request.application.toUpper()); });
+                }
                 batch.entries.push_back(std::move(e));
             }
             // What the chunk read is in the batch: a mapped drawing's pages can go.

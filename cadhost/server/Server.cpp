@@ -1,6 +1,6 @@
 #include "Server.h"
 
-#include "SetBlocks.h"
+#include "platform/automation/BlockBatch.h"
 
 #include "platform/automation/BlockWire.h"
 #include "platform/automation/Rot.h"
@@ -421,6 +421,7 @@ bool AutomationServer::streamBlocks(Client* client, AutoObject& target, const QV
     BlockBatchRequest request;
     request.layerPrefix = args.value(0).toString();
     request.application = args.value(1).toString();
+    request.registerApplication = args.value(3).toBool();  // absent from older clients
     bool ok = false;
     const int size = args.value(2).toInt(&ok);
     if (!ok || size < 1) throw AutomationError(QStringLiteral("Invalid argument ChunkSize in ReadBlocks"));
@@ -433,7 +434,7 @@ bool AutomationServer::streamBlocks(Client* client, AutoObject& target, const QV
         ~Streaming() { client->streaming = false; }
     } streaming(client);
     QByteArray frame;
-    const BlockSink sink = [&](const BlockBatch& chunk) -> bool {
+    const auto sink = [&](const BlockBatch& chunk) -> bool {
         frame.resize(4);
         wire::CborOut w(frame);
         w.array(2);
@@ -456,7 +457,9 @@ bool AutomationServer::streamBlocks(Client* client, AutoObject& target, const QV
         if (client->gone || socket->state() != QLocalSocket::ConnectedState) return false;
         return !stopAsked(client);
     };
-    return ServeBlocks(target, request, sink);
+    // Only a set that reads itself in chunks answers; anything else is not a set.
+    auto* reader = dynamic_cast<BlockReader*>(&target);
+    return reader && reader->ReadBlocks(request, sink);
 }
 
 bool AutomationServer::stopAsked(Client* client) {

@@ -22,6 +22,11 @@ struct BlockBatchRequest {
     // (the first 1000 group of its data); empty: none.
     QString application;
     int chunkSize = 4096;  // entities of the set per chunk
+    // Register `application` in the drawing (upper case, when it is not
+    // registered yet) just before the first entry is produced; nothing when
+    // no entity gets an entry. For readers whose caller cannot make calls of
+    // its own while the chunks come (see AllowsCallsWhileReading).
+    bool registerApplication = false;
 };
 
 struct BlockBatch {
@@ -72,6 +77,9 @@ public:
     // lost midway.
     virtual bool ReadBlocks(const BlockBatchRequest& request,
                             const std::function<bool(const BlockBatch&)>& sink) = 0;
+    // False: until ReadBlocks returns, sink must make no other call to the
+    // CAD program (a stream over one connection); it would fail.
+    virtual bool AllowsCallsWhileReading() const { return true; }
 };
 
 }  // namespace vantora::automation

@@ -348,7 +348,8 @@ bool RemoteSession::ReadBlocks(qint64 id, const BlockBatchRequest& request,
                            {QLatin1String("id"), id},
                            {QLatin1String("name"), QLatin1String("ReadBlocks")},
                            {QLatin1String("args"),
-                            QCborArray{request.layerPrefix, request.application, qint64(request.chunkSize)}}};
+                            QCborArray{request.layerPrefix, request.application, qint64(request.chunkSize),
+                                       request.registerApplication}}};
     const qint64 ticket = Send(message);
     readUpTo(ticket - 1);
 

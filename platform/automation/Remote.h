@@ -42,6 +42,8 @@ public:
     // host does not know the member (an older host, or not a set).
     bool ReadBlocks(const BlockBatchRequest& request,
                     const std::function<bool(const BlockBatch&)>& sink) override;
+    // The chunks come as one stream over the session's connection.
+    bool AllowsCallsWhileReading() const override { return false; }
 
     qint64 id() const { return id_; }
 

@@ -88,8 +88,13 @@ QList<Row> ReadByGetters(const ObjectPtr& set, const QString& prefix, const QStr
         }
         try {
             r.hasAttributes = e->Get("HasAttributes").toBool();
+        } catch (const AutomationError&) {
+        }
+        // Only a block reference has a name.
+        try {
             r.name = e->Get("Name").toString();
         } catch (const AutomationError&) {
+            r.failures |= BlockBatch::NameFailed;
         }
         if (r.hasAttributes)
             for (const QVariant& a : e->Call("GetAttributes", {}).toList())

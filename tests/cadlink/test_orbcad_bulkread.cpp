@@ -10,6 +10,7 @@
 #include "support/TestSupport.h"
 
 #include "../automation/DxfFixture.h"
+#include "../automation/HostProcess.h"
 
 #include <QRegularExpression>
 
@@ -122,6 +123,44 @@ TEST(CadBulkRead, InProcessGivesWhatTheEntityWalkGives) {
             EXPECT_EQ(walked.filter(QRegularExpression("^attributes KANAL\\|Utt-.*\\|209\\|NR=")).size(), 1)
                 << walked.join("\n").toStdString();
             EXPECT_TRUE(walked.filter("|20A|").isEmpty());
+        }
+    }
+}
+
+// Through cadhost the chunks come as one stream, during which the link can
+// make no call of its own: the host registers the application where the
+// walk would have, and only when a telecom entity is there.
+TEST(CadBulkRead, ThroughTheHostRegistersTheApplicationAsTheWalkDoes) {
+    using E = test::FixtureEntity;
+    const QList<E> noTelecom{E{"300", "INSERT", "0", "KANAL", 1, 1, {{"NR", "1"}}, kApp, {{1000, "x"}}},
+                             E{"301", "LINE", "INNA", {}, 0, 0, {}, {}, {}}};
+    for (const auto& entities : {Entities(), noTelecom}) {
+        const bool telecom = entities.size() > 2;
+        SCOPED_TRACE(telecom);
+        const auto readOnHost = [&](bool bulk, bool* registered) {
+            // A link and a host of its own for each path.
+            Rig rig(10025);
+            const QString drawing = rig.home.file("host.dxf");
+            test::writeFile(drawing, test::FixtureDxf(entities, {"ACAD", "OTHER"}));
+            test::HostProcess host;
+            QString error;
+            EXPECT_TRUE(host.Start(CadProgID(10025), {drawing}, &error)) << error.toStdString();
+            const QStringList events = rig.read(bulk);
+            const ObjectPtr apps = ToObject(ToObject(host.Attach()->Get("ActiveDocument"))->Get("RegisteredApplications"));
+            *registered = false;
+            for (int i = 0; i < apps->Get("Count").toInt(); ++i)
+                *registered = *registered ||
+                              ToObject(apps->Call("Item", {i}))->Get("Name").toString().compare(kApp, Qt::CaseInsensitive) == 0;
+            return events;
+        };
+        bool walkRegistered = false, bulkRegistered = false;
+        const QStringList walked = readOnHost(false, &walkRegistered);
+        const QStringList bulk = readOnHost(true, &bulkRegistered);
+        EXPECT_EQ(bulk.join("\n").toStdString(), walked.join("\n").toStdString());
+        EXPECT_EQ(walkRegistered, telecom);
+        EXPECT_EQ(bulkRegistered, telecom);
+        if (telecom) {
+            EXPECT_TRUE(walked.contains("xdata utt-kanal|201|OrbCADTeryt|146501_1")) << walked.join("\n").toStdString();
         }
     }
 }
