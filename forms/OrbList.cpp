@@ -304,19 +304,36 @@ void TFOrbList::Guard(const std::function<void()>& command) {
     }
 }
 
+namespace {
+
+// The open cell editor of a view: the focused widget inside its rows, or
+// the editor child of the rows' area when focus is elsewhere.
+QWidget* CellEditor(GridView* view) {
+    if (!view || !view->Table()->Editing()) return nullptr;
+    QWidget* viewport = view->Table()->viewport();
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && viewport->isAncestorOf(focus)) {
+        while (focus->parentWidget() != viewport) focus = focus->parentWidget();
+        return focus;
+    }
+    for (QWidget* child : viewport->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->isVisible()) return child;
+    return nullptr;
+}
+
+}  // namespace
+
 void TFOrbList::CommitCellEditor() {
-    if (!view_ || !view_->Table()->Editing()) return;
-    QWidget* editor = QApplication::focusWidget();
-    if (!editor || !view_->Table()->viewport()->isAncestorOf(editor)) return;
+    QWidget* editor = CellEditor(view_);
+    if (!editor) return;
     QMetaObject::invokeMethod(view_->Table(), "commitData", Q_ARG(QWidget*, editor));
     QMetaObject::invokeMethod(view_->Table(), "closeEditor", Q_ARG(QWidget*, editor),
                               Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
 }
 
 void TFOrbList::CloseCellEditor() {
-    if (!view_ || !view_->Table()->Editing()) return;
-    QWidget* editor = QApplication::focusWidget();
-    if (!editor || !view_->Table()->viewport()->isAncestorOf(editor)) return;
+    QWidget* editor = CellEditor(view_);
+    if (!editor) return;
     QMetaObject::invokeMethod(view_->Table(), "closeEditor", Q_ARG(QWidget*, editor),
                               Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::RevertModelCache));
 }
