@@ -2,6 +2,8 @@
 
 #include "platform/widgets/GridView.h"
 
+#include <QItemSelectionModel>
+
 namespace vantora {
 
 TFOrbLi::TFOrbLi(ui::Prompter& prompter, QWidget* parent) : TFOrbList(Kind::Li, prompter, parent) {}
@@ -11,6 +13,11 @@ void TFOrbLi::SetUpView(widgets::GridView& view) {
     view.SetAllowInsert(false);
     view.SetAllowDelete(false);
     view.SetRowSelect(true);
+    // The view stood on its row before it selected whole rows.
+    const QModelIndex current = view.Table()->currentIndex();
+    if (current.isValid())
+        view.Table()->selectionModel()->select(current,
+                                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     connect(&view, &widgets::GridView::rowDoubleClicked, this, [this] {
         if (SelectMode)
             Wybierz();
