@@ -1,0 +1,28 @@
+#pragma once
+
+// Pictures of the list windows' tool bar, painted in the palette's text
+// colour so that they follow the colour scheme.
+
+#include <QIcon>
+
+namespace vantora {
+
+enum class FormGlyph {
+    First,
+    Prior,
+    Next,
+    Last,
+    Insert,
+    Edit,
+    Delete,
+    Refresh,
+    Post,
+    Cancel,
+    Expand,
+    Collapse,
+    RestoreView,
+};
+
+QIcon FormGlyphIcon(FormGlyph glyph);
+
+}  // namespace vantora
