@@ -13,7 +13,9 @@
 #include <QTableView>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 using namespace vantora::data;
 using namespace vantora::widgets;
@@ -137,15 +139,18 @@ int main(int argc, char** argv) {
                 RssKb() - before, tableKb);
 
     QLineEdit* filter = view.Table()->header()->viewport()->findChild<QLineEdit*>(QStringLiteral("filter_F1"));
-    double worst = 0;
+    std::vector<double> keys;
     for (const char* key : {"o", "b", "i", "e", "k", "t", " ", "1"}) {
         t.restart();
         QTest::keyClick(filter, key[0]);
         view.repaint();
-        worst = std::max(worst, Ms(t));
+        keys.push_back(Ms(t));
     }
-    std::printf("GridView: keystroke in the filter row (worst of 8) %.1f ms, %zu rows left\n", worst,
-                view.SeenRows().size());
+    const double first = keys.front();
+    std::sort(keys.begin(), keys.end());
+    std::printf("GridView: keystroke in the filter row (worst of 8) %.1f ms (first %.1f, median %.1f), "
+                "%zu rows left\n",
+                keys.back(), first, (keys[3] + keys[4]) / 2, view.SeenRows().size());
     filter->clear();
     view.SetFilterText(1, {});
 

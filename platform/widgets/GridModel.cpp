@@ -193,12 +193,32 @@ void GridModel::SetFilter(int column, const QString& text) {
     if (column < 0 || column >= columns_.size()) return;
     const QString t = text.trimmed();
     if (t.isEmpty() ? !filters_.contains(column) : filters_.value(column) == t) return;
+    const QString old = filters_.value(column);
     if (t.isEmpty()) {
         filters_.remove(column);
     } else {
         filters_.insert(column, t);
     }
-    ResetAll();
+    // Typing on in a text filter only narrows: the rows shown are the only
+    // candidates, already in order.
+    const bool narrows = !old.isEmpty() && t.contains(old, Qt::CaseInsensitive) && upToDate_ &&
+                         grouping_.isEmpty() && root_ && root_->leaf && !IsLookup(column) &&
+                         !IsBoolean(column) && !IsNumeric(column) && dataSet_ && dataSet_->Active();
+    if (!narrows) {
+        ResetAll();
+        return;
+    }
+    beginResetModel();
+    Refilter();
+    std::erase_if(rows_, [this](int r) { return !Passes(r); });
+    pendingNew_ = dataSet_->state() == DataSet::State::Insert;
+    root_.reset();
+    leaves_.clear();
+    BuildGroups();
+    IndexPositions();
+    ComputeSummaries();
+    endResetModel();
+    emit summariesChanged();
 }
 
 void GridModel::ClearFilters() {
@@ -483,6 +503,7 @@ void GridModel::Recompute() {
     BuildGroups();
     IndexPositions();
     ComputeSummaries();
+    upToDate_ = true;
 }
 
 void GridModel::ResetAll() {
@@ -777,6 +798,7 @@ Qt::ItemFlags GridModel::flags(const QModelIndex& index) const {
 // ---- changes of the data set
 
 void GridModel::RebuildKeepingOrder(int removedRow, int insertedFirst, int insertedLast) {
+    upToDate_ = false;
     if (!grouping_.isEmpty() || !root_ || !root_->leaf) {
         ResetAll();
         return;
@@ -853,6 +875,7 @@ void GridModel::OnStateChanged() {
 }
 
 void GridModel::OnRowValuesChanged(int row) {
+    upToDate_ = false;  // the row may now pass or fail the filter
     const QModelIndex first = IndexOfSourceRow(row, 0);
     if (first.isValid()) {
         emit dataChanged(first, first.siblingAtColumn(columnCount() - 1));
