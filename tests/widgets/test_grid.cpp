@@ -2,6 +2,7 @@
 #include "platform/data/SqlDataSet.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/GridView.h"
+#include "support/TestDatabases.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,6 +24,9 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 
 using namespace vantora::data;
 using namespace vantora::widgets;
+using vantora::test::DbTarget;
+using vantora::test::DbTargetName;
+using vantora::test::FreshDatabase;
 
 namespace {
 
@@ -525,48 +530,59 @@ TEST_F(GridTest, LevelTabsHideAndFollowRows) {
     EXPECT_EQ(grid.ActiveView()->objectName(), "TV_empty");
 }
 
-TEST(GridSql, SortsFiltersAndPostsOverSqlite) {
-    QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
-    QTemporaryDir dir;
+// The grid over a data set of each engine: sorting and filtering on the
+// client, a summary, and an edit that reaches the table.
+class GridSql : public ::testing::TestWithParam<DbTarget> {
+protected:
+    void SetUp() override { QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland)); }
+    void TearDown() override { QLocale::setDefault(QLocale::c()); }
+};
+
+TEST_P(GridSql, SortsFiltersAndPosts) {
+    FreshDatabase fresh(GetParam());
+    VANTORA_REQUIRE_FRESH_DATABASE(fresh);
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "grid_sql");
-        db.setDatabaseName(dir.filePath("t.db"));
-        ASSERT_TRUE(db.open());
-        QSqlQuery q(db);
-        ASSERT_TRUE(q.exec("CREATE TABLE ULICE (ID INTEGER PRIMARY KEY, NAZWA VARCHAR(40), DL NUMERIC)"));
-        ASSERT_TRUE(q.exec("INSERT INTO ULICE VALUES (1, 'Mazowiecka', 1.5), (2, 'Łąkowa', 2.5), "
-                           "(3, 'Lipowa', 4)"));
+        QSqlQuery q(fresh.database());
+        ASSERT_TRUE(q.exec("CREATE TABLE ULICE (ID INTEGER NOT NULL PRIMARY KEY, NAZWA VARCHAR(40), "
+                           "DL NUMERIC(10,4))"))
+            << q.lastError().text().toStdString();
+        // One row a statement: Firebird takes no lists of rows.
+        for (const char* row : {"1, 'Mazowiecka', 1.5", "2, 'Łąkowa', 2.5", "3, 'Lipowa', 4"}) {
+            ASSERT_TRUE(q.exec(QString("INSERT INTO ULICE (ID, NAZWA, DL) VALUES (%1)").arg(QString::fromUtf8(row))))
+                << q.lastError().text().toStdString();
+        }
     }
-    {
-        SqlDataSet ds("grid_sql", "Q_ULICE");
-        ds.AddField({.name = "ID", .type = FieldType::Integer});
-        ds.AddField({.name = "NAZWA", .type = FieldType::String, .size = 40});
-        ds.AddField({.name = "DL", .type = FieldType::Decimal});
-        ds.SetSelectSql("SELECT ID, NAZWA, DL FROM ULICE");
-        ds.SetUpdateSql("UPDATE ULICE SET NAZWA = :NAZWA, DL = :DL WHERE ID = :OLD_ID");
-        ds.SetKeyFields({"ID"});
-        ds.Open();
-        GridView v("TV_sql", &ds, {{.field = "ID"}, {.field = "NAZWA"}, {.field = "DL", .summary = SummaryKind::Sum}});
-        v.resize(500, 200);
-        v.show();
-        v.SetEditable(true);
-        v.SetSort({{1, Qt::AscendingOrder}});
-        QStringList names;
-        for (int r : v.SeenRows()) names << v.SeenText(r, 1);
-        EXPECT_EQ(names, QStringList({"Lipowa", "Łąkowa", "Mazowiecka"}));
-        v.SetFilterText(1, "OWA");
-        EXPECT_EQ(v.SeenRows().size(), 2u);
-        EXPECT_DOUBLE_EQ(v.Model()->Summary(2).toDouble(), 6.5);
-        GridModel* m = v.Model();
-        ASSERT_TRUE(m->setData(m->index(0, 2), 5.25));  // Lipowa
-        ds.Post();
-        EXPECT_DOUBLE_EQ(v.Model()->Summary(2).toDouble(), 7.75);
-        QSqlQuery q(QSqlDatabase::database("grid_sql"));
-        ASSERT_TRUE(q.exec("SELECT DL FROM ULICE WHERE ID = 3") && q.next());
-        EXPECT_DOUBLE_EQ(q.value(0).toDouble(), 5.25);
-    }
-    QSqlDatabase::removeDatabase("grid_sql");
-    QLocale::setDefault(QLocale::c());
+    SqlDataSet ds(fresh.connectionName(), "Q_ULICE");
+    ds.AddField({.name = "ID", .type = FieldType::Integer});
+    ds.AddField({.name = "NAZWA", .type = FieldType::String, .size = 40});
+    ds.AddField({.name = "DL", .type = FieldType::Decimal});
+    ds.SetSelectSql("SELECT ID, NAZWA, DL FROM ULICE");
+    ds.SetUpdateSql("UPDATE ULICE SET NAZWA = :NAZWA, DL = :DL WHERE ID = :OLD_ID");
+    ds.SetKeyFields({"ID"});
+    ds.Open();
+    GridView v("TV_sql", &ds, {{.field = "ID"}, {.field = "NAZWA"}, {.field = "DL", .summary = SummaryKind::Sum}});
+    v.resize(500, 200);
+    v.show();
+    v.SetEditable(true);
+    v.SetSort({{1, Qt::AscendingOrder}});
+    QStringList names;
+    for (int r : v.SeenRows()) names << v.SeenText(r, 1);
+    EXPECT_EQ(names, QStringList({"Lipowa", "Łąkowa", "Mazowiecka"}));
+    v.SetFilterText(1, "OWA");
+    EXPECT_EQ(v.SeenRows().size(), 2u);
+    EXPECT_DOUBLE_EQ(v.Model()->Summary(2).toDouble(), 6.5);
+    GridModel* m = v.Model();
+    ASSERT_TRUE(m->setData(m->index(0, 2), 5.25));  // Lipowa
+    ds.Post();
+    EXPECT_DOUBLE_EQ(v.Model()->Summary(2).toDouble(), 7.75);
+    QSqlQuery q(fresh.database());
+    ASSERT_TRUE(q.exec("SELECT DL FROM ULICE WHERE ID = 3") && q.next()) << q.lastError().text().toStdString();
+    EXPECT_DOUBLE_EQ(q.value(0).toDouble(), 5.25);
+    ds.Close();
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, GridSql,
+                         ::testing::Values(DbTarget::SQLite, DbTarget::PostgreSQL, DbTarget::FirebirdEmbedded),
+                         [](const ::testing::TestParamInfo<DbTarget>& p) { return DbTargetName(p.param); });
 
 }  // namespace
