@@ -139,6 +139,7 @@ int main(int argc, char** argv) {
                 RssKb() - before, tableKb);
 
     QLineEdit* filter = view.Table()->header()->viewport()->findChild<QLineEdit*>(QStringLiteral("filter_F1"));
+    double worst = 0;
     std::vector<double> keys;
     for (const char* key : {"o", "b", "i", "e", "k", "t", " ", "1"}) {
         t.restart();
@@ -172,6 +173,19 @@ int main(int argc, char** argv) {
     view.repaint();
     std::printf("GridView: sort by text column, rows of one height %.0f ms\n", Ms(t));
     view.SetCellAutoHeight(true);
+
+    // Typing into the filter row while the rows are sorted.
+    worst = 0;
+    for (const char* key : {"o", "b", "i", "e", "k", "t", " ", "1"}) {
+        t.restart();
+        QTest::keyClick(filter, key[0]);
+        view.repaint();
+        worst = std::max(worst, Ms(t));
+    }
+    std::printf("GridView: keystroke in the filter row, rows sorted (worst of 8) %.1f ms, %zu rows left\n", worst,
+                view.SeenRows().size());
+    filter->clear();
+    view.SetFilterText(1, {});
 
     t.restart();
     view.BestFitAll();

@@ -385,16 +385,19 @@ std::vector<double> GridModel::Ranks(int column, const std::vector<int>& rows) c
         }
         idOfRow[size_t(r)] = it.value();
     }
+    // A sort key per distinct text, made once: comparing keys is far cheaper
+    // than collating the texts at every comparison of the sort.
+    std::vector<QCollatorSortKey> sortKeys;
+    sortKeys.reserve(distinct.size());
+    for (const QStringView text : distinct) sortKeys.push_back(collator.sortKey(text.toString()));
     std::vector<int> order(distinct.size());
     std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](int a, int b) {
-        return collator.compare(distinct[size_t(a)], distinct[size_t(b)]) < 0;
-    });
+    std::sort(order.begin(), order.end(),
+              [&](int a, int b) { return sortKeys[size_t(a)].compare(sortKeys[size_t(b)]) < 0; });
     std::vector<double> rank(distinct.size());
     for (size_t i = 0; i < order.size(); ++i) {
         // Texts the collation finds equal share a rank, so they group together.
-        const bool same = i > 0 && collator.compare(distinct[size_t(order[i - 1])],
-                                                    distinct[size_t(order[i])]) == 0;
+        const bool same = i > 0 && sortKeys[size_t(order[i - 1])].compare(sortKeys[size_t(order[i])]) == 0;
         rank[size_t(order[i])] = same ? rank[size_t(order[i - 1])] : double(i);
     }
     for (int r : rows) {
