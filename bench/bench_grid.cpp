@@ -13,7 +13,9 @@
 #include <QTableView>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 using namespace vantora::data;
 using namespace vantora::widgets;
@@ -138,14 +140,18 @@ int main(int argc, char** argv) {
 
     QLineEdit* filter = view.Table()->header()->viewport()->findChild<QLineEdit*>(QStringLiteral("filter_F1"));
     double worst = 0;
+    std::vector<double> keys;
     for (const char* key : {"o", "b", "i", "e", "k", "t", " ", "1"}) {
         t.restart();
         QTest::keyClick(filter, key[0]);
         view.repaint();
-        worst = std::max(worst, Ms(t));
+        keys.push_back(Ms(t));
     }
-    std::printf("GridView: keystroke in the filter row (worst of 8) %.1f ms, %zu rows left\n", worst,
-                view.SeenRows().size());
+    const double first = keys.front();
+    std::sort(keys.begin(), keys.end());
+    std::printf("GridView: keystroke in the filter row (worst of 8) %.1f ms (first %.1f, median %.1f), "
+                "%zu rows left\n",
+                keys.back(), first, (keys[3] + keys[4]) / 2, view.SeenRows().size());
     filter->clear();
     view.SetFilterText(1, {});
 
@@ -167,6 +173,19 @@ int main(int argc, char** argv) {
     view.repaint();
     std::printf("GridView: sort by text column, rows of one height %.0f ms\n", Ms(t));
     view.SetCellAutoHeight(true);
+
+    // Typing into the filter row while the rows are sorted.
+    worst = 0;
+    for (const char* key : {"o", "b", "i", "e", "k", "t", " ", "1"}) {
+        t.restart();
+        QTest::keyClick(filter, key[0]);
+        view.repaint();
+        worst = std::max(worst, Ms(t));
+    }
+    std::printf("GridView: keystroke in the filter row, rows sorted (worst of 8) %.1f ms, %zu rows left\n", worst,
+                view.SeenRows().size());
+    filter->clear();
+    view.SetFilterText(1, {});
 
     t.restart();
     view.BestFitAll();

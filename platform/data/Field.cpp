@@ -323,7 +323,11 @@ QString DisplayText(const FieldDef& def, const QVariant& value) {
     if (def.type == FieldType::Integer || def.type == FieldType::LargeInt) {
         return ValueText(def.type, value);
     }
-    QString text = ValueText(def.type, value);
+    // A float shows 15 significant digits: enough to read back every value
+    // typed or stored with that many, while the binary noise of arithmetic
+    // (0.5 + 1.89 is 2.3899999999999997) stays out of sight.
+    QString text = def.type == FieldType::Float ? QString::number(value.toDouble(), 'g', 15)
+                                                : ValueText(def.type, value);
     const QLocale locale;
     text.replace(u'.', locale.decimalPoint());
     if (text.startsWith(u'-')) text.replace(0, 1, locale.negativeSign());

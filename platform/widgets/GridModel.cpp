@@ -193,12 +193,32 @@ void GridModel::SetFilter(int column, const QString& text) {
     if (column < 0 || column >= columns_.size()) return;
     const QString t = text.trimmed();
     if (t.isEmpty() ? !filters_.contains(column) : filters_.value(column) == t) return;
+    const QString old = filters_.value(column);
     if (t.isEmpty()) {
         filters_.remove(column);
     } else {
         filters_.insert(column, t);
     }
-    ResetAll();
+    // Typing on in a text filter only narrows: the rows shown are the only
+    // candidates, already in order.
+    const bool narrows = !old.isEmpty() && t.contains(old, Qt::CaseInsensitive) && upToDate_ &&
+                         grouping_.isEmpty() && root_ && root_->leaf && !IsLookup(column) &&
+                         !IsBoolean(column) && !IsNumeric(column) && dataSet_ && dataSet_->Active();
+    if (!narrows) {
+        ResetAll();
+        return;
+    }
+    beginResetModel();
+    Refilter();
+    std::erase_if(rows_, [this](int r) { return !Passes(r); });
+    pendingNew_ = dataSet_->state() == DataSet::State::Insert;
+    root_.reset();
+    leaves_.clear();
+    BuildGroups();
+    IndexPositions();
+    ComputeSummaries();
+    endResetModel();
+    emit summariesChanged();
 }
 
 void GridModel::ClearFilters() {
@@ -365,16 +385,19 @@ std::vector<double> GridModel::Ranks(int column, const std::vector<int>& rows) c
         }
         idOfRow[size_t(r)] = it.value();
     }
+    // A sort key per distinct text, made once: comparing keys is far cheaper
+    // than collating the texts at every comparison of the sort.
+    std::vector<QCollatorSortKey> sortKeys;
+    sortKeys.reserve(distinct.size());
+    for (const QStringView text : distinct) sortKeys.push_back(collator.sortKey(text.toString()));
     std::vector<int> order(distinct.size());
     std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](int a, int b) {
-        return collator.compare(distinct[size_t(a)], distinct[size_t(b)]) < 0;
-    });
+    std::sort(order.begin(), order.end(),
+              [&](int a, int b) { return sortKeys[size_t(a)].compare(sortKeys[size_t(b)]) < 0; });
     std::vector<double> rank(distinct.size());
     for (size_t i = 0; i < order.size(); ++i) {
         // Texts the collation finds equal share a rank, so they group together.
-        const bool same = i > 0 && collator.compare(distinct[size_t(order[i - 1])],
-                                                    distinct[size_t(order[i])]) == 0;
+        const bool same = i > 0 && sortKeys[size_t(order[i - 1])].compare(sortKeys[size_t(order[i])]) == 0;
         rank[size_t(order[i])] = same ? rank[size_t(order[i - 1])] : double(i);
     }
     for (int r : rows) {
@@ -483,6 +506,7 @@ void GridModel::Recompute() {
     BuildGroups();
     IndexPositions();
     ComputeSummaries();
+    upToDate_ = true;
 }
 
 void GridModel::ResetAll() {
@@ -777,6 +801,7 @@ Qt::ItemFlags GridModel::flags(const QModelIndex& index) const {
 // ---- changes of the data set
 
 void GridModel::RebuildKeepingOrder(int removedRow, int insertedFirst, int insertedLast) {
+    upToDate_ = false;
     if (!grouping_.isEmpty() || !root_ || !root_->leaf) {
         ResetAll();
         return;
@@ -853,6 +878,7 @@ void GridModel::OnStateChanged() {
 }
 
 void GridModel::OnRowValuesChanged(int row) {
+    upToDate_ = false;  // the row may now pass or fail the filter
     const QModelIndex first = IndexOfSourceRow(row, 0);
     if (first.isValid()) {
         emit dataChanged(first, first.siblingAtColumn(columnCount() - 1));

@@ -172,6 +172,7 @@ private:
     std::vector<const Node*> leaves_;  // leaf groups in row order
     std::vector<QVariant> sums_;
     bool pendingNew_ = false;
+    bool upToDate_ = false;  // rows_ are exactly the rows passing the filter, in order
     QString lastError_;
 };
 

@@ -124,18 +124,113 @@ protected:
     }
     void mousePressEvent(QMouseEvent* e) override {
         pressModifiers_ = e->modifiers();
+        pressPos_ = e->position().toPoint();
+        pressed_ = -1;
+        if (e->button() == Qt::LeftButton && pressPos_.y() < CaptionHeight()) {
+            // Not on a resize handle at either edge of the caption.
+            const int logical = logicalIndexAt(pressPos_);
+            const int x = pressPos_.x() - sectionViewportPosition(logical);
+            if (logical >= 0 && x > kHandle && x < sectionSize(logical) - kHandle) pressed_ = logical;
+        }
         QHeaderView::mousePressEvent(e);
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        const QPoint pos = e->position().toPoint();
+        if (grouping_) {
+            view_->MoveColumnDrag(e->globalPosition().toPoint());
+            return;
+        }
+        // Leaving the header upwards with a caption, towards the group-by
+        // box, drags it there instead of moving the column.
+        if (pressed_ >= 0 && (e->buttons() & Qt::LeftButton) && pos.y() < 0 && view_->GroupByBoxVisible() &&
+            (pos - pressPos_).manhattanLength() >= QApplication::startDragDistance()) {
+            CancelPress();
+            grouping_ = true;
+            view_->BeginColumnDrag(pressed_, false, e->globalPosition().toPoint());
+            return;
+        }
+        QHeaderView::mouseMoveEvent(e);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (grouping_) {
+            grouping_ = false;
+            pressed_ = -1;
+            view_->EndColumnDrag(e->globalPosition().toPoint());
+            return;
+        }
+        pressed_ = -1;
+        QHeaderView::mouseReleaseEvent(e);
     }
     void contextMenuEvent(QContextMenuEvent* e) override {
         view_->ShowHeaderMenu(logicalIndexAt(e->pos()), e->globalPos());
     }
 
 private:
+    static constexpr int kHandle = 4;
+
+    // Ends the header's own press where it began: no column moves, no click sorts.
+    void CancelPress() {
+        QMouseEvent move(QEvent::MouseMove, QPointF(pressPos_), mapToGlobal(QPointF(pressPos_)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QHeaderView::mouseMoveEvent(&move);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(pressPos_), mapToGlobal(QPointF(pressPos_)),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        const bool blocked = blockSignals(true);
+        QHeaderView::mouseReleaseEvent(&release);
+        blockSignals(blocked);
+    }
+
     GridView* view_;
     bool filterRow_ = true;
+    QPoint pressPos_;
+    int pressed_ = -1;
+    bool grouping_ = false;
 
 public:
     Qt::KeyboardModifiers pressModifiers_;
+};
+
+// ---- a chip of the group-by box: a click ungroups; dragged, it moves among
+// the chips or, let go outside the box, ungroups
+
+class GroupChip : public QToolButton {
+public:
+    GroupChip(GridView* view, int column, QWidget* parent) : QToolButton(parent), view_(view), column_(column) {}
+    int Column() const { return column_; }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        pressPos_ = e->position().toPoint();
+        QToolButton::mousePressEvent(e);
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        if (dragging_) {
+            view_->MoveColumnDrag(e->globalPosition().toPoint());
+            return;
+        }
+        if ((e->buttons() & Qt::LeftButton) &&
+            (e->position().toPoint() - pressPos_).manhattanLength() >= QApplication::startDragDistance()) {
+            dragging_ = true;
+            setDown(false);
+            view_->BeginColumnDrag(column_, true, e->globalPosition().toPoint());
+            return;
+        }
+        QToolButton::mouseMoveEvent(e);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (!dragging_) {
+            QToolButton::mouseReleaseEvent(e);
+            return;
+        }
+        dragging_ = false;
+        view_->EndColumnDrag(e->globalPosition().toPoint());
+    }
+
+private:
+    GridView* view_;
+    int column_;
+    QPoint pressPos_;
+    bool dragging_ = false;
 };
 
 // ---- footer: a summary under each column
@@ -240,14 +335,28 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const QFontMetrics fm(option.font);
         const int line = fm.height() + 6;
-        if (!autoHeight || model_->IsGroup(index) || model_->IsBoolean(index.column())) {
-            return {fm.horizontalAdvance(index.data().toString()) + 2 * kCellPad, std::max(line, 22)};
-        }
         const QString text = index.data().toString();
-        if (text.isEmpty()) return {2 * kCellPad, std::max(line, 22)};
+        const int one = std::max(line, 22);
+        if (!autoHeight || !Wraps(index)) return {fm.horizontalAdvance(text) + 2 * kCellPad, one};
+        if (text.isEmpty()) return {2 * kCellPad, one};
         const int width = std::max(20, view_->Table()->header()->sectionSize(index.column()) - 2 * kCellPad);
+        // Most cells hold one short line: measured once, without wrapping.
+        if (!text.contains(u'\n')) {
+            const int advance = fm.horizontalAdvance(text);
+            if (advance <= width) return {advance + 2 * kCellPad, one};
+        }
         const QRect r = fm.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, text);
         return {r.width() + 2 * kCellPad, std::max(r.height() + 6, std::max(line, 22))};
+    }
+
+    // Text wraps to grow the row; numbers, check boxes and group rows stay on one line.
+    bool Wraps(const QModelIndex& index) const {
+        return !model_->IsGroup(index) && !model_->IsBoolean(index.column()) && !model_->IsNumeric(index.column());
+    }
+
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (!Wraps(index)) option->features &= ~QStyleOptionViewItem::WrapText;
     }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
@@ -395,6 +504,7 @@ GridView::GridView(const QString& name, DataSet* dataSet, QList<GridColumn> colu
     layout->setSpacing(0);
 
     groupBox_ = new QWidget(this);
+    groupBox_->setObjectName(QStringLiteral("groupByBox"));
     groupBox_->setAutoFillBackground(true);
     groupBox_->setBackgroundRole(QPalette::Dark);
     auto* gl = new QHBoxLayout(groupBox_);
@@ -406,6 +516,8 @@ GridView::GridView(const QString& name, DataSet* dataSet, QList<GridColumn> colu
     groupHint_->setForegroundRole(QPalette::BrightText);
     gl->addWidget(groupHint_);
     gl->addStretch();
+    // As high with chips as with the hint, so the rows do not jump.
+    groupBox_->setMinimumHeight(QToolButton().sizeHint().height() + 8);
     groupBox_->hide();
     layout->addWidget(groupBox_);
 
@@ -427,6 +539,9 @@ GridView::GridView(const QString& name, DataSet* dataSet, QList<GridColumn> colu
     table_->setIndentation(14);
     table_->setExpandsOnDoubleClick(true);
     table_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Scrolling by rows: the scroll bar counts rows, so no row heights are
+    // needed beyond the shown page.
+    table_->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     table_->setFrameShape(QFrame::NoFrame);
     layout->addWidget(table_, 1);
 
@@ -447,6 +562,7 @@ GridView::GridView(const QString& name, DataSet* dataSet, QList<GridColumn> colu
         ClickSort(logical, (header_->pressModifiers_ & Qt::ShiftModifier) != 0);
     });
     connect(header_, &QHeaderView::sectionMoved, this, [this] {
+        FitWidths();  // the indent goes with the first shown column
         PlaceFilterEditors();
         footer_->update();
     });
@@ -522,6 +638,7 @@ void GridView::SetCellAutoHeight(bool on) {
 void GridView::SetRowIndicatorVisible(bool visible) {
     table_->SetIndicatorVisible(visible);
     table_->setRootIsDecorated(visible || !model_->Grouping().isEmpty());
+    FitWidths();
 }
 
 void GridView::SetRowSelect(bool rows) {
@@ -570,14 +687,34 @@ void GridView::SetColumnWidth(int column, int width) {
     }
 }
 
+int GridView::IndentWidth() const {
+    const int levels = int(model_->Grouping().size()) + (table_->rootIsDecorated() ? 1 : 0);
+    return table_->indentation() * levels;
+}
+
+int GridView::FirstShownColumn() const {
+    for (int v = 0; v < header_->count(); ++v) {
+        const int c = header_->logicalIndex(v);
+        if (!header_->isSectionHidden(c)) return c;
+    }
+    return -1;
+}
+
 void GridView::FitWidths() {
+    // The row indicator and the group levels indent the first shown column;
+    // it gets that room on top of its own width, so its values keep theirs.
+    const int first = FirstShownColumn();
+    const int indent = IndentWidth();
+    if (first >= 0) table_->setTreePosition(first);  // the tree's column, by default the designed first
     if (!autoWidth_) {
         fitting_ = true;
-        for (int c = 0; c < ColumnCount(); ++c) header_->resizeSection(c, ownWidths_[size_t(c)]);
+        for (int c = 0; c < ColumnCount(); ++c) {
+            header_->resizeSection(c, ownWidths_[size_t(c)] + (c == first ? indent : 0));
+        }
         fitting_ = false;
         return;
     }
-    const int avail = table_->viewport()->width();
+    const int avail = table_->viewport()->width() - indent;
     if (avail <= 0) return;
     double total = 0;
     for (int c = 0; c < ColumnCount(); ++c) {
@@ -590,23 +727,29 @@ void GridView::FitWidths() {
         const int c = header_->logicalIndex(v);
         if (header_->isSectionHidden(c)) continue;
         const int w = std::max(20, int(ownWidths_[size_t(c)] * avail / total));
-        header_->resizeSection(c, w);
+        header_->resizeSection(c, w + (c == first ? indent : 0));
         used += w;
         lastVisible = c;
     }
     // The last column takes the rounding, so the columns fill the width exactly.
     if (lastVisible >= 0 && used != avail) {
-        header_->resizeSection(lastVisible, std::max(20, header_->sectionSize(lastVisible) + avail - used));
+        const int extra = lastVisible == first ? indent : 0;
+        header_->resizeSection(lastVisible,
+                               std::max(20, header_->sectionSize(lastVisible) - extra + avail - used) + extra);
     }
     fitting_ = false;
 }
 
-void GridView::OnSectionResized(int logical, int, int newSize) {
-    if (!fitting_) {
+void GridView::OnSectionResized(int logical, int oldSize, int newSize) {
+    // Hiding and showing a column resize it from or to nothing: not the user's widths.
+    if (!fitting_ && oldSize > 0 && newSize > 0) {
+        const int first = FirstShownColumn();
+        const auto own = [&](int c, int shown) { return std::max(20, shown - (c == first ? IndentWidth() : 0)); };
+        newSize = own(logical, newSize);
         if (autoWidth_) {
             // The user's resize becomes the column's share; the others keep theirs.
             for (int c = 0; c < ColumnCount(); ++c) {
-                if (!header_->isSectionHidden(c)) ownWidths_[size_t(c)] = header_->sectionSize(c);
+                if (!header_->isSectionHidden(c)) ownWidths_[size_t(c)] = own(c, header_->sectionSize(c));
             }
             ownWidths_[size_t(logical)] = newSize;
             QTimer::singleShot(0, this, [this] { FitWidths(); });
@@ -659,10 +802,7 @@ void GridView::PlaceFilterEditors() {
 void GridView::ApplyFilterFrom(int column) {
     const int row = CurrentSourceRow();
     model_->SetFilter(column, filterEdits_[size_t(column)]->text());
-    if (row >= 0) {
-        const QModelIndex i = model_->IndexOfSourceRow(row, std::max(0, table_->currentIndex().column()));
-        if (i.isValid()) table_->setCurrentIndex(i);
-    }
+    if (row >= 0) GoTo(model_->IndexOfSourceRow(row, std::max(0, table_->currentIndex().column())));
 }
 
 void GridView::SetFilterText(int column, const QString& text) {
@@ -704,6 +844,8 @@ void GridView::SetGrouping(const QList<int>& columns) {
     model_->SetGrouping(columns);
     table_->setRootIsDecorated(table_->IndicatorVisible() || !model_->Grouping().isEmpty());
     UpdateGroupBox();
+    FitWidths();
+    PlaceFilterEditors();
 }
 
 void GridView::SetSummary(int column, SummaryKind kind, const QString& format) {
@@ -715,11 +857,16 @@ void GridView::SetSummary(int column, SummaryKind kind, const QString& format) {
 
 void GridView::UpdateGroupBox() {
     while (QLayoutItem* item = groupChips_->takeAt(0)) {
-        delete item->widget();
+        // Later: the chip may be the one whose click or drag got us here.
+        if (QWidget* chip = item->widget()) {
+            chip->hide();
+            chip->deleteLater();
+        }
         delete item;
     }
     for (int c : model_->Grouping()) {
-        auto* chip = new QToolButton(groupBox_);
+        auto* chip = new GroupChip(this, c, groupBox_);
+        chip->setObjectName(QStringLiteral("group_") + model_->Columns()[c].field);
         chip->setText(model_->Caption(c) + QStringLiteral("  ✕"));
         chip->setToolTip(Tr("Usuń grupowanie według tej kolumny", "Remove grouping by this column"));
         chip->setAutoRaise(false);
@@ -729,12 +876,93 @@ void GridView::UpdateGroupBox() {
             SetGrouping(g);
         });
         groupChips_->addWidget(chip);
+        chip->show();
     }
     groupHint_->setText(model_->Grouping().isEmpty()
-                            ? Tr("Wybierz „Grupuj według tej kolumny” z menu nagłówka kolumny",
-                                 "Choose \u201cGroup by this column\u201d from a column header's menu")
+                            ? Tr("Przeciągnij tutaj nagłówek kolumny, aby grupować według niej",
+                                 "Drag a column header here to group by that column")
                             : QString());
     groupHint_->setVisible(model_->Grouping().isEmpty());
+}
+
+// ---- dragging columns into and out of the group-by box
+
+int GridView::GroupDropPosition(const QPoint& globalPos) const {
+    if (!GroupByBoxVisible()) return -1;
+    const QPoint p = groupBox_->mapFromGlobal(globalPos);
+    if (!groupBox_->rect().contains(p)) return -1;
+    // Before the first chip whose middle lies right of the point.
+    int at = 0;
+    for (int i = 0; i < groupChips_->count(); ++i) {
+        const QWidget* chip = groupChips_->itemAt(i)->widget();
+        if (chip && chip->geometry().center().x() < p.x()) at = i + 1;
+    }
+    return at;
+}
+
+void GridView::BeginColumnDrag(int column, bool fromChip, const QPoint& globalPos) {
+    drag_ = {column, fromChip};
+    if (!dragGhost_) {
+        dragGhost_ = new QLabel(this);
+        dragGhost_->setAutoFillBackground(true);
+        dragGhost_->setBackgroundRole(QPalette::Button);
+        dragGhost_->setForegroundRole(QPalette::ButtonText);
+        dragGhost_->setFrameShape(QFrame::Box);
+        dragGhost_->setMargin(3);
+        dragGhost_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        dropMark_ = new QWidget(groupBox_);
+        dropMark_->setAutoFillBackground(true);
+        dropMark_->setBackgroundRole(QPalette::Highlight);
+        dropMark_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    dragGhost_->setText(model_->Caption(column));
+    dragGhost_->adjustSize();
+    dragGhost_->show();
+    dragGhost_->raise();
+    MoveColumnDrag(globalPos);
+}
+
+void GridView::MoveColumnDrag(const QPoint& globalPos) {
+    if (drag_.column < 0 || !dragGhost_) return;
+    dragGhost_->move(mapFromGlobal(globalPos) + QPoint(8, 4));
+    const int at = GroupDropPosition(globalPos);
+    dropMark_->setVisible(at >= 0);
+    if (at < 0) return;
+    // A bar where the column would join the grouping.
+    int x = groupChips_->geometry().left();
+    if (at > 0) {
+        if (const QWidget* before = groupChips_->itemAt(at - 1)->widget()) x = before->geometry().right() + 2;
+    }
+    dropMark_->setGeometry(x - 1, 3, 3, groupBox_->height() - 6);
+    dropMark_->raise();
+}
+
+void GridView::EndColumnDrag(const QPoint& globalPos) {
+    const ColumnDrag drag = drag_;
+    drag_ = {};
+    if (dragGhost_) {
+        dragGhost_->hide();
+        dropMark_->hide();
+    }
+    if (drag.column < 0) return;
+    const int at = GroupDropPosition(globalPos);
+    QList<int> g = model_->Grouping();
+    if (at < 0) {
+        // A chip let go outside the box ungroups; a caption let go elsewhere does nothing.
+        if (drag.fromChip) {
+            g.removeAll(drag.column);
+            SetGrouping(g);
+        }
+        return;
+    }
+    int to = at;
+    const int from = int(g.indexOf(drag.column));
+    if (from >= 0) {
+        g.removeAt(from);
+        if (from < to) --to;
+    }
+    g.insert(std::clamp(to, 0, int(g.size())), drag.column);
+    SetGrouping(g);
 }
 
 void GridView::AfterReset() {
@@ -792,10 +1020,9 @@ void GridView::BestFit(int column) {
         for (const QStringView l : QStringView(text).tokenize(u'\n')) line = std::max(line, fm.horizontalAdvance(l.toString()));
         w = std::max(w, line + 2 * kCellPad + 2);
     }
-    if (header_->visualIndex(column) == 0) w += table_->indentation() * (1 + int(model_->Grouping().size()));
     ownWidths_[size_t(column)] = w;
     fitting_ = true;
-    header_->resizeSection(column, w);
+    header_->resizeSection(column, w + (column == FirstShownColumn() ? IndentWidth() : 0));
     fitting_ = false;
     if (autoWidth_) FitWidths();
 }
@@ -873,18 +1100,15 @@ int GridView::CurrentSourceRow() const { return model_->SourceRow(table_->curren
 void GridView::GoTo(const QModelIndex& index) {
     if (!index.isValid()) return;
     for (QModelIndex p = index.parent(); p.isValid(); p = p.parent()) table_->expand(p);
+    // Scroll before selecting: selecting a row outside the shown ones makes
+    // QTreeView add up the heights of every row between the top and it,
+    // which is slow when rows grow to fit their text. Scrolling by rows
+    // measures only the page around the row.
+    QScrollBar* bar = table_->verticalScrollBar();
+    const int top = bar->value();
+    table_->scrollTo(index, QAbstractItemView::EnsureVisible);
+    if (bar->value() != top) table_->scrollTo(index, QAbstractItemView::PositionAtCenter);
     table_->setCurrentIndex(index);
-    if (!index.parent().isValid() && table_->verticalScrollMode() == QAbstractItemView::ScrollPerItem) {
-        // Top-level rows: the scroll bar counts rows, so a far jump needs no
-        // row heights above it (asking for them all is slow with rows that
-        // grow to fit their text).
-        const QRect r = table_->visualRect(index);
-        if (r.isValid() && r.top() >= 0 && r.bottom() <= table_->viewport()->height()) return;
-        const int page = std::max(1, table_->viewport()->height() / std::max(1, table_->fontMetrics().height() + 6));
-        table_->verticalScrollBar()->setValue(std::max(0, index.row() - page / 2));
-        return;
-    }
-    table_->scrollTo(index);
 }
 
 void GridView::OnCurrentChanged(const QModelIndex& current, const QModelIndex& previous) {

@@ -140,11 +140,26 @@ protected:
 private:
     friend class GridHeader;
     friend class GridFooter;
+    friend class GroupChip;
+
+    // A column dragged from the header or a group chip, dropped on the
+    // group-by box to group by it, or (a chip) outside it to ungroup.
+    struct ColumnDrag {
+        int column = -1;
+        bool fromChip = false;
+    };
+    void BeginColumnDrag(int column, bool fromChip, const QPoint& globalPos);
+    void MoveColumnDrag(const QPoint& globalPos);
+    void EndColumnDrag(const QPoint& globalPos);
+    // Where in the grouping a drop at globalPos puts a column; -1 off the box.
+    int GroupDropPosition(const QPoint& globalPos) const;
 
     void BuildFilterEditors();
     void PlaceFilterEditors();
     void ApplyFilterFrom(int column);
     void FitWidths();
+    int IndentWidth() const;       // room the tree takes at the left of the first shown column
+    int FirstShownColumn() const;  // -1 when none shows
     void OnSectionResized(int logical, int oldSize, int newSize);
     void OnCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
     void OnDataSetRow(int row);
@@ -165,6 +180,9 @@ private:
     std::vector<QLineEdit*> filterEdits_;
     std::vector<int> ownWidths_;
     GridLayout factory_;
+    ColumnDrag drag_;
+    QLabel* dragGhost_ = nullptr;
+    QWidget* dropMark_ = nullptr;
     QSet<QString> expanded_;
     bool filterImmediate_ = true;
     bool autoWidth_ = true;

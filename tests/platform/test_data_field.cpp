@@ -124,6 +124,11 @@ TEST_F(LocaleTest, DisplayFormatUsesTheDefaultLocale) {
         {FieldType::Decimal, "", 12.5, "12,5", "12.5"},
         {FieldType::Float, "0.00", 0.126, "0,13", "0.13"},
         {FieldType::Float, "", 1.5, "1,5", "1.5"},
+        {FieldType::Float, "", 0.5 + 1.89, "2,39", "2.39"},  // not 2.3899999999999997
+        {FieldType::Float, "", 0.1 + 0.2, "0,3", "0.3"},
+        {FieldType::Float, "", -(0.5 + 1.89), "-2,39", "-2.39"},
+        {FieldType::Float, "", 123456789.125, "123456789,125", "123456789.125"},
+        {FieldType::Float, "", 1.0 / 3.0, "0,333333333333333", "0.333333333333333"},
         {FieldType::Integer, "0.00", 5, "5,00", "5.00"},
         {FieldType::Integer, "", 1234567, "1234567", "1234567"},
         {FieldType::Boolean, "Tak;Nie", false, "Nie", "Nie"},

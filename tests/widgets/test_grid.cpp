@@ -2,6 +2,7 @@
 #include "platform/data/SqlDataSet.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/GridView.h"
+#include "support/TestDatabases.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -9,9 +10,11 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +24,9 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 
 using namespace vantora::data;
 using namespace vantora::widgets;
+using vantora::test::DbTarget;
+using vantora::test::DbTargetName;
+using vantora::test::FreshDatabase;
 
 namespace {
 
@@ -168,6 +174,24 @@ TEST_F(GridTest, FilterOnEnterWaitsForEnter) {
     EXPECT_EQ(v->FilterDescription(), "Ulica zawiera 'owa'");
 }
 
+TEST_F(GridTest, TypingOnInAFilterFindsRowsChangedMeanwhile) {
+    auto v = MakeView();
+    QLineEdit* edit = FilterEdit(*v, "ULICA");
+    QTest::keyClicks(edit, "ow");
+    EXPECT_EQ(Seen(*v, 0), QStringList({"Mazowiecka", "Łąkowa", "Lipowa"}));
+    // A row that did not match before now does.
+    table.MoveTo(3);
+    table.Edit();
+    table.FieldByName("ULICA")->setValue("Zielonowa");
+    table.Post();
+    QTest::keyClicks(edit, "a");
+    EXPECT_EQ(Seen(*v, 0), QStringList({"Łąkowa", "Lipowa", "Zielonowa"}));
+    QTest::keyClicks(edit, "x");
+    EXPECT_TRUE(v->SeenRows().empty());
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_EQ(Seen(*v, 0), QStringList({"Łąkowa", "Lipowa", "Zielonowa"}));
+}
+
 TEST_F(GridTest, FooterSumsFollowTheFilter) {
     auto v = MakeView();
     v->SetFooterVisible(true);
@@ -204,6 +228,44 @@ TEST_F(GridTest, GroupingMakesGroupRowsWithCounts) {
     v->GoFirst();
     v->GoNext();
     EXPECT_EQ(table.FieldByName("ULICA")->asString(), "Łąkowa");
+}
+
+// The first shown column gets the room of the row indicator and the group
+// levels on top of its width, so its cells are as wide as the others'.
+TEST_F(GridTest, IndentationDoesNotNarrowTheFirstColumn) {
+    const struct {
+        bool autoWidth;
+        bool indicator;
+        QList<int> grouping;
+        int first;  // column moved to the front
+    } cases[] = {
+        {true, true, {}, 0},      {true, false, {}, 0},     {true, true, {4}, 0},
+        {true, true, {4, 3}, 0},  {false, true, {4, 3}, 0}, {true, true, {4}, 2},
+        {false, false, {4}, 1},
+    };
+    for (const auto& c : cases) {
+        auto v = MakeView();
+        v->SetAutoWidth(c.autoWidth);
+        v->SetRowIndicatorVisible(c.indicator);
+        v->MoveColumn(c.first, 0);
+        v->SetGrouping(c.grouping);
+        v->ExpandAll();
+        const std::string what = "auto " + std::to_string(c.autoWidth) + " indicator " +
+                                 std::to_string(c.indicator) + " levels " + std::to_string(c.grouping.size()) +
+                                 " first " + std::to_string(c.first);
+        const QModelIndex row = v->Model()->IndexOfSourceRow(v->SeenRows().front());
+        ASSERT_TRUE(row.isValid()) << what;
+        const int firstCell = v->Table()->visualRect(row.siblingAtColumn(c.first)).width();
+        const int other = c.first == 1 ? 2 : 1;
+        const int otherCell = v->Table()->visualRect(row.siblingAtColumn(other)).width();
+        EXPECT_NEAR(firstCell, otherCell, 1) << what;
+        if (c.autoWidth) continue;
+        EXPECT_EQ(otherCell, 100) << what;
+        // The layout keeps the column's own width, not the indent.
+        for (const GridLayout::Column& col : v->Layout().columns) {
+            EXPECT_EQ(col.width, 100) << what << " " << col.field.toStdString();
+        }
+    }
 }
 
 TEST_F(GridTest, CurrentRowFollowsTheDataSetBothWays) {
@@ -316,6 +378,67 @@ TEST_F(GridTest, AsSeenFollowsColumnOrderVisibilityAndFilter) {
     EXPECT_EQ(v->SeenValue(v->SeenRows()[0], 2).toDouble(), 1.25);
 }
 
+// Mouse events with the button state spelled out, as a drag sends them.
+void Mouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButtons held) {
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, QPointF(pos), QPointF(w->mapToGlobal(pos)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+void Drag(QWidget* from, QPoint start, QWidget* to, QPoint end) {
+    const QPoint target = from->mapFromGlobal(to->mapToGlobal(end));
+    Mouse(from, QEvent::MouseButtonPress, start, Qt::LeftButton);
+    Mouse(from, QEvent::MouseMove, start + QPoint(0, -2), Qt::LeftButton);
+    Mouse(from, QEvent::MouseMove, (start + target) / 2, Qt::LeftButton);
+    Mouse(from, QEvent::MouseMove, target, Qt::LeftButton);
+    Mouse(from, QEvent::MouseButtonRelease, target, Qt::NoButton);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(GridTest, DraggingCaptionsIntoTheGroupByBoxGroupsAndChipsOutUngroup) {
+    auto v = MakeView();
+    v->SetGroupByBoxVisible(true);
+    QWidget* header = v->Table()->header()->viewport();
+    auto* box = v->findChild<QWidget*>("groupByBox");
+    ASSERT_NE(box, nullptr);
+    const auto chip = [&](const char* field) { return v->findChild<QToolButton*>(QString("group_") + field); };
+    const QList<int> order = v->SeenColumns();
+
+    // A caption dropped on the box groups by it; the next one joins behind.
+    Drag(header, HeaderCaption(*v, 4), box, {box->width() - 5, box->height() / 2});
+    EXPECT_EQ(v->Model()->Grouping(), QList<int>({4}));
+    ASSERT_NE(chip("GR"), nullptr);
+    Drag(header, HeaderCaption(*v, 3), box, {box->width() - 5, box->height() / 2});
+    EXPECT_EQ(v->Model()->Grouping(), QList<int>({4, 3}));
+    // Dropped left of the first chip, it leads.
+    Drag(header, HeaderCaption(*v, 1), box, {2, box->height() / 2});
+    EXPECT_EQ(v->Model()->Grouping(), QList<int>({1, 4, 3}));
+    EXPECT_TRUE(v->Model()->IsGroup(v->Model()->index(0, 0)));
+    EXPECT_EQ(v->SeenColumns(), order);  // no column moved
+    EXPECT_TRUE(v->Model()->Sort().isEmpty());  // and none sorted
+
+    // A chip dragged before another moves there; let go outside the box, it ungroups.
+    QToolButton* ak = chip("AKT");
+    ASSERT_NE(ak, nullptr);
+    Drag(ak, ak->rect().center(), box, {2, box->height() / 2});
+    EXPECT_EQ(v->Model()->Grouping(), QList<int>({3, 1, 4}));
+    QToolButton* il = chip("ILOSC");
+    ASSERT_NE(il, nullptr);
+    Drag(il, il->rect().center(), v->Table()->viewport(), {50, 50});
+    EXPECT_EQ(v->Model()->Grouping(), QList<int>({3, 4}));
+    // A click on a chip still ungroups.
+    QTest::mouseClick(chip("GR"), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(v->Model()->Grouping(), QList<int>({3}));
+    EXPECT_EQ(chip("GR"), nullptr);
+
+    // Without the box, dragging a caption up does not group.
+    v->SetGroupByBoxVisible(false);
+    Drag(header, HeaderCaption(*v, 0), header, {HeaderCaption(*v, 0).x(), -30});
+    EXPECT_EQ(v->Model()->Grouping(), QList<int>({3}));
+}
+
 TEST_F(GridTest, LayoutSurvivesANewGridAndFactoryViewReturns) {
     QTemporaryDir dir;
     const QString ini = dir.filePath("GridConfig.ini");
@@ -407,48 +530,59 @@ TEST_F(GridTest, LevelTabsHideAndFollowRows) {
     EXPECT_EQ(grid.ActiveView()->objectName(), "TV_empty");
 }
 
-TEST(GridSql, SortsFiltersAndPostsOverSqlite) {
-    QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
-    QTemporaryDir dir;
+// The grid over a data set of each engine: sorting and filtering on the
+// client, a summary, and an edit that reaches the table.
+class GridSql : public ::testing::TestWithParam<DbTarget> {
+protected:
+    void SetUp() override { QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland)); }
+    void TearDown() override { QLocale::setDefault(QLocale::c()); }
+};
+
+TEST_P(GridSql, SortsFiltersAndPosts) {
+    FreshDatabase fresh(GetParam());
+    VANTORA_REQUIRE_FRESH_DATABASE(fresh);
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "grid_sql");
-        db.setDatabaseName(dir.filePath("t.db"));
-        ASSERT_TRUE(db.open());
-        QSqlQuery q(db);
-        ASSERT_TRUE(q.exec("CREATE TABLE ULICE (ID INTEGER PRIMARY KEY, NAZWA VARCHAR(40), DL NUMERIC)"));
-        ASSERT_TRUE(q.exec("INSERT INTO ULICE VALUES (1, 'Mazowiecka', 1.5), (2, 'Łąkowa', 2.5), "
-                           "(3, 'Lipowa', 4)"));
+        QSqlQuery q(fresh.database());
+        ASSERT_TRUE(q.exec("CREATE TABLE ULICE (ID INTEGER NOT NULL PRIMARY KEY, NAZWA VARCHAR(40), "
+                           "DL NUMERIC(10,4))"))
+            << q.lastError().text().toStdString();
+        // One row a statement: Firebird takes no lists of rows.
+        for (const char* row : {"1, 'Mazowiecka', 1.5", "2, 'Łąkowa', 2.5", "3, 'Lipowa', 4"}) {
+            ASSERT_TRUE(q.exec(QString("INSERT INTO ULICE (ID, NAZWA, DL) VALUES (%1)").arg(QString::fromUtf8(row))))
+                << q.lastError().text().toStdString();
+        }
     }
-    {
-        SqlDataSet ds("grid_sql", "Q_ULICE");
-        ds.AddField({.name = "ID", .type = FieldType::Integer});
-        ds.AddField({.name = "NAZWA", .type = FieldType::String, .size = 40});
-        ds.AddField({.name = "DL", .type = FieldType::Decimal});
-        ds.SetSelectSql("SELECT ID, NAZWA, DL FROM ULICE");
-        ds.SetUpdateSql("UPDATE ULICE SET NAZWA = :NAZWA, DL = :DL WHERE ID = :OLD_ID");
-        ds.SetKeyFields({"ID"});
-        ds.Open();
-        GridView v("TV_sql", &ds, {{.field = "ID"}, {.field = "NAZWA"}, {.field = "DL", .summary = SummaryKind::Sum}});
-        v.resize(500, 200);
-        v.show();
-        v.SetEditable(true);
-        v.SetSort({{1, Qt::AscendingOrder}});
-        QStringList names;
-        for (int r : v.SeenRows()) names << v.SeenText(r, 1);
-        EXPECT_EQ(names, QStringList({"Lipowa", "Łąkowa", "Mazowiecka"}));
-        v.SetFilterText(1, "OWA");
-        EXPECT_EQ(v.SeenRows().size(), 2u);
-        EXPECT_DOUBLE_EQ(v.Model()->Summary(2).toDouble(), 6.5);
-        GridModel* m = v.Model();
-        ASSERT_TRUE(m->setData(m->index(0, 2), 5.25));  // Lipowa
-        ds.Post();
-        EXPECT_DOUBLE_EQ(v.Model()->Summary(2).toDouble(), 7.75);
-        QSqlQuery q(QSqlDatabase::database("grid_sql"));
-        ASSERT_TRUE(q.exec("SELECT DL FROM ULICE WHERE ID = 3") && q.next());
-        EXPECT_DOUBLE_EQ(q.value(0).toDouble(), 5.25);
-    }
-    QSqlDatabase::removeDatabase("grid_sql");
-    QLocale::setDefault(QLocale::c());
+    SqlDataSet ds(fresh.connectionName(), "Q_ULICE");
+    ds.AddField({.name = "ID", .type = FieldType::Integer});
+    ds.AddField({.name = "NAZWA", .type = FieldType::String, .size = 40});
+    ds.AddField({.name = "DL", .type = FieldType::Decimal});
+    ds.SetSelectSql("SELECT ID, NAZWA, DL FROM ULICE");
+    ds.SetUpdateSql("UPDATE ULICE SET NAZWA = :NAZWA, DL = :DL WHERE ID = :OLD_ID");
+    ds.SetKeyFields({"ID"});
+    ds.Open();
+    GridView v("TV_sql", &ds, {{.field = "ID"}, {.field = "NAZWA"}, {.field = "DL", .summary = SummaryKind::Sum}});
+    v.resize(500, 200);
+    v.show();
+    v.SetEditable(true);
+    v.SetSort({{1, Qt::AscendingOrder}});
+    QStringList names;
+    for (int r : v.SeenRows()) names << v.SeenText(r, 1);
+    EXPECT_EQ(names, QStringList({"Lipowa", "Łąkowa", "Mazowiecka"}));
+    v.SetFilterText(1, "OWA");
+    EXPECT_EQ(v.SeenRows().size(), 2u);
+    EXPECT_DOUBLE_EQ(v.Model()->Summary(2).toDouble(), 6.5);
+    GridModel* m = v.Model();
+    ASSERT_TRUE(m->setData(m->index(0, 2), 5.25));  // Lipowa
+    ds.Post();
+    EXPECT_DOUBLE_EQ(v.Model()->Summary(2).toDouble(), 7.75);
+    QSqlQuery q(fresh.database());
+    ASSERT_TRUE(q.exec("SELECT DL FROM ULICE WHERE ID = 3") && q.next()) << q.lastError().text().toStdString();
+    EXPECT_DOUBLE_EQ(q.value(0).toDouble(), 5.25);
+    ds.Close();
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, GridSql,
+                         ::testing::Values(DbTarget::SQLite, DbTarget::PostgreSQL, DbTarget::FirebirdEmbedded),
+                         [](const ::testing::TestParamInfo<DbTarget>& p) { return DbTargetName(p.param); });
 
 }  // namespace
