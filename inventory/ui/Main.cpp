@@ -469,6 +469,13 @@ void TF_Main::SaveProperties() const {
     store.sync();
 }
 
+int TF_Main::EffectiveUserLevel() const {
+    // Without logins the local user administers the database alone, unless
+    // the profile names a level.
+    if (dane_.User().UserNoAuth() && !apl_.GetValue(QStringLiteral("UserLevel")).isValid()) return 100;
+    return dane_.User().UserLevel();
+}
+
 // --- show and close ----------------------------------------------------------------
 
 void TF_Main::showEvent(QShowEvent* event) {
@@ -484,7 +491,7 @@ void TF_Main::FormShow() {
         close();
         return;
     }
-    ApplyRights(dane_.User().UserLevel());
+    ApplyRights(EffectiveUserLevel());
     RefreshUserPanel();
     BuildScreenTips();
     status_->SetPanelText(PanelDatabase, apl_.GetDbLevelText());

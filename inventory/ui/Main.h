@@ -122,6 +122,9 @@ public:
     // The user's rights for the level; the one place that shows and hides
     // commands, groups and tabs.
     void ApplyRights(int level);
+    // The logged-in user's level; without logins and without a level in the
+    // profile, the administrator's.
+    int EffectiveUserLevel() const;
     // Screen tips from the hint table.
     void BuildScreenTips();
     // Captions in the localizer's language.
