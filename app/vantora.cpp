@@ -6,11 +6,14 @@
 #include "framework/ui/OrbLogin.h"
 #include "inventory/MDane.h"
 #include "inventory/ui/Main.h"
+#include "platform/data/MemTable.h"
 #include "platform/widgets/DialogTexts.h"
 #include "platform/widgets/GuiPrompter.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QIcon>
+#include <QSaveFile>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -36,6 +39,18 @@ int main(int argc, char** argv) {
 
     TF_Main main(dane, prompter);
     prompter.setParent(&main);
+    // Tests that drive the real program read what an import gave from a file.
+    const QString resultFile = qEnvironmentVariable("VANTORA_TEST_RESULT_FILE");
+    if (!resultFile.isEmpty())
+        QObject::connect(&main, &TF_Main::drawingRead, &main, [&main, &dane, resultFile] {
+            QSaveFile out(resultFile);
+            if (!out.open(QIODevice::WriteOnly)) return;
+            QByteArray text = "title\t" + main.windowTitle().toUtf8() + '\n';
+            for (data::MemTable* table : dane.ObjectTables())
+                text += table->Name().toUtf8() + '\t' + QByteArray::number(table->RecordCount()) + '\n';
+            out.write(text);
+            out.commit();
+        });
     main.show();
     return QApplication::exec();
 }
