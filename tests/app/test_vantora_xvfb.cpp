@@ -93,8 +93,8 @@ TEST(VantoraProgram, CtrlDReadsTheDrawingOfTheRunningCadProgram) {
     EXPECT_TRUE(text.contains("VT_utt_kmx_kbop\t")) << text.toStdString();
     EXPECT_FALSE(text.contains("\t0\n")) << "the demo has every kind: " << text.toStdString();
 
-    // The window's title shows the drawing too.
-    EXPECT_EQ(Output("xdotool", {"getwindowname", window}, env), "vantora-demo - OrbVantora Vantora");
+    // The window's title shows the drawing too (the desktop adds the application's name).
+    EXPECT_TRUE(Output("xdotool", {"getwindowname", window}, env).startsWith("vantora-demo - OrbVantora Vantora"));
     // The database engine in the process takes SIGTERM for itself; end it outright.
     vantora.terminate();
     if (!vantora.waitForFinished(3000)) {
