@@ -24,10 +24,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QVBoxLayout>
 
 namespace vantora {
@@ -446,6 +448,10 @@ void TF_Main::RestoreProperties() {
         if (saved == QLatin1String("wsNormal")) state = Qt::WindowNoState;
         store.endGroup();
     }
+    // Without a window manager a maximised window keeps its own size: give
+    // it the screen's until the store says otherwise.
+    if (state == Qt::WindowMaximized && !QFileInfo::exists(file))
+        if (const QScreen* s = QGuiApplication::primaryScreen()) setGeometry(s->availableGeometry());
     setWindowState(state);
     ribbon_->Menu()->SetRecentFiles(recent_);
 }
@@ -673,16 +679,27 @@ void TF_Main::RememberDrawing(const QString& path) {
 // --- commands ------------------------------------------------------------------------
 
 void TF_Main::AcDane_CzytajExecute() {
+    const int activeBefore =
+        GridShown() && grid_->LevelTabVisible(grid_->ActiveLevel()) ? grid_->ActiveLevel() : -1;
     SuspendViews();
     ShowGrid(false);
     status_->ShowProgress(0, 0);
     // The window repaints while the link lets events through.
     status_->repaint();
-    const auto finish = qScopeGuard([this] {
+    const auto finish = qScopeGuard([this, activeBefore] {
         status_->HideProgress();
         QCoreApplication::processEvents();
         ShowGrid(true);
         ResumeViews();
+        // The tab shown before stays when it still has rows; else the first that has.
+        int level = activeBefore;
+        for (int i = 0; level < 0 || !grid_->LevelTabVisible(level); ++i) {
+            if (i >= grid_->LevelCount()) break;
+            level = i;
+        }
+        if (level >= 0 && grid_->LevelTabVisible(level)) grid_->SetActiveLevel(level);
+        // The tab row was laid out while it had no tab to show.
+        for (QTabBar* bar : grid_->findChildren<QTabBar*>()) bar->updateGeometry();
         emit drawingRead();
     });
     try {
@@ -726,8 +743,6 @@ void TF_Main::AcDane_WczytajExecute() {
     ShowGrid(false);
     status_->ShowProgress(0, 0);
     QCoreApplication::processEvents();
-    const bool wasShown = grid_->isVisibleTo(centre_) && GridShown();
-    Q_UNUSED(wasShown);
     const auto finish = qScopeGuard([this] {
         status_->HideProgress();
         QCoreApplication::processEvents();
