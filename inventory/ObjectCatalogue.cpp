@@ -215,6 +215,7 @@ QList<ObjectKind> MakeKinds() {
         kind.fields = LayoutOf(kind.code);
         kind.keyField = F::HANDLE;
         kind.storeRule = row.rule;
+        kind.gridView = KindGridView(kind.code);
         kinds << kind;
     }
     return kinds;

@@ -86,6 +86,9 @@ QStringList OfferedTableKeys();
 // The optical joints' length pairs on the current record of their table.
 void RecalcJointLengths(data::DataSet& joint, QChar decimalSeparator);
 
+// The main window's grid view of a kind: shown columns, then hidden ones.
+QList<GridColumn> KindGridView(const QString& code);
+
 // The fields of a kind's table in record order; empty for an unknown code.
 QList<data::FieldDef> ObjectFields(const QString& code);
 

@@ -15,6 +15,7 @@ packages=(
   libqt6sql6-ibase libqt6sql6-psql libqt6sql6-mysql
   firebird-dev firebird3.0-server-core
   python3-ezdxf librecad poppler-utils
+  xvfb xdotool
 )
 
 "$root/scripts/install-packages.sh" "${packages[@]}"
@@ -48,15 +49,13 @@ fi
 
 case "$mode" in
   run)
-    # Until the main window exists: the settings the program starts with, the
-    # database they lead to, and the import of the demo drawing from the CAD
-    # program (cadhost, with its window when there is a display).
-    "$build/bin/vantora-cli" settings
-    "$build/bin/vantora-cli" db check
+    # The CAD program (cadhost) with the demo drawing, then the main program
+    # beside it. Without a display: the same import from the command line.
     demo="$build/share/vantora/demo/vantora-demo.dxf"
     log=$(mktemp)
     headless=(--headless)
-    if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then headless=(); fi
+    display=
+    if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then headless=(); display=yes; fi
     "$build/bin/cadhost" "${headless[@]}" "$demo" >"$log" 2>&1 &
     host=$!
     for _ in $(seq 300); do
@@ -69,14 +68,19 @@ case "$mode" in
       echo "setup: cadhost did not start" >&2
       exit 1
     fi
+    rm -f "$log"
     status=0
-    "$build/bin/vantora-cli" import --cad --cadid 10025 || status=$?
-    if [ ${#headless[@]} -eq 0 ]; then
-      echo "cadhost keeps showing the demo drawing (pid $host)"
+    if [ -n "$display" ]; then
+      echo "cadhost shows the demo drawing (pid $host); starting vantora: press Ctrl+D to read it"
+      "$build/bin/vantora" CADID=10025 || status=$?
     else
+      echo "setup: no display (DISPLAY and WAYLAND_DISPLAY are unset): the main window cannot be shown;" \
+           "reading the demo drawing with vantora-cli instead" >&2
+      "$build/bin/vantora-cli" settings
+      "$build/bin/vantora-cli" db check
+      "$build/bin/vantora-cli" import --cad --cadid 10025 || status=$?
       kill "$host"
     fi
-    rm -f "$log"
     exit "$status"
     ;;
   test)

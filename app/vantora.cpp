@@ -1,0 +1,56 @@
+// The main program: the data module's start-up, the login window when the
+// database asks for one, then the main window until it closes.
+
+#include "framework/LocaleService.h"
+#include "framework/OrbAplMain.h"
+#include "framework/ui/OrbLogin.h"
+#include "inventory/MDane.h"
+#include "inventory/ui/Main.h"
+#include "platform/data/MemTable.h"
+#include "platform/widgets/DialogTexts.h"
+#include "platform/widgets/GuiPrompter.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QIcon>
+#include <QSaveFile>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("vantora"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Vantora 2015"));
+    QApplication::setDesktopFileName(QStringLiteral("vantora"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("vantora")));
+
+    using namespace vantora;
+    widgets::GuiPrompter prompter;
+    // Qt's own texts follow the interface language from the moment the settings give it.
+    QObject::connect(&LocaleService::instance(), &LocaleService::localeChanged, &app,
+                     [](int locale) { widgets::UseQtTranslations(locale == LocaleEnglish); });
+    widgets::UseQtTranslations(LocaleService::instance().IsEnglish());
+
+    TOrbAplMain apl;
+    TDane dane(apl, &prompter);
+    StartOptions options;
+    options.prompter = &prompter;
+    options.arguments = QApplication::arguments().mid(1);
+    options.login = LoginWindowInteract(prompter);
+    if (!dane.Start(options)) return 1;
+
+    TF_Main main(dane, prompter);
+    prompter.setParent(&main);
+    // Tests that drive the real program read what an import gave from a file.
+    const QString resultFile = qEnvironmentVariable("VANTORA_TEST_RESULT_FILE");
+    if (!resultFile.isEmpty())
+        QObject::connect(&main, &TF_Main::drawingRead, &main, [&main, &dane, resultFile] {
+            QSaveFile out(resultFile);
+            if (!out.open(QIODevice::WriteOnly)) return;
+            QByteArray text = "title\t" + main.windowTitle().toUtf8() + '\n';
+            for (data::MemTable* table : dane.ObjectTables())
+                text += table->Name().toUtf8() + '\t' + QByteArray::number(table->RecordCount()) + '\n';
+            out.write(text);
+            out.commit();
+        });
+    main.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,181 @@
+#pragma once
+
+// The main window: the ribbon with the commands of the data module, one
+// tabbed grid over the fourteen object tables, the status bar and the list
+// of recently read drawings.
+
+#include "framework/OrbStrings.h"
+#include "platform/ui/Prompter.h"
+
+#include <QEvent>
+#include <QStringList>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+
+class QAction;
+class QStackedWidget;
+
+namespace vantora {
+
+class TDane;
+class TOrbAplMain;
+
+namespace inventory {
+struct ObjectKind;
+}
+
+namespace widgets {
+class CommandRegistry;
+class DataGrid;
+class GridView;
+class Ribbon;
+class StatusBar;
+}  // namespace widgets
+
+// The user's data changed (posted by the user forms): WM_USER + 201.
+class TUserDataChangedEvent : public QEvent {
+public:
+    static constexpr int kMessage = 1225;
+    static QEvent::Type EventType() { return QEvent::Type(kMessage); }
+    TUserDataChangedEvent() : QEvent(EventType()) {}
+};
+
+// The main window's texts: the key's Polish and English text; unknown keys
+// give an empty pair.
+BiText MainText(const QString& key);
+
+class TF_Main : public QWidget {
+    Q_OBJECT
+
+public:
+    // The windows other parts provide; a command whose window is missing
+    // stays disabled with a tool tip that says so.
+    struct Windows {
+        // The kind's record editor on the current row of its table.
+        std::function<void(TF_Main&, const inventory::ObjectKind&)> editor;
+        // The commune list of the picked objects.
+        std::function<void(TF_Main&)> communes;
+        // "Moje dane": the profile form (no logins) and the user editor on a user id.
+        std::function<void(TF_Main&)> userProfile;
+        std::function<void(TF_Main&, const QVariant& userId)> userEditor;
+        // Lists shown by "Etykiety" and "Lista podpowiedzi" between their own steps.
+        std::function<void(TF_Main&)> fieldLabels;
+        std::function<void(TF_Main&)> hintList;
+        // The spreadsheet export of the active view into a file.
+        std::function<void(TF_Main&, widgets::GridView&, const QString& file)> exportXls;
+        // The report of the active view.
+        std::function<void(TF_Main&, widgets::GridView&)> report;
+        // Forms by command id (dictionaries, layers, users, configuration ...).
+        QHash<QString, std::function<void(TF_Main&)>> forms;
+    };
+
+    enum Panel { PanelUpdate, PanelDatabase, PanelUser, PanelCad, PanelProgress, PanelKeyboard };
+
+    TF_Main(TDane& dane, ui::Prompter& prompter, Windows windows = {}, QWidget* parent = nullptr);
+    ~TF_Main() override;
+
+    static inline const QString FormName = QStringLiteral("F_Main");
+
+    TDane& Dane() const { return dane_; }
+    widgets::CommandRegistry* Commands() const { return commands_; }
+    widgets::Ribbon* dxRibbon() const { return ribbon_; }
+    widgets::StatusBar* dxRibbonStatusBar() const { return status_; }
+    widgets::DataGrid* Grid() const { return grid_; }
+    QAction* Action(const QString& id) const;
+    bool GridShown() const;
+    // The kind of the grid's active tab.
+    const inventory::ObjectKind* ActiveKind() const;
+    // Why a command cannot run yet; empty when it can.
+    QString MissingFor(const QString& id) const;
+
+    // The recent-drawings list, newest first.
+    QStringList RecentDrawings() const { return recent_; }
+    // The property store's file.
+    QString PropertyStoreFile() const;
+    // Opens a URL (the help button); the desktop's handler by default.
+    std::function<bool(const QUrl&)> OpenUrl;
+
+    // The folder and name proposed for the export of the active tab.
+    QString ProposedExportFileName() const;
+
+    // Handlers, named after their actions.
+    void AcDane_CzytajExecute();
+    void AcDane_EdytujExecute();
+    void AcDane_PokazExecute();
+    void AcDane_WczytajExecute();
+    void AcDane_TerytExecute();
+    void AcDane_ExportXLSExecute();
+    void AcDane_DrukujExecute();
+    void AcDane_PokazSzerokoscExecute();
+    void AcUser_DaneExecute();
+    void AcSystem_EtykietyExecute();
+    void AcSystem_TipsListExecute();
+    void AcSystem_KoniecExecute();
+    void dxBarButton_FilterClick();
+    void dxRibbonHelpButtonClick();
+    void dxBarApplicationMenuExtraPaneItemClick(const QString& file);
+    void dxRibbonStatusBarPanels0DblClick();
+    void StatusPanelDblClick(int panel);
+
+    // The user's rights for the level; the one place that shows and hides
+    // commands, groups and tabs.
+    void ApplyRights(int level);
+    // The logged-in user's level; without logins and without a level in the
+    // profile, the administrator's.
+    int EffectiveUserLevel() const;
+    // Screen tips from the hint table.
+    void BuildScreenTips();
+    // Captions in the localizer's language.
+    void Retranslate();
+
+signals:
+    // After every import, successful or not.
+    void drawingRead();
+
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void BuildCommands();
+    void BuildRibbon();
+    void BuildStatusBar();
+    void BuildGrid();
+    void RestoreProperties();
+    void SaveProperties() const;
+    void SuspendViews();
+    void ResumeViews();
+    void ShowGrid(bool shown);
+    void ShowDrawingName(const QString& name);
+    void RememberDrawing(const QString& path);
+    void RefreshUserPanel();
+    // A warning with OK in the current language.
+    void Warn(const QString& key);
+    bool ActiveViewHasRows() const;
+    QString LocalText(const QString& key) const;
+
+    TDane& dane_;
+    TOrbAplMain& apl_;
+    ui::Prompter& prompter_;
+    Windows windows_;
+    widgets::CommandRegistry* commands_;
+    widgets::Ribbon* ribbon_;
+    widgets::StatusBar* status_;
+    widgets::DataGrid* grid_;
+    QStackedWidget* centre_;
+    QWidget* blank_;
+    QList<widgets::GridView*> views_;
+    QStringList recent_;
+    QList<QObject*> suspended_;
+    bool shownOnce_ = false;
+    bool closing_ = false;
+    int localeConnection_ = 0;
+};
+
+}  // namespace vantora

@@ -1,0 +1,475 @@
+// The main window over a real data module and a real `cadhost --headless`
+// holding the demo drawing: start-up, import, show, write-back, rights,
+// tab filter, export names, language and the recent-drawings list.
+
+#include "db/Content.h"
+#include "db/DatabaseCreator.h"
+#include "framework/LocaleService.h"
+#include "framework/OrbAplMain.h"
+#include "framework/ui/OrbLogin.h"
+#include "inventory/MDane.h"
+#include "inventory/ObjectCatalogue.h"
+#include "inventory/ui/Main.h"
+#include "platform/data/MemTable.h"
+#include "platform/registry/Registry.h"
+#include "platform/widgets/ApplicationMenu.h"
+#include "platform/widgets/CommandRegistry.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/GridView.h"
+#include "platform/widgets/Ribbon.h"
+#include "platform/widgets/StatusBar.h"
+#include "support/TestSupport.h"
+
+#include "../automation/HostProcess.h"
+#include "../inventory/NetworkFixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QSqlQuery>
+#include <QTest>
+
+#include <memory>
+
+// Readable failure messages for Qt texts.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace vantora::test {
+namespace {
+
+const QString kReg = "\\software\\orbvantora\\vantora\\BC14";
+const QString kProgId = "BricscadApp.AcadApplication.25.0";
+
+ProgramRun cli(const QStringList& args) {
+    return runProgram(VANTORA_CLI_PATH, args);
+}
+
+int VisibleTabs(const widgets::DataGrid& grid) {
+    int n = 0;
+    for (int i = 0; i < grid.LevelCount(); ++i) n += grid.LevelTabVisible(i) ? 1 : 0;
+    return n;
+}
+
+// A sandbox with the build tree's default deployment (embedded Firebird,
+// no logins) and cadhost registered as the CAD program.
+struct MainRig {
+    SandboxHome home;
+    HostProcess host;
+    ui::ScriptedPrompter prompter;
+    std::unique_ptr<TOrbAplMain> apl;
+    std::unique_ptr<TDane> dane;
+    std::unique_ptr<TF_Main> main;
+    QString drawing;
+
+    ~MainRig() {
+        main.reset();
+        dane.reset();
+        LocaleService::instance().SetLocale(LocalePolish);
+    }
+    void Deploy() {
+        ASSERT_EQ(cli({"deploy-init"}).code, 0);
+        const ProgramRun r = cli({"db", "deploy-default"});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        ASSERT_EQ(RunCadHost({"--register"}), 0);
+    }
+    void OpenDemo() {
+        drawing = home.file("vantora-demo.dxf");
+        ASSERT_TRUE(QFile::copy(VANTORA_DEMO_DRAWING, drawing));
+        QString error;
+        ASSERT_TRUE(host.Start(kProgId, {drawing}, &error)) << error.toStdString();
+    }
+    bool Start(std::function<bool(TF_OrbLogin&)> login = {}) {
+        apl = std::make_unique<TOrbAplMain>();
+        dane = std::make_unique<TDane>(*apl, &prompter);
+        StartOptions options;
+        options.prompter = &prompter;
+        options.arguments = {"CADID=10025"};
+        options.login = std::move(login);
+        return dane->Start(options);
+    }
+    TF_Main& Show() {
+        main = std::make_unique<TF_Main>(*dane, prompter);
+        main->show();
+        // Shortcuts work in the active window.
+        QApplication::setActiveWindow(main.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(main.get()));
+        return *main;
+    }
+    void Restart() {
+        if (main) main->close();
+        main.reset();
+        dane.reset();
+        ASSERT_TRUE(Start());
+        Show();
+    }
+    QAction* Action(const char* id) const { return main->Action(QString::fromLatin1(id)); }
+    int Rows(const char* code) const { return dane->ObjectTable(QString::fromLatin1(code))->RecordCount(); }
+    int ActivateKind(const char* code) {
+        const int level = inventory::FindKind(QString::fromLatin1(code))->index;
+        main->Grid()->SetActiveLevel(level);
+        return level;
+    }
+    QStringList Texts() const {
+        QStringList texts;
+        for (const ui::Message& m : prompter.shown) texts << m.text;
+        return texts;
+    }
+};
+
+TEST(MainWindow, ImportShowWriteBackAndTheRecentList) {
+    MainRig rig;
+    rig.Deploy();
+    rig.OpenDemo();
+    ASSERT_TRUE(rig.Start()) << rig.Texts().join('\n').toStdString();
+    TF_Main& main = rig.Show();
+    ASSERT_TRUE(main.isVisible());
+    EXPECT_FALSE(main.GridShown());
+    EXPECT_TRUE(main.windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(main.windowTitle(), rig.apl->AplProducer() + " " + rig.apl->AplName());
+    EXPECT_EQ(main.dxRibbonStatusBar()->PanelText(TF_Main::PanelCad), "Bricscad 25");
+    EXPECT_EQ(main.dxRibbonStatusBar()->PanelText(TF_Main::PanelDatabase), "Baza lokalna");
+
+    // Nothing read yet: the commands on the grid warn.
+    rig.Action("AcDane_Pokaz")->trigger();
+    rig.Action("AcDane_ExportXLS")->trigger();
+    rig.Action("AcDane_Drukuj")->trigger();
+    EXPECT_EQ(rig.Texts(), (QStringList{"Nie ma rekordów do pokazania.", "Nie ma rekordów do eksportu.",
+                                        "Nie ma rekordów do raportowania."}));
+    rig.prompter.shown.clear();
+
+    // Ctrl+D reads the drawing; the progress panel moved meanwhile.
+    int progressSeen = 0;
+    QObject::connect(main.dxRibbonStatusBar()->Progress(), &QProgressBar::valueChanged, [&](int) { ++progressSeen; });
+    QTest::keyClick(&main, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_TRUE(rig.prompter.shown.isEmpty()) << rig.Texts().join('\n').toStdString();
+    EXPECT_TRUE(main.GridShown());
+    EXPECT_FALSE(main.dxRibbonStatusBar()->Progress()->isVisible());
+    EXPECT_GT(progressSeen, 0);
+    EXPECT_EQ(main.windowTitle(), "vantora-demo - " + rig.apl->AplProducer() + " " + rig.apl->AplName());
+    int filled = 0;
+    for (const inventory::ObjectKind& kind : inventory::ObjectKinds()) {
+        const int rows = rig.dane->ObjectTable(kind.code)->RecordCount();
+        filled += rows > 0;
+        EXPECT_EQ(main.Grid()->LevelTabVisible(kind.index), rows > 0) << kind.code.toStdString();
+        EXPECT_EQ(int(main.Grid()->View(kind.index)->SeenRows().size()), rows) << kind.code.toStdString();
+    }
+    EXPECT_GT(filled, 10);
+    EXPECT_EQ(main.RecentDrawings(), QStringList{rig.drawing});
+
+    // The same drawing twice: the same rows, one recent entry.
+    const int cables = rig.Rows("utt_kmx_kbop");
+    rig.Action("AcDane_Czytaj")->trigger();
+    EXPECT_EQ(rig.Rows("utt_kmx_kbop"), cables);
+    EXPECT_EQ(main.RecentDrawings(), QStringList{rig.drawing});
+
+    // Columns are labelled from the field labels; hidden columns stay hidden.
+    const int level = rig.ActivateKind("utt_kmx_kbop");
+    widgets::GridView* view = main.Grid()->View(level);
+    EXPECT_FALSE(view->ColumnVisible(view->ColumnOfField("HANDLE")));
+    EXPECT_TRUE(view->ColumnVisible(view->ColumnOfField("NRKAB")));
+
+    // Show: the CAD program zooms to the current row's insertion point.
+    view->GoFirst();
+    const QString handle = view->dataSet()->FieldByName("HANDLE")->asString();
+    const automation::ObjectPtr app = rig.host.Attach();
+    const QVariant before = app->Get("TestZoom");
+    QTest::keyClick(&main, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_TRUE(rig.prompter.shown.isEmpty()) << rig.Texts().join('\n').toStdString();
+    const QVariantList zoom = app->Get("TestZoom").toList();
+    EXPECT_NE(QVariant(zoom), before) << handle.toStdString();
+    EXPECT_EQ(zoom.value(1).toDouble(), 50.0);
+
+    // Write-back fills the description blocks: read again, both blocks of
+    // the cable carry its values.
+    rig.Action("AcDane_Wczytaj")->trigger();
+    EXPECT_TRUE(rig.prompter.shown.isEmpty()) << rig.Texts().join('\n').toStdString();
+    EXPECT_TRUE(main.GridShown());
+    rig.Action("AcDane_Czytaj")->trigger();
+    data::MemTable* table = rig.dane->ObjectTable("utt_kmx_kbop");
+    int matching = 0;
+    for (int row = 0; row < table->RecordCount(); ++row)
+        matching += table->RowValue(row, table->FieldIndex("NRKAB")).toString() == "KM-001" &&
+                    table->RowValue(row, table->FieldIndex("DL")).toString() == "200K+12Z";
+    EXPECT_EQ(matching, 2);
+
+    // The recent list outlives the window; a click on it opens and reads.
+    rig.Restart();
+    TF_Main& again = *rig.main;
+    EXPECT_EQ(again.RecentDrawings(), QStringList{rig.drawing});
+    EXPECT_EQ(again.dxRibbon()->Menu()->RecentFiles(), QStringList{rig.drawing});
+    EXPECT_FALSE(again.GridShown());
+    again.dxBarApplicationMenuExtraPaneItemClick(rig.drawing);
+    EXPECT_TRUE(again.GridShown());
+    EXPECT_EQ(rig.Rows("utt_kmx_kbop"), cables);
+}
+
+TEST(MainWindow, FilterTabsExportNamesAndLanguage) {
+    MainRig rig;
+    rig.Deploy();
+    rig.OpenDemo();
+    // A drawing with copper cables only: a cable and its description block.
+    const QString copper = rig.home.file("miedz.dxf");
+    writeFile(copper, FixtureDxf(Network().mid(0, 2), {"ACAD", "ORBCADTERYT"}));
+    ASSERT_TRUE(rig.Start());
+    TF_Main& main = rig.Show();
+    EXPECT_TRUE(rig.Action("dxBarButton_Filter")->isChecked());
+    rig.Action("AcDane_Czytaj")->trigger();
+    EXPECT_EQ(VisibleTabs(*main.Grid()), 14);  // the demo has every kind
+
+    main.dxBarApplicationMenuExtraPaneItemClick(copper);
+    EXPECT_TRUE(rig.prompter.shown.isEmpty()) << rig.Texts().join('\n').toStdString();
+    EXPECT_EQ(main.RecentDrawings(), (QStringList{copper, rig.drawing}));
+    EXPECT_EQ(rig.Rows("utt_kmx_kbop"), 2);
+    EXPECT_EQ(VisibleTabs(*main.Grid()), 1);
+    EXPECT_EQ(main.Grid()->ActiveLevel(), inventory::FindKind("utt_kmx_kbop")->index);
+    rig.Action("dxBarButton_Filter")->trigger();
+    EXPECT_FALSE(rig.Action("dxBarButton_Filter")->isChecked());
+    EXPECT_EQ(VisibleTabs(*main.Grid()), 14);
+    rig.Action("dxBarButton_Filter")->trigger();
+    EXPECT_EQ(VisibleTabs(*main.Grid()), 1);
+
+    // The export proposes the document and the tab's caption.
+    rig.ActivateKind("utt_kmx_kbop");
+        EXPECT_TRUE(main.ProposedExportFileName().endsWith("/miedz_Kable_miedziane.xls"));
+    EXPECT_TRUE(main.ProposedExportFileName().startsWith(rig.apl->GetUserFolder(true, true)));
+    rig.prompter.answerFile(std::nullopt);
+    rig.Action("AcDane_ExportXLS")->trigger();
+    ASSERT_EQ(rig.prompter.fileRequests.size(), 1);
+    EXPECT_EQ(rig.prompter.fileRequests[0].fileName, main.ProposedExportFileName());
+    EXPECT_EQ(rig.prompter.fileRequests[0].defaultExt, "xls");
+    EXPECT_TRUE(rig.prompter.shown.isEmpty());
+
+    // English: captions, tabs and the export names follow; the dictionaries stay Polish.
+    rig.apl->SetLocale(LocaleEnglish);
+    EXPECT_EQ(rig.Action("AcDane_Czytaj")->text(), "Read data from the drawing");
+    EXPECT_EQ(rig.Action("AcDane_Drukuj")->text(), "Print");
+    EXPECT_EQ(rig.Action("AcSlownik_DsWarMapKolor")->text(), "Mapowanie kolorów");
+    EXPECT_EQ(rig.Action("AcSlownik_DbWar")->text(), "Warstwy");
+    EXPECT_EQ(main.dxRibbon()->Tab("dxRibbonTabMain")->Caption(), "DATA");
+    EXPECT_EQ(main.dxRibbon()->Group("dxBarManagerBarSlMain")->Caption(), "Dictionaries");
+    EXPECT_EQ(main.dxRibbon()->Menu()->RecentTitle(), "Drawings");
+    EXPECT_EQ(main.dxRibbonStatusBar()->PanelText(TF_Main::PanelDatabase), "Local database");
+    main.dxBarApplicationMenuExtraPaneItemClick(rig.drawing);
+    rig.ActivateKind("utt_kox_kbop");
+    {
+        EXPECT_EQ(main.Grid()->LevelCaption(main.Grid()->ActiveLevel()), "Fiber optic cables ");
+        EXPECT_TRUE(main.ProposedExportFileName().endsWith("/vantora-demo_Fiber_optic_cables_.xls"))
+            << main.ProposedExportFileName().toStdString();
+    }
+    for (const char* code : {"utt_kox_zlop", "utt_kox_zkop"}) {
+        const int level = inventory::FindKind(code)->index;
+        EXPECT_TRUE(main.Grid()->LevelCaption(level).endsWith(' ')) << code;
+    }
+    // Nothing to show in English.
+    main.dxBarApplicationMenuExtraPaneItemClick(copper);
+    rig.Action("dxBarButton_Filter")->trigger();
+    rig.ActivateKind("utt_kxx_opis");
+    rig.Action("AcDane_Pokaz")->trigger();
+    EXPECT_EQ(rig.Texts(), QStringList{"There are no records to show."});
+    rig.apl->SetLocale(LocalePolish);
+    EXPECT_EQ(rig.Action("AcDane_Drukuj")->text(), "Drukuj");
+    EXPECT_EQ(main.dxRibbon()->Tab("dxRibbonTabSlowniki")->Caption(), "SŁOWNIKI");
+    EXPECT_EQ(main.dxRibbon()->Group("dxBarManagerBarTERYT")->Caption(), "GUS-TERYT");
+}
+
+// Commands whose windows come with later work cannot run and say why.
+TEST(MainWindow, CommandsWithoutTheirWindowsAreDisabledWithAReason) {
+    MainRig rig;
+    rig.Deploy();
+    ASSERT_TRUE(rig.Start());
+    TF_Main& main = rig.Show();
+    for (const char* id : {"AcDane_Edytuj", "AcDane_Teryt", "AcSlownik_DsWarTyp", "AcSlownik_DbWar",
+                           "AcUser_Users", "AcSystem_Konfiguracja"}) {
+        EXPECT_FALSE(rig.Action(id)->isEnabled()) << id;
+        EXPECT_FALSE(rig.Action(id)->toolTip().isEmpty()) << id;
+        EXPECT_TRUE(main.dxRibbon()->Tips()->TipFor(rig.Action(id)).description.contains(rig.Action(id)->toolTip()))
+            << id;
+    }
+    for (const char* id : {"AcDane_Czytaj", "AcDane_Pokaz", "AcDane_Wczytaj", "AcDane_ExportXLS", "AcDane_Drukuj",
+                           "AcDane_PokazSzerokosc", "AcSystem_TipsList", "AcSystem_Koniec"})
+        EXPECT_TRUE(rig.Action(id)->isEnabled()) << id;
+    // The help button opens the configured address.
+    QUrl opened;
+    main.OpenUrl = [&](const QUrl& url) {
+        opened = url;
+        return true;
+    };
+    rig.apl->SetValue("HTTPHelp", "https://example.org/pomoc");
+    emit main.dxRibbon()->helpClicked();
+    EXPECT_EQ(opened, QUrl("https://example.org/pomoc"));
+    // Koniec closes the window.
+    rig.Action("AcSystem_Koniec")->trigger();
+    EXPECT_FALSE(main.isVisible());
+}
+
+// A database with logins: the login window, and what levels 20 and 100 see.
+struct LoginRig : MainRig {
+    QString file = home.file("config.db");
+    void MakeDatabase() {
+        std::shared_ptr<reg::Registry> registry = std::make_shared<reg::Registry>();
+        registry->setValues(reg::Hive::CurrentUser, kReg,
+                            {reg::Value::dword("DbLevel", 3), reg::Value::dword("DbProviderType", 5),
+                             reg::Value::string("DbName", file)});
+        db::ConnectionSettings s;
+        s.engine = db::Engine::SQLite;
+        s.database = file;
+        {
+            const QSqlDatabase made = db::OpenConnection(s, "made-by-the-test");
+            db::CreateSchema(made, db::Engine::SQLite);
+            db::LoadDeliveredContent(made);
+            db::AddAdministrator(made, "Admin", "Tajne");
+            db::AddAdministrator(made, "jan", "haslo");
+            QSqlQuery q(made);
+            ASSERT_TRUE(q.exec("UPDATE DS_USERS SET USERLEVEL = 20, USERFNAME = 'Jan', USERLNAME = 'Kowalski' "
+                               "WHERE USERLOGIN = 'jan'"));
+        }
+        db::CloseConnection("made-by-the-test");
+    }
+    // The login window filled and "Zaloguj" pressed.
+    void LogInAs(const QString& login, const QString& password) {
+        prompter.answerForm([login, password](QDialog& dialog) {
+            auto& window = dynamic_cast<TF_OrbLoginWindow&>(dialog);
+            window.EdLogin()->setText(login);
+            window.EdPassword()->setText(password);
+            window.BtZaloguj()->click();
+            return dialog.result();
+        });
+    }
+};
+
+TEST(MainWindow, RightsOfANormalUserAndAnAdministrator) {
+    if (!QSqlDatabase::isDriverAvailable("QSQLITE")) {
+        VANTORA_REQUIRE_COMPONENT("Qt SQL driver QSQLITE");
+    }
+    const struct {
+        const char* login;
+        const char* password;
+        int level;
+        const char* user;
+    } cases[] = {{"jan", "haslo", 20, "Jan Kowalski"}, {"ADMIN", "tajne", 100, "Administrator Vantora"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.login);
+        LoginRig rig;
+        rig.MakeDatabase();
+        ASSERT_EQ(RunCadHost({"--register"}), 0);
+        // An empty password is refused in the window, which stays open.
+        rig.prompter.answerForm([&c](QDialog& dialog) {
+            auto& window = dynamic_cast<TF_OrbLoginWindow&>(dialog);
+            window.EdLogin()->setText(c.login);
+            window.EdPassword()->clear();
+            window.BtZaloguj()->click();
+            EXPECT_NE(dialog.result(), QDialog::Accepted);
+            window.EdPassword()->setText(c.password);
+            window.BtZaloguj()->click();
+            return dialog.result();
+        });
+        ASSERT_TRUE(rig.Start(LoginWindowInteract(rig.prompter))) << rig.Texts().join('\n').toStdString();
+        EXPECT_TRUE(rig.Texts().contains("Nie zostało podane hasło."));
+        TF_Main& main = rig.Show();
+        EXPECT_EQ(main.dxRibbonStatusBar()->PanelText(TF_Main::PanelUser), c.user);
+        const bool admin = c.level >= 100;
+        widgets::Ribbon& ribbon = *main.dxRibbon();
+        EXPECT_TRUE(ribbon.IsTabShown("dxRibbonTabMain"));
+        EXPECT_TRUE(ribbon.IsTabShown("dxRibbonTabSlowniki"));
+        EXPECT_EQ(ribbon.IsTabShown("dxRibbonTabAdmin"), admin);
+        EXPECT_TRUE(ribbon.Group("dxBarManagerBarSlMain")->ShouldShow());
+        EXPECT_EQ(ribbon.Group("dxBarManagerBarSlMap")->ShouldShow(), admin);
+        EXPECT_EQ(ribbon.Group("dxBarManagerBarSlLayers")->ShouldShow(), admin);
+        for (const char* id : {"AcDane_Czytaj", "AcDane_Edytuj", "AcDane_Pokaz", "AcDane_Wczytaj", "AcDane_Teryt",
+                               "AcDane_ExportXLS", "AcDane_Drukuj", "AcUser_Dane", "AcSystem_Koniec",
+                               "AcSlownik_DbWar"})
+            EXPECT_TRUE(rig.Action(id)->isVisible()) << id;
+        for (const char* id : {"AcUser_Users", "AcSystem_RaportyGen", "AcSystem_Konfiguracja", "AcSystem_Etykiety",
+                               "AcSlownik_DsWarTyp"})
+            EXPECT_EQ(rig.Action(id)->isVisible(), admin) << id;
+        // The application menu's submenus follow: "Użytkownicy" only for the administrator.
+        const QMenu* users = ribbon.Menu()->Submenu("dxBarSubItemUsers");
+        ASSERT_NE(users, nullptr);
+        EXPECT_EQ(users->actions().first()->isVisible(), admin);
+    }
+}
+
+TEST(MainWindow, FailedStartUpsEndWithoutTheWindow) {
+    if (!QSqlDatabase::isDriverAvailable("QSQLITE")) {
+        VANTORA_REQUIRE_COMPONENT("Qt SQL driver QSQLITE");
+    }
+    {
+        // No database configured at all.
+        MainRig rig;
+        ASSERT_EQ(cli({"deploy-init"}).code, 0);
+        EXPECT_FALSE(rig.Start());
+        TF_Main& main = rig.Show();
+        EXPECT_FALSE(main.isVisible());
+        EXPECT_TRUE(rig.Texts().join('\n').contains("nie został skonfigurowany do pracy z bazą danych"))
+            << rig.Texts().join('\n').toStdString();
+    }
+    {
+        // A file that is no database: the offer to restore the defaults.
+        LoginRig rig;
+        rig.MakeDatabase();
+        writeFile(rig.file, QByteArray(4096, 'x'));
+        rig.prompter.answer(ui::BtnNo);
+        EXPECT_FALSE(rig.Start());
+        ASSERT_FALSE(rig.prompter.shown.isEmpty());
+        EXPECT_TRUE(rig.prompter.shown[0].text.endsWith("Przywrócić ustawienia domyślne?"));
+        TF_Main& main = rig.Show();
+        EXPECT_FALSE(main.isVisible());
+    }
+    {
+        // The login window closed with "Porzuć".
+        LoginRig rig;
+        rig.MakeDatabase();
+        rig.prompter.answerForm([](QDialog& dialog) {
+            dynamic_cast<TF_OrbLoginWindow&>(dialog).BtPorzuc()->click();
+            return dialog.result();
+        });
+        EXPECT_FALSE(rig.Start(LoginWindowInteract(rig.prompter)));
+        EXPECT_EQ(rig.prompter.formsRun, 1);
+        TF_Main& main = rig.Show();
+        EXPECT_FALSE(main.isVisible());
+    }
+    {
+        // Three wrong passwords.
+        LoginRig rig;
+        rig.MakeDatabase();
+        for (int i = 0; i < 3; ++i) rig.LogInAs("jan", "zle");
+        EXPECT_FALSE(rig.Start(LoginWindowInteract(rig.prompter)));
+        EXPECT_EQ(rig.prompter.formsRun, 3);
+    }
+}
+
+// The property store keeps at most sixteen drawings, newest first.
+TEST(MainWindow, RecentListHoldsSixteen) {
+    MainRig rig;
+    rig.Deploy();
+    rig.OpenDemo();
+    ASSERT_TRUE(rig.Start());
+    const QString store = rig.apl->GetStorageFolder() + "F_Main.ini";
+    QStringList sixteen;
+    for (int i = 0; i < 16; ++i) sixteen << rig.home.file(QString("old%1.dxf").arg(i));
+    {
+        QSettings settings(store, QSettings::IniFormat);
+        settings.setValue("F_Main/Recent", sixteen);
+    }
+    TF_Main& main = rig.Show();
+    EXPECT_EQ(main.RecentDrawings(), sixteen);
+    main.Action("AcDane_Czytaj")->trigger();
+    QStringList expected = sixteen.mid(0, 15);
+    expected.prepend(rig.drawing);
+    EXPECT_EQ(main.RecentDrawings(), expected);
+    main.close();
+    QSettings settings(store, QSettings::IniFormat);
+    EXPECT_EQ(settings.value("F_Main/Recent").toStringList(), expected);
+    EXPECT_EQ(settings.value("F_Main/WindowState").toString(), "wsMaximized");
+}
+
+}  // namespace
+}  // namespace vantora::test
