@@ -408,6 +408,10 @@ TEST_F(EditorsTest, CommuneListAssignsOneCommuneAfterAnother) {
             return fields;
         }();
         EXPECT_EQ(seen, (QStringList{"ID", "GMINA", "RODZAJ"}));
+        EXPECT_FALSE(view->SeenRows().empty());
+        if (!view->SeenRows().empty()) {
+            EXPECT_EQ(dane.VT_DBTERYTT().CurrentRow(), view->SeenRows().front()) << "opens on the first commune shown";
+        }
 
         // Two communes one after the other for S-07; the later wins. S-08 gets the rural one.
         data::DataSet& communes = dane.VT_DBTERYTT();
@@ -447,13 +451,24 @@ TEST_F(EditorsTest, CommuneListAssignsOneCommuneAfterAnother) {
     EXPECT_EQ(rig.Value("utt_knx_stop", s08, "GMINATERYTID"), "020102_2");
 }
 
-TEST_F(EditorsTest, CommuneListTitleInEnglish) {
+TEST_F(EditorsTest, CommuneListTitleInEnglishAndItsFactoryView) {
     rig.SetEnglish(true);
-    rig.prompter.answerForm([](QDialog& form) {
-        form.show();
-        EXPECT_EQ(form.windowTitle(), "Administrative data (only POLAND)");
-        form.close();
-        return form.result();
+    rig.prompter.answerForm([this](QDialog& form) {
+        auto& list = dynamic_cast<TFLw_BdTeryt&>(form);
+        list.show();
+        EXPECT_EQ(list.windowTitle(), "Administrative data (only POLAND)");
+        // The factory view is the designed one: grouped and sorted.
+        widgets::GridView* view = list.GridDBTableViewMain();
+        const widgets::GridLayout designed = view->Layout();
+        view->SetGrouping({});
+        view->SetSort({});
+        rig.prompter.answer(ui::BtnYes);
+        list.RestoreFactoryView();
+        EXPECT_EQ(view->Layout().grouping, designed.grouping);
+        EXPECT_EQ(view->Layout().sort, designed.sort);
+        EXPECT_TRUE(view->GroupByBoxVisible());
+        list.close();
+        return list.result();
     });
     ShowCommuneList(*rig.dane, rig.prompter, nullptr);
     EXPECT_EQ(rig.prompter.formsRun, 1);

@@ -30,6 +30,15 @@ TFLw_BdTeryt::TFLw_BdTeryt(TDane& dane, ui::Prompter& prompter, QWidget* parent)
 void TFLw_BdTeryt::SetUpView(widgets::GridView& view) {
     TFOrbLi::SetUpView(view);
     view.SetGroupByBoxVisible(true);
+    // The view spans only the group rows it finds open when it is filled; the
+    // county rows of a voivodeship opened later would show their captions
+    // cut to the first column.
+    widgets::GridTable* table = view.Table();
+    widgets::GridModel* model = view.Model();
+    connect(table, &QTreeView::expanded, this, [table, model](const QModelIndex& parent) {
+        for (int r = 0; r < model->rowCount(parent); ++r)
+            if (model->IsGroup(model->index(r, 0, parent))) table->setFirstColumnSpanned(r, parent, true);
+    });
 }
 
 void TFLw_BdTeryt::DesignView(widgets::GridView& view) {
@@ -43,7 +52,13 @@ void TFLw_BdTeryt::showEvent(QShowEvent* event) {
     shownOnce_ = true;
     TFOrbLi::showEvent(event);
     // The register was loaded to its end: the list opens on its first commune.
-    if (first && GridDBTableViewMain()) GridDBTableViewMain()->GoFirst();
+    widgets::GridView* view = GridDBTableViewMain();
+    if (first && view && DataSource() && DataSource()->Active() && !view->SeenRows().empty())
+    {
+        DataSource()->MoveTo(view->SeenRows().front());
+        // Its voivodeship and county rows above it in sight too.
+        view->Table()->scrollToTop();
+    }
     setWindowTitle(English() ? QStringLiteral("Administrative data (only POLAND)") : QStringLiteral("Dane gmin"));
 }
 
