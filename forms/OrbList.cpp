@@ -263,6 +263,7 @@ void TFOrbList::SetDataSet(DataSet* dataSet, QList<widgets::GridColumn> columns)
     view_->SetCellAutoHeight(true);
     view_->SetRowIndicatorVisible(true);
     SetUpView(*view_);
+    DesignView(*view_);
     grid_->AddLevel(QStringLiteral("GL_Main"), view_);
     grid_->show();
 
@@ -529,7 +530,9 @@ void TFOrbList::RestoreFactoryView() {
                      : QStringLiteral("Polecenie przywróci \"fabryczne\" ustawienia wyświetlanej tabeli.\r\nKontynuować ?");
     m.buttons = ui::BtnYes | ui::BtnNo;
     m.defaultButton = ui::BtnYes;
-    if (prompter_.message(m) == ui::BtnYes) view_->RestoreFactoryLayout();
+    if (prompter_.message(m) != ui::BtnYes) return;
+    view_->RestoreFactoryLayout();
+    DesignView(*view_);
 }
 
 void TFOrbList::Print() {

@@ -107,6 +107,10 @@ protected:
     virtual void EditCommand() = 0;
     // Per-kind settings of the view, right after it is made.
     virtual void SetUpView(widgets::GridView& view) = 0;
+    // A subclass's designed grouping and sorting: applied when the view is
+    // made and again after "Restore factory view", which knows only the
+    // view's plain columns.
+    virtual void DesignView(widgets::GridView& view) { Q_UNUSED(view); }
 
     void showEvent(QShowEvent* event) override;
     // Every way of closing passes here: the close prompt and the layout.

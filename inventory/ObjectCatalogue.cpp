@@ -172,6 +172,72 @@ RowRule JointLengthsRule(const data::DataSet& t) {
     };
 }
 
+// The editors' rows between WARSTWA and GMINATERYT: rows split by ";",
+// fields of one row by "+"; a field is a text box unless marked ":areas",
+// ":wells" (drop-downs of the shared pick lists), ":list" (a drop-down of
+// its own) or ":shown" (read only).
+struct EditorRow {
+    const char* code;
+    const char* caption;
+    int width, height;
+    const char* rows;
+};
+
+constexpr EditorRow kEditors[] = {
+    {"utt_knx_stop", "Studnia kablowa", 399, 459,
+     "OBSZAR:areas; NRSTUD; TYP; INFDOD; ADRES; GEOLO + GEOLA"},
+    {"utt_knx_kbop", "Przelot kanalizacji", 399, 499,
+     "OBSZAR:areas; TYPKN; DL + ILOTW; OZNACZENIE; STUDOD:wells; STUDDO:wells; INFDOD"},
+    {"utt_knx_rkop", "Przelot rurociągu kablowego", 399, 460,
+     "OBSZAR:areas; TYPKN; DL + ILOTW; STUDNIAOD:list; STUDNIADO:list; INFDOD"},
+    {"utt_kxx_obiektop", "Obiekt", 399, 421, "OBNR; OBTYP; OBDL; DOTRAS; GEOLO + GEOLA"},
+    {"utt_kmx_szsymop", "Symbol szafki", 399, 591,
+     "OBSZAR:areas; POJEMNOSC; TYPSZ; GMINA; MIEJSCOWOSC; ULICA; NRDOMU; INFDOD; GEOLO + GEOLA"},
+    {"utt_kmx_kbop", "Kabel", 399, 456, "OBSZAR:areas; TYPKB; NRKAB; DL; DLE; INFDOD"},
+    {"utt_kmx_zlop", "Złącze na kablu", 399, 459, "OBSZAR:areas; NRZLAC; TYPZL; INFDOD; ADRES; GEOLO + GEOLA"},
+    {"utt_kmx_zkop", "Zakończenie kabla", 399, 420, "OBSZAR:areas; NRKAB; TYPZK; INFDOD; GEOLO + GEOLA"},
+    {"utt_kox_kbop", "Edycja danych", 399, 415, "TYPKO; NRKAB; DL; DLOPT; TLUMIENIE"},
+    {"utt_kox_zlop", "Złącze optyczne", 602, 533,
+     "NRZL + NRRYS; DLTRAS + DLLTRAS:shown + DLNTRAS:shown; DLINSTAL + DLLINSTAL:shown + DLNINSTAL:shown; "
+     "DLOPT + DLLOPT:shown + DLNOPT:shown; ADRES; TLUMIENIE; GEOLO + GEOLA; ZAP + ZAP1 + ZAP2 + ZAP3 + ZAP4"},
+    {"utt_kox_zkop", "Zakończenie", 399, 333, "ID; OPIS; INFDOD"},
+    {"utt_koa_zkop", "Zakończenie", 399, 336, "ID; OPIS; INFDOD"},
+    {"utt_kow_kbop", "Włókno", 399, 330, "ID; RELACJA; INFDOD"},
+    {"utt_kxx_opis", "Opis uniwersalny", 520, 651,
+     "ID; LINIA01; LINIA02; LINIA03; LINIA04; LINIA05; LINIA06; LINIA07; LINIA08; LINIA09; LINIA10"},
+};
+
+EditorLayout EditorOf(const QString& code) {
+    EditorLayout layout;
+    for (const EditorRow& e : kEditors) {
+        if (code != QLatin1String(e.code)) continue;
+        layout.caption = QString::fromUtf8(e.caption);
+        layout.width = e.width;
+        layout.height = e.height;
+        QStringList rows{QStringLiteral("HANDLE:shown"), QStringLiteral("WARSTWA:shown")};
+        rows << QString::fromLatin1(e.rows).split(QLatin1Char(';'));
+        rows << QStringLiteral("GMINATERYT:shown");
+        for (int r = 0; r < rows.size(); ++r) {
+            for (const QString& cell : rows[r].split(QLatin1Char('+'))) {
+                const QStringList parts = cell.trimmed().split(QLatin1Char(':'));
+                EditorControl c;
+                c.field = parts[0];
+                c.row = r;
+                const QString mark = parts.value(1);
+                using K = EditorControl::Kind;
+                using P = EditorControl::Pick;
+                if (mark == QLatin1String("shown")) c.kind = K::Shown;
+                if (mark == QLatin1String("areas") || mark == QLatin1String("wells") || mark == QLatin1String("list"))
+                    c.kind = K::PickList;
+                if (mark == QLatin1String("areas")) c.pick = P::Areas;
+                if (mark == QLatin1String("wells")) c.pick = P::Wells;
+                layout.controls << c;
+            }
+        }
+    }
+    return layout;
+}
+
 }  // namespace
 
 void RecalcJointLengths(data::DataSet& joint, QChar sep) {
@@ -209,6 +275,7 @@ QList<ObjectKind> MakeKinds() {
     for (const Row& row : rows) {
         ObjectKind kind;
         kind.index = int(kinds.size());
+        kind.editor = EditorOf(QString::fromLatin1(row.code));
         kind.code = QString::fromLatin1(row.code);
         const QByteArray name = "Vantora_" + QByteArray(row.code);
         kind.caption = BiText(name.constData(), row.polish, row.english);

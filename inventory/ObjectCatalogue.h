@@ -36,17 +36,22 @@ struct GridColumn {
     QString footerFormat;      // a sum in the footer with this format; empty: none
 };
 
-// One control of a kind's editor, in the order of the form's rows.
+// One control of a kind's editor, in the order of the form's rows; the
+// controls of one row stand left to right.
 struct EditorControl {
     QString field;
     int row = 0;
-    enum class Kind { Text, Memo, Number, PickList } kind = Kind::Text;
+    // Shown: the value read only; PickList: a drop-down text box.
+    enum class Kind { Text, Memo, Number, PickList, Shown } kind = Kind::Text;
+    // What a PickList offers: nothing of its own, the areas or the well numbers.
+    enum class Pick { None, Areas, Wells } pick = Pick::None;
 };
 
 struct EditorLayout {
     QString caption;  // the Polish design caption; the string table gives the English
-    int width = 0, height = 0;
-    QList<EditorControl> controls;
+    int width = 0, height = 0;  // client size in pixels
+    QList<EditorControl> controls;  // top to bottom, HANDLE and WARSTWA first, GMINATERYT last
+    int RowCount() const { return controls.isEmpty() ? 0 : controls.last().row + 1; }
 };
 
 struct ObjectKind {
@@ -56,7 +61,7 @@ struct ObjectKind {
     QList<data::FieldDef> fields;  // the record layout, in order
     QString keyField;              // the in-memory table's key (HANDLE)
     StoreRule storeRule = nullptr;  // null: only the common steps
-    // Filled by the windows that show the kind.
+    // What the windows show of the kind.
     QList<GridColumn> gridView;
     EditorLayout editor;
 
