@@ -6,6 +6,7 @@
 #include "framework/ui/OrbLogin.h"
 #include "inventory/MDane.h"
 #include "inventory/ui/Main.h"
+#include "inventory/ui/editors/ObjectEditors.h"
 #include "platform/data/MemTable.h"
 #include "platform/widgets/DialogTexts.h"
 #include "platform/widgets/GuiPrompter.h"
@@ -37,7 +38,13 @@ int main(int argc, char** argv) {
     options.login = LoginWindowInteract(prompter);
     if (!dane.Start(options)) return 1;
 
-    TF_Main main(dane, prompter);
+    // The windows the main window's commands open.
+    TF_Main::Windows windows;
+    windows.editor = [&dane, &prompter](TF_Main& w, const inventory::ObjectKind& kind) {
+        EditCurrentObject(dane, kind, prompter, &w);
+    };
+    windows.communes = [&dane, &prompter](TF_Main& w) { ShowCommuneList(dane, prompter, &w); };
+    TF_Main main(dane, prompter, std::move(windows));
     prompter.setParent(&main);
     // Tests that drive the real program read what an import gave from a file.
     const QString resultFile = qEnvironmentVariable("VANTORA_TEST_RESULT_FILE");

@@ -756,7 +756,15 @@ void TF_Main::AcDane_WczytajExecute() {
 }
 
 void TF_Main::AcDane_TerytExecute() {
-    if (windows_.communes) windows_.communes(*this);
+    if (!windows_.communes) return;
+    // The list's assignments report their progress on the window's bar.
+    status_->ShowProgress(0, 0);
+    const auto finish = qScopeGuard([this] { status_->HideProgress(); });
+    try {
+        windows_.communes(*this);
+    } catch (const std::exception& e) {
+        prompter_.show(ui::MsgType::Error, QString::fromUtf8(e.what()));
+    }
 }
 
 QString TF_Main::ProposedExportFileName() const {
