@@ -10,6 +10,8 @@
 #include "inventory/MDane.h"
 #include "inventory/ObjectCatalogue.h"
 #include "inventory/ui/Main.h"
+#include "inventory/ui/editors/EdUtt.h"
+#include "inventory/ui/editors/ObjectEditors.h"
 #include "platform/data/MemTable.h"
 #include "platform/registry/Registry.h"
 #include "platform/widgets/ApplicationMenu.h"
@@ -95,8 +97,8 @@ struct MainRig {
         options.login = std::move(login);
         return dane->Start(options);
     }
-    TF_Main& Show() {
-        main = std::make_unique<TF_Main>(*dane, prompter);
+    TF_Main& Show(TF_Main::Windows windows = {}) {
+        main = std::make_unique<TF_Main>(*dane, prompter, std::move(windows));
         main->show();
         // Shortcuts work in the active window.
         QApplication::setActiveWindow(main.get());
@@ -281,6 +283,54 @@ TEST(MainWindow, FilterTabsExportNamesAndLanguage) {
 }
 
 // Commands whose windows come with later work cannot run and say why.
+// "Edytuj dane" with the editors the program plugs in: the row current in
+// the active view opens in its kind's editor, and the saved text reaches the
+// block in the CAD program.
+TEST(MainWindow, EditDataOpensTheKindsEditorAndWritesTheBlock) {
+    MainRig rig;
+    rig.Deploy();
+    rig.OpenDemo();
+    ASSERT_TRUE(rig.Start());
+    TF_Main::Windows windows;
+    windows.editor = [&rig](TF_Main& w, const inventory::ObjectKind& kind) {
+        EditCurrentObject(*rig.dane, kind, rig.prompter, &w);
+    };
+    TF_Main& main = rig.Show(std::move(windows));
+    QTest::keyClick(&main, Qt::Key_D, Qt::ControlModifier);
+    ASSERT_TRUE(main.GridShown());
+    EXPECT_TRUE(rig.Action("AcDane_Edytuj")->isEnabled());
+    rig.ActivateKind("utt_knx_stop");
+    data::MemTable* wells = rig.dane->ObjectTable(QStringLiteral("utt_knx_stop"));
+    const QString handle = wells->FieldByName("HANDLE")->asString();
+    ASSERT_FALSE(handle.isEmpty());
+
+    QString shownClass;
+    rig.prompter.answerForm([&](QDialog& form) {
+        shownClass = QString::fromLatin1(form.metaObject()->className());
+        auto& editor = dynamic_cast<TFEdUtt&>(form);
+        auto* number = qobject_cast<QLineEdit*>(editor.Control("NRSTUD"));
+        EXPECT_TRUE(number);
+        if (number) {
+            number->setText("S-99");
+            emit number->textEdited(number->text());
+        }
+        QTest::mouseClick(editor.BtZapisz(), Qt::LeftButton);
+        return editor.result();
+    });
+    rig.Action("AcDane_Edytuj")->trigger();
+    EXPECT_EQ(rig.prompter.formsRun, 1);
+    EXPECT_TRUE(shownClass.endsWith("TFEd_utt_knx_stop")) << shownClass.toStdString();
+    EXPECT_TRUE(rig.prompter.shown.isEmpty()) << rig.Texts().join('\n').toStdString();
+    ASSERT_TRUE(wells->FindKey(handle));
+    EXPECT_EQ(wells->FieldByName("NRSTUD")->asString(), "S-99");
+    const automation::ObjectPtr doc = automation::ToObject(rig.host.Attach()->Get("ActiveDocument"));
+    const automation::ObjectPtr block = automation::ToObject(doc->Call("HandleToObject", {handle}));
+    QString written;
+    for (const QVariant& a : block->Call("GetAttributes", {}).toList())
+        if (automation::ToObject(a)->Get("tagstring").toString() == "NRSTUD") written = automation::ToObject(a)->Get("textstring").toString();
+    EXPECT_EQ(written, "S-99");
+}
+
 TEST(MainWindow, CommandsWithoutTheirWindowsAreDisabledWithAReason) {
     MainRig rig;
     rig.Deploy();
