@@ -35,14 +35,14 @@ TOrbListReports& ListReports() {
 
 namespace {
 
-struct ItemSpec {
+struct ToolItem {
     const char* stringName;  // a row of the string table, or empty for the navigator's own texts
     const char* polish;
     const char* english;
 };
 
 // Captions of the tool bar items, by Item.
-constexpr ItemSpec kItems[] = {
+constexpr ToolItem kItems[] = {
     {"", "Pierwszy", "First"},
     {"", "Poprzedni", "Prior"},
     {"", "Następny", "Next"},
@@ -68,10 +68,10 @@ int UiLocale() {
 }  // namespace
 
 QString TFOrbList::ItemCaption(Item item, int locale) {
-    const ItemSpec& spec = kItems[item];
-    if (*spec.stringName)
-        return ResourceStrings::instance().Text(QString::fromLatin1(spec.stringName), locale);
-    return QString::fromUtf8(locale == LocaleEnglish ? spec.english : spec.polish);
+    const ToolItem& def = kItems[item];
+    if (*def.stringName)
+        return ResourceStrings::instance().Text(QString::fromLatin1(def.stringName), locale);
+    return QString::fromUtf8(locale == LocaleEnglish ? def.english : def.polish);
 }
 
 QString TFOrbList::StateCaption(DataSet::State state, bool english) {

@@ -234,24 +234,24 @@ void TF_Main::BuildCommands() {
         {QStringLiteral("AcSystem_Koniec"), [this] { AcSystem_KoniecExecute(); }},
     };
     for (const inventory::MainCommand& c : inventory::MainCommands()) {
-        widgets::CommandSpec spec;
-        spec.id = c.action;
-        spec.caption = c.caption.Polish();
-        if (!StaysPolish(c.action)) spec.textId = QStringLiteral("Vantora_") + c.action;
-        spec.icon = widgets::GlyphIcon(GlyphOf(c.action));
-        spec.shortcut = QKeySequence(c.shortcut);
+        widgets::CommandDef def;
+        def.id = c.action;
+        def.caption = c.caption.Polish();
+        if (!StaysPolish(c.action)) def.textId = QStringLiteral("Vantora_") + c.action;
+        def.icon = widgets::GlyphIcon(GlyphOf(c.action));
+        def.shortcut = QKeySequence(c.shortcut);
         // Every command carries a level; the exit is always there.
-        spec.level = c.level == 0 ? 1 : c.level;
-        if (c.action == QLatin1String("AcSystem_Koniec")) spec.level = widgets::kLevelAlways;
+        def.level = c.level == 0 ? 1 : c.level;
+        if (c.action == QLatin1String("AcSystem_Koniec")) def.level = widgets::kLevelAlways;
         if (handlers.contains(c.action)) {
-            spec.handler = handlers.value(c.action);
+            def.handler = handlers.value(c.action);
         } else {
             const QString id = c.action;
-            spec.handler = [this, id] {
+            def.handler = [this, id] {
                 if (const auto form = windows_.forms.value(id)) form(*this);
             };
         }
-        commands_->Register(spec);
+        commands_->Register(def);
     }
     commands_->Register({.id = QStringLiteral("dxBarButton_Filter"),
                          .caption = QStringLiteral("Filtruj zakładki"),

@@ -6,20 +6,20 @@ namespace vantora::widgets {
 
 CommandRegistry::CommandRegistry(QWidget* host, QObject* parent) : QObject(parent), host_(host) {}
 
-QAction* CommandRegistry::Register(const CommandSpec& spec) {
-    if (QAction* existing = actions_.value(spec.id)) return existing;
-    auto* action = new QAction(spec.icon, spec.caption, host_ ? static_cast<QObject*>(host_) : this);
-    action->setObjectName(spec.id);
-    action->setShortcut(spec.shortcut);
-    action->setCheckable(spec.checkable);
-    if (spec.checkable) action->setChecked(spec.checked);
-    if (spec.handler) connect(action, &QAction::triggered, this, [handler = spec.handler] { handler(); });
+QAction* CommandRegistry::Register(const CommandDef& def) {
+    if (QAction* existing = actions_.value(def.id)) return existing;
+    auto* action = new QAction(def.icon, def.caption, host_ ? static_cast<QObject*>(host_) : this);
+    action->setObjectName(def.id);
+    action->setShortcut(def.shortcut);
+    action->setCheckable(def.checkable);
+    if (def.checkable) action->setChecked(def.checked);
+    if (def.handler) connect(action, &QAction::triggered, this, [handler = def.handler] { handler(); });
     if (host_) host_->addAction(action);
-    actions_.insert(spec.id, action);
-    levels_.insert(spec.id, spec.level);
-    if (!spec.textId.isEmpty()) textIds_.insert(spec.id, spec.textId);
-    order_ << spec.id;
-    action->setVisible(Allows(spec.level));
+    actions_.insert(def.id, action);
+    levels_.insert(def.id, def.level);
+    if (!def.textId.isEmpty()) textIds_.insert(def.id, def.textId);
+    order_ << def.id;
+    action->setVisible(Allows(def.level));
     return action;
 }
 

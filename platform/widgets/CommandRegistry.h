@@ -22,7 +22,7 @@ namespace vantora::widgets {
 // Level of a command every user may run, whatever his level.
 constexpr int kLevelAlways = -1;
 
-struct CommandSpec {
+struct CommandDef {
     QString id;            // the action's name, unique in the registry
     QString caption;       // text shown until a text id re-reads it
     QString textId;        // string-table id of the caption; empty keeps the caption
@@ -43,7 +43,7 @@ public:
 
     // Registers a command; an id registered before is a programming error
     // and returns the existing action unchanged.
-    QAction* Register(const CommandSpec& spec);
+    QAction* Register(const CommandDef& def);
     QAction* Action(const QString& id) const;
     QStringList Ids() const { return order_; }  // in registration order
     bool Contains(const QString& id) const { return actions_.contains(id); }

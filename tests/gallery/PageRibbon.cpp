@@ -87,7 +87,7 @@ public:
             Glyph glyph;
             int level;
             QKeySequence key;
-        } specs[] = {
+        } defs[] = {
             {"AcDane_Czytaj", "AcDane_Czytaj", "", Glyph::Read, 1, QKeySequence(Qt::CTRL | Qt::Key_D)},
             {"AcDane_Edytuj", "AcDane_Edytuj", "", Glyph::Edit, 1, QKeySequence(Qt::CTRL | Qt::Key_E)},
             {"AcDane_Pokaz", "AcDane_Pokaz", "", Glyph::Show, 1, QKeySequence(Qt::CTRL | Qt::Key_R)},
@@ -116,7 +116,7 @@ public:
             {"AcSystem_TipsList", "AcSystem_TipsList", "", Glyph::Hints, 1, {}},
             {"AcSystem_Koniec", "AcSystem_Koniec", "", Glyph::Exit, kLevelAlways, {}},
         };
-        for (const auto& s : specs) {
+        for (const auto& s : defs) {
             const QString textId = QString::fromUtf8(s.textId);
             commands_->Register({.id = QString::fromUtf8(s.id),
                                  .caption = textId.isEmpty() ? QString::fromUtf8(s.caption) : textId,

@@ -35,7 +35,7 @@ struct RibbonWindow {
             const char* caption;
             int level;
             QKeySequence key;
-        } specs[] = {
+        } defs[] = {
             {"AcRead", "Czytaj dane z rysunku", 1, QKeySequence(Qt::CTRL | Qt::Key_D)},
             {"AcEdit", "Edytuj dane", 1, QKeySequence(Qt::CTRL | Qt::Key_E)},
             {"AcShow", "Pokaż na rysunku", 1, {}},
@@ -50,7 +50,7 @@ struct RibbonWindow {
             {"AcUsers", "Użytkownicy", 100, {}},
             {"AcExit", "Koniec", kLevelAlways, {}},
         };
-        for (const auto& s : specs) {
+        for (const auto& s : defs) {
             const QString id = QString::fromUtf8(s.id);
             commands.Register({.id = id, .caption = QString::fromUtf8(s.caption), .icon = GlyphIcon(Glyph::Document),
                                .shortcut = s.key, .level = s.level, .handler = [this, id] { ++runs[id]; }});
