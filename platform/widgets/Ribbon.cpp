@@ -302,6 +302,7 @@ RibbonGroup::RibbonGroup(Ribbon* ribbon, const QString& id, const QString& capti
     caption_ = new QLabel(caption, this);
     caption_->setAlignment(Qt::AlignCenter);
     caption_->setTextFormat(Qt::PlainText);
+    caption_->setForegroundRole(QPalette::WindowText);
     column->addWidget(caption_);
     setMinimumHeight(kLargeHeight + 8 + caption_->sizeHint().height());
     // An empty group keeps a gap the width of a small button.
@@ -391,7 +392,6 @@ void RibbonGroup::Refresh() {
 
 void RibbonGroup::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    caption_->setForegroundRole(QPalette::WindowText);
     // A rule at the right edge parts this group from the next.
     p.setPen(palette().color(QPalette::Mid));
     p.drawLine(width() - 1, 4, width() - 1, height() - 4);

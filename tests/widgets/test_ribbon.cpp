@@ -308,6 +308,28 @@ TEST(Ribbon, KeyboardKeyTipsAndEscape) {
     EXPECT_EQ(w.ribbon->Mode(), Ribbon::KeyMode::Off);
 }
 
+// Paints of the ribbon and everything in it.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// A window nobody touches must not keep a core busy repainting itself.
+TEST(Ribbon, IdleRibbonStopsPainting) {
+    RibbonWindow w;
+    ASSERT_TRUE(w.Show());
+    PaintCounter counter;
+    w.ribbon->installEventFilter(&counter);
+    for (QWidget* child : w.ribbon->findChildren<QWidget*>()) child->installEventFilter(&counter);
+    QTest::qWait(100);  // the first show's paints settle
+    counter.paints = 0;
+    QTest::qWait(200);
+    EXPECT_EQ(counter.paints, 0);
+}
+
 TEST(ApplicationMenu, ItemsSubmenusSeparatorsAndFooter) {
     RibbonWindow w;
     ApplicationMenu* menu = w.ribbon->Menu();
