@@ -93,13 +93,22 @@ QString StatusBar::PanelText(int index) const {
 
 void StatusBar::ShowProgress(int highest, int current) {
     if (!progress_) return;
-    progress_->setRange(0, qMax(highest, 0));
-    progress_->setValue(qBound(0, current, qMax(highest, 0)));
+    const int top = qMax(highest, 0);
+    progress_->setRange(0, top);
+    progress_->setValue(qBound(0, current, top));
     progress_->show();
+    // QProgressBar repaints only when the bar grew by a chunk (9 pixels in
+    // most styles); a long read would seem to stall between chunks.
+    const int pixel = top > 0 ? int(qint64(progress_->width()) * progress_->value() / top) : 0;
+    if (pixel != shownPixel_) {
+        shownPixel_ = pixel;
+        progress_->update();
+    }
 }
 
 void StatusBar::HideProgress() {
     if (progress_) progress_->hide();
+    shownPixel_ = -1;
 }
 
 QString StatusBar::KeyboardText() const {

@@ -66,6 +66,7 @@ private:
     QHBoxLayout* row_;
     QList<StatusPanel*> panels_;
     QProgressBar* progress_ = nullptr;
+    int shownPixel_ = -1;  // the bar's length when last drawn
     int keyboardPanel_ = -1;
 };
 

@@ -80,6 +80,39 @@ TEST(StatusBar, ProgressBarShownOnlyWhileWorking) {
     EXPECT_EQ(b.bar->Panel(4)->width(), 200);
 }
 
+// A long read moves the bar a pixel at a time, not in chunks.
+TEST(StatusBar, ProgressBarRedrawsForEveryPixelItGrows) {
+    Bar b;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&b.window));
+    QProgressBar* progress = b.bar->Progress();
+    struct Paints : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            count += e->type() == QEvent::Paint;
+            return false;
+        }
+    } paints;
+    b.bar->ShowProgress(9999, 0);
+    QCoreApplication::processEvents();
+    progress->installEventFilter(&paints);
+    const int width = progress->width();
+    ASSERT_GT(width, 100);
+    for (int i = 1; i <= 9999; i += 7) {
+        b.bar->ShowProgress(9999, i);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_GE(paints.count, width * 9 / 10);
+    // Steps too small to show draw nothing.
+    b.bar->ShowProgress(9999, 9990);
+    QCoreApplication::processEvents();
+    paints.count = 0;
+    for (int i = 0; i < 3; ++i) {
+        b.bar->ShowProgress(9999, 9991 + i);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(paints.count, 0);
+}
+
 // Offscreen there is no X server: the program keeps the states itself.
 TEST(StatusBar, KeyboardPanelFollowsTheProgramsOwnState) {
     Bar b;
