@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
@@ -64,7 +65,34 @@ public:
     int FilterHeight() const {
         return filterRow_ ? fontMetrics().height() + 10 : 0;
     }
-    int CaptionHeight() const { return QHeaderView::sizeHint().height(); }
+    // The caption row: one line, or with wrapping as many as the narrowest
+    // caption needs.
+    int CaptionHeight() const {
+        const int line = QHeaderView::sizeHint().height();
+        if (!wrap_ || !model()) return line;
+        int lines = fontMetrics().height();
+        for (int c = 0; c < count(); ++c) {
+            // A column being hidden is resized to nothing first.
+            if (isSectionHidden(c) || sectionSize(c) <= 0) continue;
+            const QRect box(0, 0, std::max(1, sectionSize(c) - 2 * kTextMargin), 1 << 16);
+            const QString caption = model()->headerData(c, Qt::Horizontal).toString();
+            lines = std::max(lines, fontMetrics().boundingRect(box, kWrapFlags, caption).height());
+        }
+        return line + lines - fontMetrics().height();
+    }
+    void SetWrap(bool on) {
+        wrap_ = on;
+        setTextElideMode(on ? Qt::ElideNone : Qt::ElideRight);
+        Relayout();
+    }
+    bool Wrap() const { return wrap_; }
+    // Column widths and captions change the wrapped height.
+    void Relayout() {
+        updateGeometry();
+        view_->table_->RelayoutHeader();
+        view_->PlaceFilterEditors();
+        viewport()->update();
+    }
     void SetFilterRow(bool on) {
         filterRow_ = on;
         updateGeometry();
@@ -74,7 +102,7 @@ public:
     bool FilterRow() const { return filterRow_; }
     QSize sizeHint() const override {
         QSize s = QHeaderView::sizeHint();
-        s.setHeight(s.height() + FilterHeight());
+        s.setHeight(CaptionHeight() + FilterHeight());
         return s;
     }
 
@@ -83,7 +111,24 @@ protected:
         QRect top = rect;
         top.setHeight(rect.height() - FilterHeight());
         painter->save();
-        QHeaderView::paintSection(painter, top, logical);
+        if (wrap_) {
+            // The style draws the section without its text, the caption comes wrapped.
+            QStyleOptionHeader opt;
+            initStyleOption(&opt);
+            opt.rect = top;
+            opt.section = logical;
+            opt.text.clear();
+            // The style puts back a clip region it found empty as an empty
+            // clip, which would hide the caption.
+            painter->save();
+            style()->drawControl(QStyle::CE_Header, &opt, painter, this);
+            painter->restore();
+            painter->setPen(palette().color(QPalette::ButtonText));
+            painter->drawText(top.adjusted(kTextMargin, 0, -kTextMargin, 0), kWrapFlags,
+                              model()->headerData(logical, Qt::Horizontal).toString());
+        } else {
+            QHeaderView::paintSection(painter, top, logical);
+        }
         painter->restore();
         const QList<SortKey>& sort = view_->model_->Sort();
         for (int i = 0; i < sort.size(); ++i) {
@@ -167,6 +212,8 @@ protected:
 
 private:
     static constexpr int kHandle = 4;
+    static constexpr int kTextMargin = 4;
+    static constexpr int kWrapFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap;
 
     // Ends the header's own press where it began: no column moves, no click sorts.
     void CancelPress() {
@@ -182,6 +229,7 @@ private:
 
     GridView* view_;
     bool filterRow_ = true;
+    bool wrap_ = false;
     QPoint pressPos_;
     int pressed_ = -1;
     bool grouping_ = false;
@@ -567,6 +615,9 @@ GridView::GridView(const QString& name, DataSet* dataSet, QList<GridColumn> colu
         footer_->update();
     });
     connect(header_, &QHeaderView::geometriesChanged, this, &GridView::PlaceFilterEditors);
+    connect(model_, &QAbstractItemModel::headerDataChanged, this, [this] {
+        if (header_->Wrap()) header_->Relayout();
+    });
     connect(table_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         PlaceFilterEditors();
         footer_->update();
@@ -634,6 +685,12 @@ void GridView::SetCellAutoHeight(bool on) {
     table_->setUniformRowHeights(!on);
     table_->RelayoutRows();
 }
+
+void GridView::SetHeaderAutoHeight(bool on) {
+    header_->SetWrap(on);
+    PlaceFilterEditors();
+}
+bool GridView::HeaderAutoHeight() const { return header_->Wrap(); }
 
 void GridView::SetRowIndicatorVisible(bool visible) {
     table_->SetIndicatorVisible(visible);
@@ -741,6 +798,7 @@ void GridView::FitWidths() {
 }
 
 void GridView::OnSectionResized(int logical, int oldSize, int newSize) {
+    if (header_->Wrap()) header_->Relayout();
     // Hiding and showing a column resize it from or to nothing: not the user's widths.
     if (!fitting_ && oldSize > 0 && newSize > 0) {
         const int first = FirstShownColumn();

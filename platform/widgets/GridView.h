@@ -27,6 +27,8 @@ public:
     void SetIndicatorVisible(bool visible);
     bool IndicatorVisible() const { return indicator_; }
     void RelayoutRows() { scheduleDelayedItemsLayout(); }
+    // The header's height follows its size hint again.
+    void RelayoutHeader() { updateGeometries(); }
     bool Editing() const { return state() == EditingState; }
 
 signals:
@@ -73,6 +75,8 @@ public:
     void SetAutoWidth(bool autoWidth);  // [true] columns share the grid width
     bool AutoWidth() const { return autoWidth_; }
     void SetCellAutoHeight(bool on);  // [true] rows grow to fit their text
+    void SetHeaderAutoHeight(bool on);  // [false] captions wrap and the header grows to fit them
+    bool HeaderAutoHeight() const;
     void SetRowIndicatorVisible(bool visible);  // [true]
     void SetRowSelect(bool rows);               // [false] whole rows instead of cells
     void SetEditable(bool editable);            // [false]

@@ -268,6 +268,55 @@ TEST_F(GridTest, IndentationDoesNotNarrowTheFirstColumn) {
     }
 }
 
+// Captions of narrow columns wrap at blanks and the header grows to fit them;
+// the filter row stays under the captions.
+TEST_F(GridTest, HeaderGrowsToWrappedCaptionsWhenAsked) {
+    table.FieldByName("ILOSC")->setDisplayLabel("Ilość otworów w kanalizacji");
+    auto v = MakeView();
+    v->SetAutoWidth(false);
+    v->Table()->header()->resizeSection(1, 60);
+    QHeaderView* header = v->Table()->header();
+    const int single = header->height();
+    const QLineEdit* filter = FilterEdit(*v, "ILOSC");
+    ASSERT_TRUE(filter && filter->isVisible());
+
+    v->SetHeaderAutoHeight(true);
+    EXPECT_TRUE(v->HeaderAutoHeight());
+    const int wrapped = header->height();
+    const int line = header->fontMetrics().height();
+    EXPECT_GE(wrapped, single + 2 * line) << "three lines or more for a 60-pixel column";
+    EXPECT_EQ(filter->geometry().bottom(), wrapped - 2);
+    EXPECT_EQ(v->Table()->viewport()->geometry().top(), wrapped);
+
+    // Wider, the caption needs fewer lines; narrower again, more.
+    header->resizeSection(1, 400);
+    EXPECT_EQ(header->height(), single);
+    header->resizeSection(1, 60);
+    EXPECT_EQ(header->height(), wrapped);
+    // A hidden narrow column does not count.
+    header->hideSection(1);
+    EXPECT_EQ(header->height(), single);
+    header->showSection(1);
+    header->resizeSection(1, 60);
+
+    // The caption is drawn wrapped, not cut: text on more than two lines'
+    // worth of pixel rows, measured against the section's own background at
+    // its right edge, where no text reaches.
+    const QImage shot = header->viewport()->grab().toImage();
+    const int x0 = header->sectionViewportPosition(1), x1 = x0 + header->sectionSize(1) - 5;
+    int inkRows = 0;
+    for (int y = 0; y < filter->geometry().top() - 1; ++y) {
+        const int background = shot.pixelColor(x1, y).lightness();
+        bool ink = false;
+        for (int x = x0 + 3; x < x1 - 4 && !ink; ++x) ink = std::abs(shot.pixelColor(x, y).lightness() - background) > 60;
+        inkRows += ink;
+    }
+    EXPECT_GT(inkRows, 2 * line);
+
+    v->SetHeaderAutoHeight(false);
+    EXPECT_EQ(header->height(), single);
+}
+
 TEST_F(GridTest, CurrentRowFollowsTheDataSetBothWays) {
     auto v = MakeView();
     v->SetSort({{0, Qt::AscendingOrder}});
