@@ -1,6 +1,7 @@
 #include "Remote.h"
 
 #include "BlockWire.h"
+#include "CallWait.h"
 #include "Rot.h"
 #include "Wire.h"
 
@@ -253,6 +254,13 @@ qint64 RemoteSession::Send(QCborMap message) {
             QStringLiteral("the CAD host running as %1 is still sending a selection; no other request can be made "
                            "before it has been read")
                 .arg(label_));
+    // A reply is half read while the window repaints: a request now would
+    // take the bytes meant for the caller that waits.
+    if (waiting_)
+        throw AutomationError(
+            QStringLiteral("the CAD host running as %1 is still answering a request; no other request can be made "
+                           "before its reply")
+                .arg(label_));
     if (lost_ || socket_->state() != QLocalSocket::ConnectedState) throw lostError();
     if (!released_.isEmpty()) {
         QCborArray ids;
@@ -301,9 +309,26 @@ QByteArray RemoteSession::readFrame() {
         // Bytes may already wait in the socket (waiting for a write reads too);
         // only an empty socket is waited on, with no time limit: the host may
         // be waiting for the user (SelectOnScreen).
-        if (socket_->bytesAvailable() == 0 && !socket_->waitForReadyRead(-1) && socket_->bytesAvailable() == 0)
-            throw lostError();
+        if (socket_->bytesAvailable() == 0 && !waitReadable()) throw lostError();
         buffer_ += socket_->readAll();
+    }
+}
+
+bool RemoteSession::waitReadable() {
+    for (;;) {
+        const int interval = ScopedCallWait::Interval();
+        if (socket_->waitForReadyRead(interval)) return true;
+        if (socket_->bytesAvailable() > 0) return true;
+        if (interval < 0 || socket_->state() != QLocalSocket::ConnectedState) return false;
+        // Still waiting: the caller's window may repaint meanwhile.
+        waiting_ = true;
+        struct Done {
+            bool& flag;
+            ~Done() { flag = false; }
+        } done{waiting_};
+        ScopedCallWait::RunIdle();
+        if (lost_) return false;
+        if (socket_->bytesAvailable() > 0) return true;
     }
 }
 

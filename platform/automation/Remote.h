@@ -102,6 +102,7 @@ private:
     QList<qint64> released_;
     bool lost_ = false;
     bool streaming_ = false;  // a ReadBlocks reply is being read
+    bool waiting_ = false;    // the idle work of a wait runs (ScopedCallWait)
     qint64 sent_ = 0, received_ = 0;
     // Replies that came before the one waited for, decoded in arrival order
     // (a reply may use a shape an earlier one defined): result or error.
@@ -120,6 +121,8 @@ private:
     // Reads and keeps (or drops) the replies up to and including this ticket.
     void readUpTo(qint64 ticket);
     QByteArray readFrame();
+    // Waits until the socket has bytes; false when the host is gone.
+    bool waitReadable();
     QVariantList decode(const QByteArray& frame);
 };
 

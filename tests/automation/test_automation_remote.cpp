@@ -7,6 +7,7 @@
 #include "HostProcess.h"
 
 #include "dxf/Drawing.h"
+#include "platform/automation/CallWait.h"
 #include "platform/automation/Rot.h"
 #include "support/TestSupport.h"
 
@@ -263,6 +264,45 @@ TEST_F(AutomationRemote, PendingSelectOnScreenKeepsTheHostBusy) {
     EXPECT_TRUE(pickError.isEmpty()) << pickError.toStdString();
     EXPECT_EQ(picked, QStringList{"1A1"});
     EXPECT_TRUE(quiescent());
+}
+
+// A call that waits for the user runs the caller's idle work meanwhile; a
+// request on the waiting connection from there is refused without harm, one
+// on another connection is answered.
+TEST_F(AutomationRemote, IdleWorkRunsWhileACallWaits) {
+    const ObjectPtr app = StartHost(kBricsCad);
+    ASSERT_TRUE(app);
+    const ObjectPtr other = host.Attach();
+    const ObjectPtr set = Obj(Obj(Obj(app, "ActiveDocument"), "SelectionSets"), "Add", {QString("WAIT")});
+    int idles = 0;
+    QString refused, otherError;
+    {
+        ScopedCallWait wait(
+            [&] {
+                if (++idles != 3) return;
+                EXPECT_EQ(ScopedCallWait::Interval(), -1);  // no idle work inside idle work
+                try {
+                    app->Call("TestQueuePick", {QStringList{"1A2"}});
+                } catch (const AutomationError& e) {
+                    refused = e.message();
+                }
+                try {
+                    other->Call("TestQueuePick", {QStringList{"1A1", "1A2"}});
+                } catch (const AutomationError& e) {
+                    otherError = e.message();
+                }
+            },
+            10);
+        EXPECT_EQ(ScopedCallWait::Interval(), 10);
+        set->Call("SelectOnScreen", {Codes({8}), QVariantList{QString("POLE")}});
+    }
+    EXPECT_GE(idles, 3);
+    EXPECT_TRUE(refused.contains("still answering")) << refused.toStdString();
+    EXPECT_TRUE(otherError.isEmpty()) << otherError.toStdString();
+    EXPECT_EQ(Handles(set), QStringList{"1A1"});
+    // Outside the scope the waits are plain again and the connection is whole.
+    EXPECT_EQ(ScopedCallWait::Interval(), -1);
+    EXPECT_TRUE(Obj(app, "GetAcadState")->Get("IsQuiescent").toBool());
 }
 
 TEST_F(AutomationRemote, HostGoneBetweenTwoCalls) {

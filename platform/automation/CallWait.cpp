@@ -1,0 +1,35 @@
+#include "CallWait.h"
+
+#include <utility>
+
+namespace vantora::automation {
+
+namespace {
+thread_local ScopedCallWait* current = nullptr;
+}
+
+ScopedCallWait::ScopedCallWait(std::function<void()> idle, int intervalMs)
+    : idle_(std::move(idle)), interval_(intervalMs > 0 ? intervalMs : 1), outer_(current) {
+    current = this;
+}
+
+ScopedCallWait::~ScopedCallWait() {
+    current = outer_;
+}
+
+int ScopedCallWait::Interval() {
+    return current && current->idle_ && !current->running_ ? current->interval_ : -1;
+}
+
+void ScopedCallWait::RunIdle() {
+    ScopedCallWait* wait = current;
+    if (!wait || !wait->idle_ || wait->running_) return;
+    wait->running_ = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{wait->running_};
+    wait->idle_();
+}
+
+}  // namespace vantora::automation
