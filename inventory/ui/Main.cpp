@@ -6,6 +6,7 @@
 #include "inventory/MDane.h"
 #include "inventory/MainCommands.h"
 #include "inventory/ObjectCatalogue.h"
+#include "platform/automation/CallWait.h"
 #include "platform/data/DataSetScope.h"
 #include "platform/data/MemTable.h"
 #include "platform/widgets/ApplicationMenu.h"
@@ -243,14 +244,21 @@ void TF_Main::BuildCommands() {
         // Every command carries a level; the exit is always there.
         def.level = c.level == 0 ? 1 : c.level;
         if (c.action == QLatin1String("AcSystem_Koniec")) def.level = widgets::kLevelAlways;
-        if (handlers.contains(c.action)) {
-            def.handler = handlers.value(c.action);
-        } else {
+        std::function<void()> handler = handlers.value(c.action);
+        if (!handler) {
             const QString id = c.action;
-            def.handler = [this, id] {
+            handler = [this, id] {
                 if (const auto form = windows_.forms.value(id)) form(*this);
             };
         }
+        // An error no command caught ends in a message, not in the event loop.
+        def.handler = [this, handler] {
+            try {
+                handler();
+            } catch (const std::exception& e) {
+                prompter_.show(ui::MsgType::Error, QString::fromUtf8(e.what()));
+            }
+        };
         commands_->Register(def);
     }
     commands_->Register({.id = QStringLiteral("dxBarButton_Filter"),
@@ -390,6 +398,7 @@ void TF_Main::BuildGrid() {
         const bool wells = kind.code == QLatin1String("utt_knx_stop");
         view->SetFilterImmediate(wells);
         view->SetFooterVisible(wells);
+        view->SetHeaderAutoHeight(wells || kind.code == QLatin1String("utt_knx_rkop"));
         view->SetEditable(false);
         view->SetAllowInsert(false);
         view->SetAllowDelete(false);
@@ -678,9 +687,18 @@ void TF_Main::RememberDrawing(const QString& path) {
 
 // --- commands ------------------------------------------------------------------------
 
+void TF_Main::LetPaintsThrough() {
+    // Paints and the link's progress notices, but no input: the command
+    // still runs.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 void TF_Main::AcDane_CzytajExecute() {
     const int activeBefore =
         GridShown() && grid_->LevelTabVisible(grid_->ActiveLevel()) ? grid_->ActiveLevel() : -1;
+    // A selection over a big drawing keeps the CAD program busy before the
+    // first entity comes: the window repaints while the call waits.
+    const automation::ScopedCallWait wait([this] { LetPaintsThrough(); });
     SuspendViews();
     ShowGrid(false);
     status_->ShowProgress(0, 0);
@@ -700,6 +718,8 @@ void TF_Main::AcDane_CzytajExecute() {
         if (level >= 0 && grid_->LevelTabVisible(level)) grid_->SetActiveLevel(level);
         // The tab row was laid out while it had no tab to show.
         for (QTabBar* bar : grid_->findChildren<QTabBar*>()) bar->updateGeometry();
+        // The arrows and Enter work on the rows at once.
+        if (widgets::GridView* view = grid_->ActiveView()) view->Table()->setFocus();
         emit drawingRead();
     });
     try {
@@ -715,7 +735,8 @@ void TF_Main::AcDane_CzytajExecute() {
 void TF_Main::AcDane_EdytujExecute() {
     const inventory::ObjectKind* kind = ActiveKind();
     if (!GridShown() || !kind || !ActiveViewHasRows()) {
-        Warn(QStringLiteral("Vantora_NoRecordShow"));
+        // The same text in every language.
+        prompter_.show(ui::MsgType::Warning, QStringLiteral("Nie ma rekordów do edycji."), ui::BtnOk);
         return;
     }
     if (windows_.editor) windows_.editor(*this, *kind);
@@ -740,6 +761,7 @@ void TF_Main::AcDane_PokazExecute() {
 }
 
 void TF_Main::AcDane_WczytajExecute() {
+    const automation::ScopedCallWait wait([this] { LetPaintsThrough(); });
     ShowGrid(false);
     status_->ShowProgress(0, 0);
     QCoreApplication::processEvents();

@@ -177,6 +177,11 @@ TEST(MainWindow, ImportShowWriteBackAndTheRecentList) {
     widgets::GridView* view = main.Grid()->View(level);
     EXPECT_FALSE(view->ColumnVisible(view->ColumnOfField("HANDLE")));
     EXPECT_TRUE(view->ColumnVisible(view->ColumnOfField("NRKAB")));
+    // Only the wells and the pipe runs let their captions wrap.
+    for (const inventory::ObjectKind& kind : inventory::ObjectKinds())
+        EXPECT_EQ(main.Grid()->View(kind.index)->HeaderAutoHeight(),
+                  kind.code == "utt_knx_stop" || kind.code == "utt_knx_rkop")
+            << kind.code.toStdString();
 
     // Show: the CAD program zooms to the current row's insertion point.
     view->GoFirst();
@@ -296,11 +301,24 @@ TEST(MainWindow, EditDataOpensTheKindsEditorAndWritesTheBlock) {
         EditCurrentObject(*rig.dane, kind, rig.prompter, &w);
     };
     TF_Main& main = rig.Show(std::move(windows));
+    // Nothing read yet: the same warning in every language.
+    rig.apl->SetLocale(LocaleEnglish);
+    rig.Action("AcDane_Edytuj")->trigger();
+    rig.apl->SetLocale(LocalePolish);
+    EXPECT_EQ(rig.Texts(), QStringList{"Nie ma rekordów do edycji."});
+    EXPECT_EQ(rig.prompter.formsRun, 0);
+    rig.prompter.shown.clear();
+
     QTest::keyClick(&main, Qt::Key_D, Qt::ControlModifier);
     ASSERT_TRUE(main.GridShown());
     EXPECT_TRUE(rig.Action("AcDane_Edytuj")->isEnabled());
-    rig.ActivateKind("utt_knx_stop");
+    // After the read the keys go to the rows of the first tab (the wells).
+    ASSERT_EQ(main.Grid()->ActiveLevel(), inventory::FindKind("utt_knx_stop")->index);
+    EXPECT_EQ(QApplication::focusWidget(), main.Grid()->ActiveView()->Table());
     data::MemTable* wells = rig.dane->ObjectTable(QStringLiteral("utt_knx_stop"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(wells->CurrentRow(), 1);
     const QString handle = wells->FieldByName("HANDLE")->asString();
     ASSERT_FALSE(handle.isEmpty());
 
@@ -317,7 +335,8 @@ TEST(MainWindow, EditDataOpensTheKindsEditorAndWritesTheBlock) {
         QTest::mouseClick(editor.BtZapisz(), Qt::LeftButton);
         return editor.result();
     });
-    rig.Action("AcDane_Edytuj")->trigger();
+    // Enter on the row is "Edytuj dane".
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(rig.prompter.formsRun, 1);
     EXPECT_TRUE(shownClass.endsWith("TFEd_utt_knx_stop")) << shownClass.toStdString();
     EXPECT_TRUE(rig.prompter.shown.isEmpty()) << rig.Texts().join('\n').toStdString();
