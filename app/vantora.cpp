@@ -8,6 +8,7 @@
 #include "inventory/ui/Main.h"
 #include "inventory/ui/editors/ObjectEditors.h"
 #include "platform/data/MemTable.h"
+#include "platform/system/Signals.h"
 #include "platform/widgets/DialogTexts.h"
 #include "platform/widgets/GuiPrompter.h"
 
@@ -18,6 +19,9 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // SIGTERM and Ctrl+C close the window as "Koniec" does (the database
+    // client's own handlers are replaced when it loads).
+    vantora::sys::QuitOnTermination();
     QApplication::setApplicationName(QStringLiteral("vantora"));
     QApplication::setApplicationDisplayName(QStringLiteral("Vantora 2015"));
     QApplication::setDesktopFileName(QStringLiteral("vantora"));
@@ -59,5 +63,8 @@ int main(int argc, char** argv) {
             out.commit();
         });
     main.show();
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    // After a termination signal the window is still open: it writes its store.
+    main.close();
+    return code;
 }

@@ -21,7 +21,19 @@ constexpr int kPathMax = 4096;
 // its flag says so.
 char g_paths[kSlots][kPathMax];
 std::atomic<bool> g_used[kSlots];
-std::atomic<bool> g_installed{false};
+// The handler the program chose, put back after a library took the signals.
+using Handler = void (*)(int);
+std::atomic<Handler> g_handler{nullptr};
+
+void Install(Handler handler) {
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+    g_handler = handler;
+}
 
 extern "C" void OnTermination(int signal) {
     for (int i = 0; i < kSlots; ++i)
@@ -46,26 +58,15 @@ void QuitOnTermination() {
         unsigned char byte = 0;
         if (::read(g_quitPipe[0], &byte, 1) == 1) QCoreApplication::exit(128 + byte);
     });
-    struct sigaction action;
-    std::memset(&action, 0, sizeof action);
-    action.sa_handler = OnTerminationQuit;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
+    Install(OnTerminationQuit);
 }
 
 void InstallTerminationHandlers() {
-    struct sigaction action;
-    std::memset(&action, 0, sizeof action);
-    action.sa_handler = OnTermination;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
-    g_installed = true;
+    Install(OnTermination);
 }
 
 void ReinstallTerminationHandlers() {
-    if (g_installed) InstallTerminationHandlers();
+    if (const Handler handler = g_handler.load()) Install(handler);
 }
 
 void RegisterTemporaryFile(const QString& path) {

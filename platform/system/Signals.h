@@ -11,7 +11,8 @@ namespace vantora::sys {
 // Installs the handlers; call again after loading a library that takes the
 // signals for itself (the Firebird client does).
 void InstallTerminationHandlers();
-// Installs them again only when a program asked for them once.
+// Installs the handlers the program chose again (those of
+// InstallTerminationHandlers or of QuitOnTermination); none when it chose none.
 void ReinstallTerminationHandlers();
 
 // For a program with an event loop: Ctrl+C and SIGTERM leave the loop with

@@ -7,8 +7,10 @@
 #include "../automation/HostProcess.h"
 
 #include <QDeadlineTimer>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -95,12 +97,19 @@ TEST(VantoraProgram, CtrlDReadsTheDrawingOfTheRunningCadProgram) {
 
     // The window's title shows the drawing too (the desktop adds the application's name).
     EXPECT_TRUE(Output("xdotool", {"getwindowname", window}, env).startsWith("vantora-demo - OrbVantora Vantora"));
-    // The database engine in the process takes SIGTERM for itself; end it outright.
+    // SIGTERM (a session that ends) closes the window as "Koniec" would: its
+    // property store keeps the drawing read; the status is the usual 143.
     vantora.terminate();
-    if (!vantora.waitForFinished(3000)) {
-        vantora.kill();
-        vantora.waitForFinished(10000);
-    }
+    const bool ended = vantora.waitForFinished(10000);
+    if (!ended) vantora.kill();
+    ASSERT_TRUE(ended) << "SIGTERM did not end the program";
+    EXPECT_EQ(vantora.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(vantora.exitCode(), 143);
+    QString store;
+    QDirIterator files(home.path(), {"F_Main.ini"}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    if (files.hasNext()) store = files.next();
+    ASSERT_FALSE(store.isEmpty()) << "no property store";
+    EXPECT_EQ(QSettings(store, QSettings::IniFormat).value("F_Main/Recent").toStringList(), QStringList{drawing});
 }
 
 }  // namespace
