@@ -779,6 +779,8 @@ void TF_Main::AcDane_WczytajExecute() {
 
 void TF_Main::AcDane_TerytExecute() {
     if (!windows_.communes) return;
+    // The picks wait for the user in the CAD program: the windows repaint meanwhile.
+    const automation::ScopedCallWait wait([this] { LetPaintsThrough(); });
     // The list's assignments report their progress on the window's bar.
     status_->ShowProgress(0, 0);
     const auto finish = qScopeGuard([this] { status_->HideProgress(); });
@@ -894,6 +896,7 @@ void TF_Main::dxRibbonHelpButtonClick() {
 void TF_Main::dxBarApplicationMenuExtraPaneItemClick(const QString& file) {
     bool opened = false;
     try {
+        const automation::ScopedCallWait wait([this] { LetPaintsThrough(); });
         opened = dane_.OrbCad20141().OpenDrawing(file, false);
     } catch (const std::exception& e) {
         prompter_.show(ui::MsgType::Error, QString::fromUtf8(e.what()));

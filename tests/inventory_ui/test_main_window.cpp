@@ -11,6 +11,7 @@
 #include "inventory/ObjectCatalogue.h"
 #include "inventory/ui/Main.h"
 #include "inventory/ui/editors/EdUtt.h"
+#include "inventory/ui/editors/LwBdTeryt.h"
 #include "inventory/ui/editors/ObjectEditors.h"
 #include "platform/data/MemTable.h"
 #include "platform/registry/Registry.h"
@@ -36,8 +37,11 @@
 #include <QSettings>
 #include <QSqlQuery>
 #include <QTest>
+#include <QTimer>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 // Readable failure messages for Qt texts.
 inline void PrintTo(const QString& text, std::ostream* os) {
@@ -348,6 +352,67 @@ TEST(MainWindow, EditDataOpensTheKindsEditorAndWritesTheBlock) {
     for (const QVariant& a : block->Call("GetAttributes", {}).toList())
         if (automation::ToObject(a)->Get("tagstring").toString() == "NRSTUD") written = automation::ToObject(a)->Get("textstring").toString();
     EXPECT_EQ(written, "S-99");
+}
+
+// "Dodaj informacje o gminach": the pick waits for the user in the CAD
+// program while the window goes on handling its timers and paints; the
+// commune reaches the picked entity.
+TEST(MainWindow, CommuneAssignedWhileThePickWaitsForTheUser) {
+    MainRig rig;
+    rig.Deploy();
+    rig.OpenDemo();
+    ASSERT_TRUE(rig.Start());
+    TF_Main::Windows windows;
+    windows.communes = [&rig](TF_Main& w) { ShowCommuneList(*rig.dane, rig.prompter, &w); };
+    TF_Main& main = rig.Show(std::move(windows));
+    QTest::keyClick(&main, Qt::Key_D, Qt::ControlModifier);
+    data::MemTable* wells = rig.dane->ObjectTable(QStringLiteral("utt_knx_stop"));
+    wells->MoveTo(6);
+    const QString s07 = wells->FieldByName("HANDLE")->asString();
+    ASSERT_EQ(wells->FieldByName("NRSTUD")->asString(), "S-07");
+    ASSERT_EQ(wells->FieldByName("GMINATERYTID")->asString(), "");
+
+    // The user picks in the CAD program a moment after the pick began; the
+    // window's timer stands in for the time that passes.
+    const automation::ObjectPtr user = rig.host.Attach();
+    bool picking = false;
+    int ticks = 0;
+    std::atomic<bool> picked{false};
+    QTimer clock;
+    clock.setInterval(20);
+    QObject::connect(&clock, &QTimer::timeout, [&] {
+        if (picking && ++ticks == 3) {
+            user->Call("TestQueuePick", {QStringList{s07}});
+            picked = true;
+        }
+    });
+    clock.start();
+    // A window that stood still would wait for ever: the pick comes anyway after five seconds.
+    std::thread late([&] {
+        for (int i = 0; i < 250 && !picked; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!picked) rig.host.Attach()->Call("TestQueuePick", {QStringList{s07}});
+    });
+    rig.prompter.answerForm([&](QDialog& form) {
+        auto& list = dynamic_cast<TFLw_BdTeryt&>(form);
+        list.show();
+        EXPECT_TRUE(rig.dane->VT_DBTERYTT().Locate("ID", QString("020101_1")));
+        picking = true;
+        QTest::mouseClick(list.BtWybierz(), Qt::LeftButton);
+        picking = false;
+        QTest::mouseClick(list.BClose(), Qt::LeftButton);
+        return list.result();
+    });
+    QTest::keyClick(&main, Qt::Key_G, Qt::ControlModifier);
+    picked = true;
+    late.join();
+    EXPECT_EQ(rig.prompter.formsRun, 1);
+    EXPECT_GE(ticks, 3);
+    EXPECT_TRUE(rig.prompter.shown.isEmpty()) << rig.Texts().join('\n').toStdString();
+    EXPECT_FALSE(main.dxRibbonStatusBar()->Progress()->isVisible());
+
+    rig.Action("AcDane_Czytaj")->trigger();
+    ASSERT_TRUE(wells->FindKey(s07));
+    EXPECT_EQ(wells->FieldByName("GMINATERYTID")->asString(), "020101_1");
 }
 
 TEST(MainWindow, CommandsWithoutTheirWindowsAreDisabledWithAReason) {
