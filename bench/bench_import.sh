@@ -24,18 +24,9 @@ for tool in "${tools[@]}"; do
   command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 2; }
 done
 
-work=$(mktemp -d)
-hostpid=
-cleanup() { [ -n "$hostpid" ] && kill "$hostpid" 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
-
 # A deployment of its own: settings, keys, the delivered database, cadhost registered.
-export HOME=$work/home VANTORA_REGISTRY_DIR=$work/home/registry XDG_CONFIG_HOME=$work/home/.config \
-  XDG_DATA_HOME=$work/home/.local/share XDG_RUNTIME_DIR=$work/run VANTORA_ROT_DIR=$work/rot
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-"$cli" deploy-init >/dev/null
-"$cli" db deploy-default >/dev/null
-[ -n "${ONLY_LOCAL:-}" ] || "$host" --register
+. "$root/bench/sandbox.sh"
+if [ -n "${ONLY_LOCAL:-}" ]; then bench_sandbox "$cli"; else bench_sandbox "$cli" "$host"; fi
 
 median() {  # median wall seconds from a hyperfine JSON export
   /usr/bin/python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["results"][0]["median"])' "$1"

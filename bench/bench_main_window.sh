@@ -22,17 +22,8 @@ for tool in "$bench" "$cli" "$host" "$gen"; do
   [ -x "$tool" ] || { echo "missing: $tool" >&2; exit 2; }
 done
 
-work=$(mktemp -d)
-hostpid=
-cleanup() { [ -n "$hostpid" ] && kill "$hostpid" 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
-
-export HOME=$work/home VANTORA_REGISTRY_DIR=$work/home/registry XDG_CONFIG_HOME=$work/home/.config \
-  XDG_DATA_HOME=$work/home/.local/share XDG_RUNTIME_DIR=$work/run VANTORA_ROT_DIR=$work/rot
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-"$cli" deploy-init >/dev/null
-"$cli" db deploy-default >/dev/null
-"$host" --register
+. "$root/bench/sandbox.sh"
+bench_sandbox "$cli" "$host"
 
 dxf=$work/telecom_$count.dxf
 "$gen" generate "$count" "$dxf" --catalogue >/dev/null
