@@ -633,7 +633,12 @@ GridView::GridView(const QString& name, DataSet* dataSet, QList<GridColumn> colu
         const int row = model_->SourceRow(index);
         if (row >= 0) emit rowDoubleClicked(row);
     });
-    connect(table_, &QTreeView::expanded, this, [this](const QModelIndex& i) { expanded_.insert(model_->GroupPath(i)); });
+    connect(table_, &QTreeView::expanded, this, [this](const QModelIndex& i) {
+        expanded_.insert(model_->GroupPath(i));
+        // Group rows inside a group opened after the fill span the row too.
+        for (int r = 0, n = model_->rowCount(i); r < n && model_->IsGroup(model_->index(r, 0, i)); ++r)
+            table_->setFirstColumnSpanned(r, i, true);
+    });
     connect(table_, &QTreeView::collapsed, this, [this](const QModelIndex& i) { expanded_.remove(model_->GroupPath(i)); });
     table_->viewport()->installEventFilter(this);
 

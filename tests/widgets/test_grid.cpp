@@ -224,6 +224,15 @@ TEST_F(GridTest, GroupingMakesGroupRowsWithCounts) {
     EXPECT_TRUE(v->Table()->isExpanded(m->index(1, 0)));
     v->CollapseAll();
     EXPECT_FALSE(v->Table()->isExpanded(m->index(0, 0)));
+    // Inner group rows span the row also when their group is opened by hand
+    // after the fill.
+    v->SetGrouping({4, 3});
+    const QModelIndex kable = m->index(0, 0);
+    ASSERT_TRUE(m->IsGroup(m->index(0, 0, kable)));
+    v->Table()->expand(kable);
+    for (int r = 0; r < m->rowCount(kable); ++r)
+        EXPECT_TRUE(v->Table()->isFirstColumnSpanned(r, kable)) << r;
+    v->SetGrouping({4});
     // Next walks the rows as shown, through closed groups too.
     v->GoFirst();
     v->GoNext();

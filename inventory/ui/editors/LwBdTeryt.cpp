@@ -30,15 +30,6 @@ TFLw_BdTeryt::TFLw_BdTeryt(TDane& dane, ui::Prompter& prompter, QWidget* parent)
 void TFLw_BdTeryt::SetUpView(widgets::GridView& view) {
     TFOrbLi::SetUpView(view);
     view.SetGroupByBoxVisible(true);
-    // The view spans only the group rows it finds open when it is filled; the
-    // county rows of a voivodeship opened later would show their captions
-    // cut to the first column.
-    widgets::GridTable* table = view.Table();
-    widgets::GridModel* model = view.Model();
-    connect(table, &QTreeView::expanded, this, [table, model](const QModelIndex& parent) {
-        for (int r = 0; r < model->rowCount(parent); ++r)
-            if (model->IsGroup(model->index(r, 0, parent))) table->setFirstColumnSpanned(r, parent, true);
-    });
 }
 
 void TFLw_BdTeryt::DesignView(widgets::GridView& view) {
