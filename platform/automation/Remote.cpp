@@ -256,11 +256,7 @@ qint64 RemoteSession::Send(QCborMap message) {
                 .arg(label_));
     // A reply is half read while the window repaints: a request now would
     // take the bytes meant for the caller that waits.
-    if (waiting_)
-        throw AutomationError(
-            QStringLiteral("the CAD host running as %1 is still answering a request; no other request can be made "
-                           "before its reply")
-                .arg(label_));
+    if (waiting_) throw busyError();
     if (lost_ || socket_->state() != QLocalSocket::ConnectedState) throw lostError();
     if (!released_.isEmpty()) {
         QCborArray ids;
@@ -353,7 +349,16 @@ void RemoteSession::readUpTo(qint64 ticket) {
     }
 }
 
+AutomationError RemoteSession::busyError() const {
+    return AutomationError(
+        QStringLiteral("the CAD host running as %1 is still answering a request; no other request can be made "
+                       "before its reply")
+            .arg(label_));
+}
+
 QVariantList RemoteSession::Await(qint64 ticket) {
+    // Reading another reply now would take the bytes of the one being waited for.
+    if (waiting_) throw busyError();
     readUpTo(ticket - 1);
     if (received_ < ticket) {
         const QByteArray frame = readFrame();

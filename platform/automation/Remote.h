@@ -115,6 +115,7 @@ private:
     QSet<qint64> discarded_;
 
     AutomationError lostError();
+    AutomationError busyError() const;
     // Ends a connection whose stream cannot be followed any more.
     AutomationError abandon(const QString& why);
     void write(const QByteArray& frame);
