@@ -636,8 +636,7 @@ GridView::GridView(const QString& name, DataSet* dataSet, QList<GridColumn> colu
     connect(table_, &QTreeView::expanded, this, [this](const QModelIndex& i) {
         expanded_.insert(model_->GroupPath(i));
         // Group rows inside a group opened after the fill span the row too.
-        for (int r = 0, n = model_->rowCount(i); r < n && model_->IsGroup(model_->index(r, 0, i)); ++r)
-            table_->setFirstColumnSpanned(r, i, true);
+        SpanGroupRows(i);
     });
     connect(table_, &QTreeView::collapsed, this, [this](const QModelIndex& i) { expanded_.remove(model_->GroupPath(i)); });
     table_->viewport()->installEventFilter(this);
@@ -693,7 +692,6 @@ void GridView::SetCellAutoHeight(bool on) {
 
 void GridView::SetHeaderAutoHeight(bool on) {
     header_->SetWrap(on);
-    PlaceFilterEditors();
 }
 bool GridView::HeaderAutoHeight() const { return header_->Wrap(); }
 
@@ -1028,14 +1026,20 @@ void GridView::EndColumnDrag(const QPoint& globalPos) {
     SetGrouping(g);
 }
 
+void GridView::SpanGroupRows(const QModelIndex& parent) {
+    // Data rows follow no groups.
+    for (int r = 0, n = model_->rowCount(parent); r < n && model_->IsGroup(model_->index(r, 0, parent)); ++r)
+        table_->setFirstColumnSpanned(r, parent, true);
+}
+
 void GridView::AfterReset() {
-    // Group rows span the row; groups the user opened stay open.
+    // Group rows span the row; groups the user opened stay open (opening
+    // one spans the group rows inside it).
     std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
         const int n = model_->rowCount(parent);
         for (int r = 0; r < n; ++r) {
             const QModelIndex i = model_->index(r, 0, parent);
             if (!model_->IsGroup(i)) return;  // data rows follow no groups
-            table_->setFirstColumnSpanned(r, parent, true);
             if (expanded_.contains(model_->GroupPath(i))) {
                 table_->expand(i);
                 walk(i);
@@ -1044,6 +1048,7 @@ void GridView::AfterReset() {
     };
     if (!model_->Grouping().isEmpty()) {
         const QSet<QString> keep = expanded_;
+        SpanGroupRows(QModelIndex());
         walk(QModelIndex());
         expanded_ = keep;
     }

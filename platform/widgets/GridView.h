@@ -168,6 +168,8 @@ private:
     void OnCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
     void OnDataSetRow(int row);
     void AfterReset();
+    // The group rows directly under parent span the whole row.
+    void SpanGroupRows(const QModelIndex& parent);
     void UpdateGroupBox();
     void OnKey(QKeyEvent* event);
     int CurrentSourceRow() const;

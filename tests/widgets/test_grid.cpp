@@ -232,6 +232,13 @@ TEST_F(GridTest, GroupingMakesGroupRowsWithCounts) {
     v->Table()->expand(kable);
     for (int r = 0; r < m->rowCount(kable); ++r)
         EXPECT_TRUE(v->Table()->isFirstColumnSpanned(r, kable)) << r;
+    // ... and again when a filter rebuilds the rows with the group open.
+    v->SetFilterText(0, "l");
+    ASSERT_TRUE(v->Table()->isExpanded(m->index(0, 0)));
+    ASSERT_GT(m->rowCount(m->index(0, 0)), 0);
+    for (int r = 0; r < m->rowCount(m->index(0, 0)); ++r)
+        EXPECT_TRUE(v->Table()->isFirstColumnSpanned(r, m->index(0, 0))) << r;
+    v->SetFilterText(0, "");
     v->SetGrouping({4});
     // Next walks the rows as shown, through closed groups too.
     v->GoFirst();
