@@ -123,6 +123,13 @@ Glyph GlyphOf(const QString& id) {
     return glyphs.value(id, Glyph::Dictionary);
 }
 
+// While it lives, a call to the CAD program that waits lets the windows
+// repaint and take the link's progress notices, but no input: the command
+// still runs.
+automation::ScopedCallWait RepaintWhileCadWorks() {
+    return automation::ScopedCallWait([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+}
+
 // What each command still waits for, in both languages, when its window is missing.
 BiText WaitsFor(const QString& id) {
     if (id == QLatin1String("AcDane_Edytuj"))
@@ -687,18 +694,12 @@ void TF_Main::RememberDrawing(const QString& path) {
 
 // --- commands ------------------------------------------------------------------------
 
-void TF_Main::LetPaintsThrough() {
-    // Paints and the link's progress notices, but no input: the command
-    // still runs.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
 void TF_Main::AcDane_CzytajExecute() {
     const int activeBefore =
         GridShown() && grid_->LevelTabVisible(grid_->ActiveLevel()) ? grid_->ActiveLevel() : -1;
     // A selection over a big drawing keeps the CAD program busy before the
     // first entity comes: the window repaints while the call waits.
-    const automation::ScopedCallWait wait([this] { LetPaintsThrough(); });
+    const automation::ScopedCallWait wait = RepaintWhileCadWorks();
     SuspendViews();
     ShowGrid(false);
     status_->ShowProgress(0, 0);
@@ -761,7 +762,7 @@ void TF_Main::AcDane_PokazExecute() {
 }
 
 void TF_Main::AcDane_WczytajExecute() {
-    const automation::ScopedCallWait wait([this] { LetPaintsThrough(); });
+    const automation::ScopedCallWait wait = RepaintWhileCadWorks();
     ShowGrid(false);
     status_->ShowProgress(0, 0);
     QCoreApplication::processEvents();
@@ -780,7 +781,7 @@ void TF_Main::AcDane_WczytajExecute() {
 void TF_Main::AcDane_TerytExecute() {
     if (!windows_.communes) return;
     // The picks wait for the user in the CAD program: the windows repaint meanwhile.
-    const automation::ScopedCallWait wait([this] { LetPaintsThrough(); });
+    const automation::ScopedCallWait wait = RepaintWhileCadWorks();
     // The list's assignments report their progress on the window's bar.
     status_->ShowProgress(0, 0);
     const auto finish = qScopeGuard([this] { status_->HideProgress(); });
@@ -896,7 +897,7 @@ void TF_Main::dxRibbonHelpButtonClick() {
 void TF_Main::dxBarApplicationMenuExtraPaneItemClick(const QString& file) {
     bool opened = false;
     try {
-        const automation::ScopedCallWait wait([this] { LetPaintsThrough(); });
+        const automation::ScopedCallWait wait = RepaintWhileCadWorks();
         opened = dane_.OrbCad20141().OpenDrawing(file, false);
     } catch (const std::exception& e) {
         prompter_.show(ui::MsgType::Error, QString::fromUtf8(e.what()));

@@ -155,8 +155,6 @@ private:
     void ShowDrawingName(const QString& name);
     void RememberDrawing(const QString& path);
     void RefreshUserPanel();
-    // The idle work while a call to the CAD program waits.
-    void LetPaintsThrough();
     // A warning with OK in the current language.
     void Warn(const QString& key);
     bool ActiveViewHasRows() const;

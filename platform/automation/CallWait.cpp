@@ -1,5 +1,7 @@
 #include "CallWait.h"
 
+#include <QScopeGuard>
+
 #include <utility>
 
 namespace vantora::automation {
@@ -25,10 +27,7 @@ void ScopedCallWait::RunIdle() {
     ScopedCallWait* wait = current;
     if (!wait || !wait->idle_ || wait->running_) return;
     wait->running_ = true;
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{wait->running_};
+    const auto done = qScopeGuard([wait] { wait->running_ = false; });
     wait->idle_();
 }
 

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QScopeGuard>
 #include <QtEndian>
 
 #include <exception>
@@ -318,10 +319,7 @@ bool RemoteSession::waitReadable() {
         if (interval < 0 || socket_->state() != QLocalSocket::ConnectedState) return false;
         // Still waiting: the caller's window may repaint meanwhile.
         waiting_ = true;
-        struct Done {
-            bool& flag;
-            ~Done() { flag = false; }
-        } done{waiting_};
+        const auto done = qScopeGuard([this] { waiting_ = false; });
         ScopedCallWait::RunIdle();
         if (lost_) return false;
         if (socket_->bytesAvailable() > 0) return true;
