@@ -3,6 +3,8 @@
 #include "platform/widgets/Glyphs.h"
 #include "platform/widgets/Ribbon.h"
 
+#include "PaintCounter.h"
+
 #include <QApplication>
 #include <QHelpEvent>
 #include <QLabel>
@@ -308,20 +310,11 @@ TEST(Ribbon, KeyboardKeyTipsAndEscape) {
     EXPECT_EQ(w.ribbon->Mode(), Ribbon::KeyMode::Off);
 }
 
-// Paints of the ribbon and everything in it.
-struct PaintCounter : QObject {
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override {
-        paints += event->type() == QEvent::Paint;
-        return false;
-    }
-};
-
 // A window nobody touches must not keep a core busy repainting itself.
 TEST(Ribbon, IdleRibbonStopsPainting) {
     RibbonWindow w;
     ASSERT_TRUE(w.Show());
-    PaintCounter counter;
+    vantora::test::PaintCounter counter;  // the ribbon and everything in it
     w.ribbon->installEventFilter(&counter);
     for (QWidget* child : w.ribbon->findChildren<QWidget*>()) child->installEventFilter(&counter);
     QTest::qWait(100);  // the first show's paints settle

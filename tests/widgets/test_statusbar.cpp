@@ -1,6 +1,8 @@
 #include "platform/widgets/KeyboardState.h"
 #include "platform/widgets/StatusBar.h"
 
+#include "PaintCounter.h"
+
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -85,13 +87,7 @@ TEST(StatusBar, ProgressBarRedrawsForEveryPixelItGrows) {
     Bar b;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&b.window));
     QProgressBar* progress = b.bar->Progress();
-    struct Paints : QObject {
-        int count = 0;
-        bool eventFilter(QObject*, QEvent* e) override {
-            count += e->type() == QEvent::Paint;
-            return false;
-        }
-    } paints;
+    vantora::test::PaintCounter paints;
     b.bar->ShowProgress(9999, 0);
     QCoreApplication::processEvents();
     progress->installEventFilter(&paints);
@@ -101,16 +97,16 @@ TEST(StatusBar, ProgressBarRedrawsForEveryPixelItGrows) {
         b.bar->ShowProgress(9999, i);
         QCoreApplication::processEvents();
     }
-    EXPECT_GE(paints.count, width * 9 / 10);
+    EXPECT_GE(paints.paints, width * 9 / 10);
     // Steps too small to show draw nothing.
     b.bar->ShowProgress(9999, 9990);
     QCoreApplication::processEvents();
-    paints.count = 0;
+    paints.paints = 0;
     for (int i = 0; i < 3; ++i) {
         b.bar->ShowProgress(9999, 9991 + i);
         QCoreApplication::processEvents();
     }
-    EXPECT_EQ(paints.count, 0);
+    EXPECT_EQ(paints.paints, 0);
 }
 
 // Offscreen there is no X server: the program keeps the states itself.
