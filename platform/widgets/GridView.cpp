@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
@@ -761,6 +762,10 @@ int GridView::FirstShownColumn() const {
 }
 
 void GridView::FitWidths() {
+    // Wrapped captions take their height from the widths once they are all set.
+    const auto relayout = qScopeGuard([this] {
+        if (header_->Wrap()) header_->Relayout();
+    });
     // The row indicator and the group levels indent the first shown column;
     // it gets that room on top of its own width, so its values keep theirs.
     const int first = FirstShownColumn();
@@ -801,7 +806,7 @@ void GridView::FitWidths() {
 }
 
 void GridView::OnSectionResized(int logical, int oldSize, int newSize) {
-    if (header_->Wrap()) header_->Relayout();
+    if (header_->Wrap() && !fitting_) header_->Relayout();
     // Hiding and showing a column resize it from or to nothing: not the user's widths.
     if (!fitting_ && oldSize > 0 && newSize > 0) {
         const int first = FirstShownColumn();
