@@ -9,8 +9,8 @@
 #include "inventory/ui/editors/ObjectEditors.h"
 #include "platform/data/MemTable.h"
 #include "platform/system/Signals.h"
-#include "platform/widgets/DialogTexts.h"
-#include "platform/widgets/GuiPrompter.h"
+#include "widgets/DialogTexts.h"
+#include "widgets/GuiPrompter.h"
 
 #include <QApplication>
 #include <QFile>

@@ -2,7 +2,7 @@
 // QTableView over a QStandardItemModel of the same rows. Hand-run:
 //   QT_QPA_PLATFORM=offscreen build-release/bin/bench_grid [rows]
 #include "platform/data/MemTable.h"
-#include "platform/widgets/GridView.h"
+#include "widgets/GridView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

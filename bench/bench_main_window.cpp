@@ -10,8 +10,8 @@
 #include "inventory/ui/Main.h"
 #include "platform/data/MemTable.h"
 #include "platform/ui/Prompter.h"
-#include "platform/widgets/DataGrid.h"
-#include "platform/widgets/GridView.h"
+#include "widgets/DataGrid.h"
+#include "widgets/GridView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -4,7 +4,7 @@
 #include "framework/OrbAplMain.h"
 #include "framework/OrbStrings.h"
 #include "platform/data/SqlDataSet.h"
-#include "platform/widgets/Localizer.h"
+#include "widgets/Localizer.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "OrbLe.h"
 
-#include "platform/widgets/GridView.h"
+#include "widgets/GridView.h"
 
 namespace vantora {
 

@@ -1,6 +1,6 @@
 #include "OrbLi.h"
 
-#include "platform/widgets/GridView.h"
+#include "widgets/GridView.h"
 
 #include <QItemSelectionModel>
 

@@ -5,10 +5,10 @@
 #include "framework/OrbAplMain.h"
 #include "framework/OrbStrings.h"
 #include "framework/OrbTaskDialog.h"
-#include "platform/widgets/DataGrid.h"
-#include "platform/widgets/Glyphs.h"
-#include "platform/widgets/GridView.h"
-#include "platform/widgets/Localizer.h"
+#include "widgets/DataGrid.h"
+#include "widgets/Glyphs.h"
+#include "widgets/GridView.h"
+#include "widgets/Localizer.h"
 #include "reports/OrbOpenSaveDialogs.h"
 
 #include <QAbstractItemDelegate>

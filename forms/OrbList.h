@@ -8,7 +8,7 @@
 
 #include "platform/data/DataSet.h"
 #include "platform/ui/Prompter.h"
-#include "platform/widgets/GridModel.h"
+#include "widgets/GridModel.h"
 
 #include <QDialog>
 #include <QPointer>

@@ -5,7 +5,7 @@
 // shows no column header and sorts by a column when its header is clicked.
 
 #include "forms/OrbDBControls.h"
-#include "platform/widgets/LookupComboBox.h"
+#include "widgets/LookupComboBox.h"
 
 namespace vantora {
 

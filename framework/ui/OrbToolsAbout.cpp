@@ -2,7 +2,7 @@
 
 #include "framework/OrbAplMain.h"
 #include "framework/OrbToolsFileVer.h"
-#include "platform/widgets/LinkLabel.h"
+#include "widgets/LinkLabel.h"
 
 #include <QClipboard>
 #include <QCoreApplication>

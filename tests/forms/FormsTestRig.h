@@ -7,7 +7,7 @@
 #include "framework/OrbStrings.h"
 #include "platform/data/MemTable.h"
 #include "platform/ui/Prompter.h"
-#include "platform/widgets/Localizer.h"
+#include "widgets/Localizer.h"
 #include "support/TestSupport.h"
 
 #include <QString>

@@ -2,8 +2,8 @@
 #include "forms/OrbLe.h"
 #include "forms/OrbLi.h"
 #include "forms/OrbListHooks.h"
-#include "platform/widgets/GridLayout.h"
-#include "platform/widgets/GridView.h"
+#include "widgets/GridLayout.h"
+#include "widgets/GridView.h"
 
 #include <QAction>
 #include <QDir>

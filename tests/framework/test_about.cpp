@@ -1,6 +1,6 @@
 #include "framework/OrbAplMain.h"
 #include "framework/ui/OrbToolsAbout.h"
-#include "platform/widgets/LinkLabel.h"
+#include "widgets/LinkLabel.h"
 #include "support/TestSupport.h"
 
 #include <QClipboard>

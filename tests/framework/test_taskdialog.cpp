@@ -1,6 +1,6 @@
 #include "framework/OrbStrings.h"
 #include "framework/OrbTaskDialog.h"
-#include "platform/widgets/GuiPrompter.h"
+#include "widgets/GuiPrompter.h"
 
 #include "../widgets/ModalDriver.h"
 

@@ -13,11 +13,11 @@
 #include "inventory/MDane.h"
 #include "inventory/ui/editors/EdUtt.h"
 #include "inventory/ui/editors/LwBdTeryt.h"
-#include "platform/widgets/ColorScheme.h"
-#include "platform/widgets/DialogTexts.h"
-#include "platform/widgets/GridView.h"
-#include "platform/widgets/GuiPrompter.h"
-#include "platform/widgets/Localizer.h"
+#include "widgets/ColorScheme.h"
+#include "widgets/DialogTexts.h"
+#include "widgets/GridView.h"
+#include "widgets/GuiPrompter.h"
+#include "widgets/Localizer.h"
 #include "support/TestDatabases.h"
 
 #include <QApplication>

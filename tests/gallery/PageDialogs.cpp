@@ -6,9 +6,9 @@
 #include "framework/OrbStrings.h"
 #include "framework/OrbTaskDialog.h"
 #include "framework/ui/OrbToolsAbout.h"
-#include "platform/widgets/DialogTexts.h"
-#include "platform/widgets/GuiPrompter.h"
-#include "platform/widgets/TaskDialog.h"
+#include "widgets/DialogTexts.h"
+#include "widgets/GuiPrompter.h"
+#include "widgets/TaskDialog.h"
 #include "reports/OrbOpenSaveDialogs.h"
 
 #include <QDir>

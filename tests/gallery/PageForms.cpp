@@ -10,10 +10,10 @@
 #include "forms/orbDBLookupButton.h"
 #include "framework/LocaleService.h"
 #include "platform/data/MemTable.h"
-#include "platform/widgets/DialogTexts.h"
-#include "platform/widgets/GridView.h"
-#include "platform/widgets/GuiPrompter.h"
-#include "platform/widgets/Localizer.h"
+#include "widgets/DialogTexts.h"
+#include "widgets/GridView.h"
+#include "widgets/GuiPrompter.h"
+#include "widgets/Localizer.h"
 
 #include <QFormLayout>
 #include <QLabel>

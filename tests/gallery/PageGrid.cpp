@@ -2,7 +2,7 @@
 #include "GalleryPage.h"
 
 #include "platform/data/MemTable.h"
-#include "platform/widgets/DataGrid.h"
+#include "widgets/DataGrid.h"
 
 namespace vantora::gallery {
 

@@ -3,8 +3,8 @@
 #include "GalleryPage.h"
 
 #include "platform/data/MemTable.h"
-#include "platform/widgets/DialogTexts.h"
-#include "platform/widgets/LookupComboBox.h"
+#include "widgets/DialogTexts.h"
+#include "widgets/LookupComboBox.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

@@ -3,12 +3,12 @@
 // screen tips, and the status bar with its panels and a progress bar.
 #include "GalleryPage.h"
 
-#include "platform/widgets/ApplicationMenu.h"
-#include "platform/widgets/CommandRegistry.h"
-#include "platform/widgets/Glyphs.h"
-#include "platform/widgets/Localizer.h"
-#include "platform/widgets/Ribbon.h"
-#include "platform/widgets/StatusBar.h"
+#include "widgets/ApplicationMenu.h"
+#include "widgets/CommandRegistry.h"
+#include "widgets/Glyphs.h"
+#include "widgets/Localizer.h"
+#include "widgets/Ribbon.h"
+#include "widgets/StatusBar.h"
 
 #include <QHash>
 #include <QLabel>

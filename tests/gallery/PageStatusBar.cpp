@@ -2,7 +2,7 @@
 // keyboard panel, and a line that tells which panel was double-clicked.
 #include "GalleryPage.h"
 
-#include "platform/widgets/StatusBar.h"
+#include "widgets/StatusBar.h"
 
 #include <QLabel>
 #include <QLineEdit>

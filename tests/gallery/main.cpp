@@ -4,7 +4,7 @@
 //   vantora-gallery [--page NAME] [--scheme light|black] [--lang pl|en] [--rows N] [--list]
 
 #include "GalleryPage.h"
-#include "platform/widgets/ColorScheme.h"
+#include "widgets/ColorScheme.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -11,8 +11,8 @@
 #include "inventory/ui/editors/EdUtt_kox_zlop.h"
 #include "inventory/ui/editors/LwBdTeryt.h"
 #include "inventory/ui/editors/ObjectEditors.h"
-#include "platform/widgets/GridView.h"
-#include "platform/widgets/Localizer.h"
+#include "widgets/GridView.h"
+#include "widgets/Localizer.h"
 
 #include <QFile>
 #include <QLabel>

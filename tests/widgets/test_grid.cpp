@@ -1,7 +1,7 @@
 #include "platform/data/MemTable.h"
 #include "platform/data/SqlDataSet.h"
-#include "platform/widgets/DataGrid.h"
-#include "platform/widgets/GridView.h"
+#include "widgets/DataGrid.h"
+#include "widgets/GridView.h"
 #include "support/TestDatabases.h"
 
 #include <QApplication>

@@ -1,5 +1,5 @@
-#include "platform/widgets/GuiPrompter.h"
-#include "platform/widgets/TaskDialog.h"
+#include "widgets/GuiPrompter.h"
+#include "widgets/TaskDialog.h"
 
 #include "ModalDriver.h"
 

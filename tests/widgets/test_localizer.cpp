@@ -1,5 +1,5 @@
-#include "platform/widgets/CommandRegistry.h"
-#include "platform/widgets/Localizer.h"
+#include "widgets/CommandRegistry.h"
+#include "widgets/Localizer.h"
 
 #include <QHash>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "platform/widgets/LookupComboBox.h"
+#include "widgets/LookupComboBox.h"
 
 #include "platform/data/MemTable.h"
 

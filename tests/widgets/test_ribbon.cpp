@@ -1,7 +1,7 @@
-#include "platform/widgets/ApplicationMenu.h"
-#include "platform/widgets/CommandRegistry.h"
-#include "platform/widgets/Glyphs.h"
-#include "platform/widgets/Ribbon.h"
+#include "widgets/ApplicationMenu.h"
+#include "widgets/CommandRegistry.h"
+#include "widgets/Glyphs.h"
+#include "widgets/Ribbon.h"
 
 #include "PaintCounter.h"
 

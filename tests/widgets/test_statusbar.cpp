@@ -1,5 +1,5 @@
-#include "platform/widgets/KeyboardState.h"
-#include "platform/widgets/StatusBar.h"
+#include "widgets/KeyboardState.h"
+#include "widgets/StatusBar.h"
 
 #include "PaintCounter.h"
 

@@ -1,4 +1,4 @@
-#include "platform/widgets/TaskDialog.h"
+#include "widgets/TaskDialog.h"
 
 #include "ModalDriver.h"
 

@@ -2,7 +2,7 @@
 
 #include "framework/OrbStrings.h"
 #include "inventory/MDane.h"
-#include "platform/widgets/Localizer.h"
+#include "widgets/Localizer.h"
 
 #include <QBoxLayout>
 #include <QLabel>

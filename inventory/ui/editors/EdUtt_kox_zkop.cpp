@@ -1,7 +1,7 @@
 #include "EdUtt_kox_zkop.h"
 
 #include "framework/OrbStrings.h"
-#include "platform/widgets/Localizer.h"
+#include "widgets/Localizer.h"
 
 namespace vantora {
 

@@ -2,7 +2,7 @@
 
 #include "framework/OrbAplMain.h"
 #include "inventory/MDane.h"
-#include "platform/widgets/GridView.h"
+#include "widgets/GridView.h"
 
 namespace vantora {
 

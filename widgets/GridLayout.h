@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/widgets/GridModel.h"
+#include "widgets/GridModel.h"
 
 #include <QList>
 #include <QMap>

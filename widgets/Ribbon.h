@@ -12,7 +12,7 @@
 // between them and Enter runs one; a key tip's letter jumps there directly;
 // Esc steps back.
 
-#include "platform/widgets/ScreenTip.h"
+#include "widgets/ScreenTip.h"
 
 #include <QHash>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "platform/widgets/DataGrid.h"
+#include "widgets/DataGrid.h"
 
 #include <QStackedWidget>
 #include <QTabBar>

@@ -1,4 +1,4 @@
-#include "platform/widgets/GridLayout.h"
+#include "widgets/GridLayout.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -1,6 +1,6 @@
 #include "StatusBar.h"
 
-#include "platform/widgets/KeyboardState.h"
+#include "widgets/KeyboardState.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>

@@ -1,9 +1,9 @@
 #include "Ribbon.h"
 
-#include "platform/widgets/ApplicationMenu.h"
-#include "platform/widgets/ColorScheme.h"
-#include "platform/widgets/CommandRegistry.h"
-#include "platform/widgets/Glyphs.h"
+#include "widgets/ApplicationMenu.h"
+#include "widgets/ColorScheme.h"
+#include "widgets/CommandRegistry.h"
+#include "widgets/Glyphs.h"
 
 #include <QAction>
 #include <QApplication>

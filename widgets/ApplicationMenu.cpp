@@ -1,7 +1,7 @@
 #include "ApplicationMenu.h"
 
-#include "platform/widgets/CommandRegistry.h"
-#include "platform/widgets/ScreenTip.h"
+#include "widgets/CommandRegistry.h"
+#include "widgets/ScreenTip.h"
 
 #include <QAction>
 #include <QActionEvent>

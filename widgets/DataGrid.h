@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/widgets/GridView.h"
+#include "widgets/GridView.h"
 
 #include <QWidget>
 

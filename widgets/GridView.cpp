@@ -1,4 +1,4 @@
-#include "platform/widgets/GridView.h"
+#include "widgets/GridView.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "platform/widgets/GridModel.h"
+#include "widgets/GridModel.h"
 
 #include "platform/data/MemTable.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/widgets/GridLayout.h"
-#include "platform/widgets/GridModel.h"
+#include "widgets/GridLayout.h"
+#include "widgets/GridModel.h"
 
 #include <QSet>
 #include <QTreeView>
