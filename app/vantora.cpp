@@ -3,6 +3,7 @@
 
 #include "framework/LocaleService.h"
 #include "framework/OrbAplMain.h"
+#include "framework/ui/InterfaceLanguage.h"
 #include "framework/ui/OrbLogin.h"
 #include "inventory/MDane.h"
 #include "inventory/ui/Main.h"
@@ -29,7 +30,9 @@ int main(int argc, char** argv) {
 
     using namespace vantora;
     widgets::GuiPrompter prompter;
-    // Qt's own texts follow the interface language from the moment the settings give it.
+    // Every window, the login's first, speaks the locale service's language;
+    // Qt's own texts follow it too from the moment the settings give it.
+    FollowInterfaceLanguage();
     QObject::connect(&LocaleService::instance(), &LocaleService::localeChanged, &app,
                      [](int locale) { widgets::UseQtTranslations(locale == LocaleEnglish); });
     widgets::UseQtTranslations(LocaleService::instance().IsEnglish());

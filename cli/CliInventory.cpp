@@ -166,8 +166,7 @@ public:
 
     // The import; false when the link found no drawing.
     bool Import() {
-        dane_->EmptyObjectTables();
-        dane_->LoadDrawing();
+        dane_->ReadDrawing();
         progress_.Finish();
         return !dane_->OrbCad20141().ActiveDocument().isNull();
     }
@@ -392,15 +391,14 @@ int exportLayersCommand(QStringList args, CliIo& io) {
 }
 
 // The start of a command that changes the shared texts: its one verb, then
-// the data module. Only an administrator may go on; without logins the local
-// user administers the database alone.
+// the data module. Only an administrator may go on (the level the main
+// window applies too).
 void startAdministration(Session& s, QStringList& args, const char* command, const char* verb) {
     if (args.value(0) != QLatin1String(verb)) throw UsageError(std::string(command) + ' ' + verb);
     args.removeFirst();
     s.Start(args, false);
     noArgumentsLeft(args);
-    if (s.dane().User().UserNoAuth()) return;
-    if (s.dane().User().UserLevel() < 100) throw std::runtime_error("this command is for administrators (level 100)");
+    if (s.dane().User().EffectiveLevel() < 100) throw std::runtime_error("this command is for administrators (level 100)");
 }
 
 int labelsCommand(QStringList args, CliIo& io) {
@@ -414,14 +412,11 @@ int labelsCommand(QStringList args, CliIo& io) {
 int hintsCommand(QStringList args, CliIo& io) {
     Session s(io);
     startAdministration(s, args, "hints", "register");
-    TDane& dane = s.dane();
-    data::OpenedHere open(dane.Queries()->Get("Q_DsHints"));
-    int added = 0;
     const bool english = s.apl().IsEnglish();
-    for (const inventory::MainCommand& c : inventory::MainCommands()) {
-        QString tip = c.Caption(english), hint = tip, command = tip;
-        if (!dane.RegisterHint(inventory::kMainFormName, c.action, tip, hint, command)) ++added;
-    }
+    QList<inventory::CommandHint> commands;
+    for (const inventory::MainCommand& c : inventory::MainCommands())
+        if (c.isAction) commands.append({c.action, c.Caption(english), {}});
+    const int added = s.dane().Hints().RegisterCommandHints(inventory::kMainFormName, commands);
     io.out << "hints added: " << added << '\n';
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "forms/OrbDBControls.h"
 #include "framework/OrbAplMain.h"
 #include "framework/OrbStrings.h"
+#include "framework/ui/InterfaceLanguage.h"
 #include "platform/data/SqlDataSet.h"
 #include "widgets/Localizer.h"
 
@@ -48,6 +49,7 @@ TFOrbEd::TFOrbEd(ui::Prompter& prompter, QWidget* parent) : QDialog(parent), pro
     connect(btZapisz_, &QPushButton::clicked, this, &TFOrbEd::Zapisz);
     connect(btPorzuc_, &QPushButton::clicked, this, &TFOrbEd::Porzuc);
 
+    FollowInterfaceLanguage();
     Retranslate();
     Localizer::instance().Register(this, [this] { Retranslate(); });
 }
@@ -82,9 +84,6 @@ void TFOrbEd::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (shown_) return;
     shown_ = true;
-    if (OrbMain)
-        Localizer::instance().SetLocale(OrbMain->GetInt(QStringLiteral("Locale")) == LocaleEnglish ? LocaleEnglish
-                                                                                                 : LocalePolish);
     Retranslate();
 }
 

@@ -5,6 +5,7 @@
 #include "framework/OrbAplMain.h"
 #include "framework/OrbStrings.h"
 #include "framework/OrbTaskDialog.h"
+#include "framework/ui/InterfaceLanguage.h"
 #include "widgets/DataGrid.h"
 #include "widgets/Glyphs.h"
 #include "widgets/GridView.h"
@@ -129,6 +130,7 @@ TFOrbList::TFOrbList(Kind kind, ui::Prompter& prompter, QWidget* parent)
     connect(bClose_, &QPushButton::clicked, this, &QDialog::reject);
 
     BuildToolBar();
+    FollowInterfaceLanguage();
     Retranslate();
     UpdateActions();
     UpdateStateText();
@@ -406,11 +408,7 @@ void TFOrbList::showEvent(QShowEvent* event) {
 }
 
 void TFOrbList::OnShown() {
-    if (OrbMain) {
-        Localizer::instance().SetLocale(OrbMain->GetInt(QStringLiteral("Locale")) == LocaleEnglish ? LocaleEnglish
-                                                                                                 : LocalePolish);
-        Retranslate();
-    }
+    if (OrbMain) Retranslate();
     if (dataSet_ && !dataSet_->Active()) {
         openedHere_ = true;
         Guard([this] { dataSet_->Open(); });

@@ -15,6 +15,9 @@ namespace vantora {
 
 class TOrbAplMain;
 
+// The name of the interface language in the settings.
+inline const QString kLocaleSetting = QStringLiteral("Locale");
+
 class LocaleService : public QObject {
     Q_OBJECT
 public:

@@ -150,7 +150,7 @@ void TOrbAplMain::SetValue(const QString& name, const QVariant& value) {
     spellings_.insert(key, name);
     // The language is one setting for the whole program: it goes through the
     // locale service, whoever sets it and whenever.
-    if (key == QLatin1String("locale")) {
+    if (key == kLocaleSetting.toLower()) {
         // Read as the integer getter reads it: a text such as "1033" is no number.
         SetLocale(isOrdinal(value) ? value.toInt() : 0);
         return;
@@ -190,9 +190,15 @@ QString TOrbAplMain::GetStrExpanded(const QString& name) const {
     return ExpandMacros(GetStr(name));
 }
 
-bool TOrbAplMain::IsEnglish() const {
+int TOrbAplMain::Locale() const {
     // Asked for every stored row: the key as stored, so no case conversion is made.
-    return GetInt(QStringLiteral("locale")) == 1033;
+    static const QString key = kLocaleSetting.toLower();
+    const QVariant v = values_.value(key);
+    return isOrdinal(v) ? v.toInt() : 0;
+}
+
+bool TOrbAplMain::IsEnglish() const {
+    return Locale() == LocaleEnglish;
 }
 
 void TOrbAplMain::Initialize() {
@@ -255,14 +261,14 @@ void TOrbAplMain::LoadRegistry() {
 }
 
 void TOrbAplMain::ApplyLocale() {
-    SetLocale(GetInt(QStringLiteral("Locale")));
+    SetLocale(Locale());
 }
 
 void TOrbAplMain::SetLocale(int locale) {
     const int normalized = LocaleService::Normalize(locale);
-    values_.insert(QStringLiteral("locale"), normalized);
-    if (!spellings_.contains(QStringLiteral("locale")))
-        spellings_.insert(QStringLiteral("locale"), QStringLiteral("Locale"));
+    const QString key = kLocaleSetting.toLower();
+    values_.insert(key, normalized);
+    if (!spellings_.contains(key)) spellings_.insert(key, kLocaleSetting);
     LocaleService::instance().SetLocale(normalized);
 }
 

@@ -56,8 +56,11 @@ public:
     QStringList Names() const;
 
     QString ExpandMacros(const QString& text) const;
+    // The interface language setting (1045 or 1033; 0 before the settings
+    // give one), read under its one key; set through SetLocale or SetValue,
+    // which hand it to the locale service.
+    int Locale() const;
     bool IsEnglish() const;
-    // The interface language (1045 or 1033), applied through the locale service.
     void SetLocale(int locale);
 
     void Initialize();

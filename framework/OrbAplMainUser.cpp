@@ -97,6 +97,11 @@ int TOrbAplMainUser::UserLevel() const {
     return Main().GetInt(QStringLiteral("UserLevel"));
 }
 
+int TOrbAplMainUser::EffectiveLevel() const {
+    if (UserNoAuth() && !Main().GetValue(QStringLiteral("UserLevel")).isValid()) return 100;
+    return UserLevel();
+}
+
 bool TOrbAplMainUser::UserNoAuth() const {
     return Main().GetBool(QStringLiteral("DbNoAuth"));
 }

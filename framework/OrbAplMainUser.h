@@ -80,6 +80,9 @@ public:
     QString UserCompany() const;
     int UserLevel() const;
     bool UserNoAuth() const;
+    // The level rights are given by: without logins the local user
+    // administers the database alone (100), unless the profile names a level.
+    int EffectiveLevel() const;
 
     // Up to three attempts with the login form; false after Cancel or three
     // refusals. Errors of the data set propagate.

@@ -63,12 +63,7 @@ void ResourceStrings::LoadTranslations(const QByteArray& iniText) {
 }
 
 void ResourceStrings::SetLocale(int locale) {
-    const int normalized = locale == LocaleEnglish ? LocaleEnglish : LocalePolish;
-    if (normalized == locale_) return;
-    locale_ = normalized;
-    // Copy first: a listener may unregister itself.
-    const auto listeners = listeners_;
-    for (const auto& listener : listeners) listener();
+    locale_ = locale == LocaleEnglish ? LocaleEnglish : LocalePolish;
 }
 
 QString ResourceStrings::Text(const QString& name, int locale) const {
@@ -78,15 +73,6 @@ QString ResourceStrings::Text(const QString& name, int locale) const {
         if (text != table->constEnd()) return *text;
     }
     return defaults_.value(name, name);
-}
-
-int ResourceStrings::AddListener(std::function<void()> listener) {
-    listeners_.insert(nextListener_, std::move(listener));
-    return nextListener_++;
-}
-
-void ResourceStrings::RemoveListener(int id) {
-    listeners_.remove(id);
 }
 
 QString orbStr(const QString& name) {

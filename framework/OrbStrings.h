@@ -14,8 +14,8 @@ constexpr int LocaleEnglish = 1033;
 
 // The localized string table ("Custom Resource Strings"): named texts with a
 // default that the translation resource overrides per locale (sections 1045
-// and 1033 of an INI text compiled into the program). Windows re-read their
-// captions through the listeners when the locale changes.
+// and 1033 of an INI text compiled into the program). Its locale is the
+// locale service's; windows hear of a change from that service.
 class ResourceStrings {
 public:
     static ResourceStrings& instance();
@@ -26,10 +26,8 @@ public:
     // Adds translations from INI text (merging over earlier ones).
     void LoadTranslations(const QByteArray& iniText);
 
+    // The locale in force; the locale service sets it.
     int Locale() const { return locale_; }
-    // Sets the locale (1033 English, anything else Polish) and tells the
-    // listeners when it changed.
-    void SetLocale(int locale);
 
     // The text of a name in the current locale, or in the given one; an
     // unregistered name gives the name itself.
@@ -39,15 +37,13 @@ public:
     // The translation resource's text of a name in one locale, if it has one.
     std::optional<QString> Translation(const QString& name, int locale) const;
 
-    int AddListener(std::function<void()> listener);
-    void RemoveListener(int id);
-
 private:
+    friend class LocaleService;
     ResourceStrings();
+    // 1033 English, anything else Polish.
+    void SetLocale(int locale);
     QHash<QString, QString> defaults_;
     QHash<int, QHash<QString, QString>> translations_;
-    QMap<int, std::function<void()>> listeners_;
-    int nextListener_ = 1;
     int locale_ = LocalePolish;
 };
 

@@ -60,6 +60,21 @@ bool HintsAndLabels::HintFor(const QString& form, const QString& component, QStr
     return true;
 }
 
+int HintsAndLabels::RegisterCommandHints(const QString& form, QList<CommandHint>& commands) {
+    data::OpenedHere open(Hints());
+    int added = 0;
+    for (CommandHint& c : commands) {
+        if (c.hint.isEmpty()) c.hint = c.caption;
+        QString tip = c.hint, hint = c.hint, command = c.hint;
+        c.found = RegisterHint(form, c.component, tip, hint, command);
+        if (c.found)
+            c.hint = hint;
+        else
+            ++added;
+    }
+    return added;
+}
+
 bool HintsAndLabels::RegisterHint(const QString& form, const QString& component, QString& tip, QString& hint,
                                   QString& command) {
     DataSet& hints = Hints();

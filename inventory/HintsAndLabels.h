@@ -19,6 +19,16 @@ class ConfigQueries;
 
 namespace vantora::inventory {
 
+// A command whose hint is registered: its name, caption and hint (empty:
+// the caption); after the registration, whether the table held a hint for
+// it and, if so, that hint.
+struct CommandHint {
+    QString component;
+    QString caption;
+    QString hint;
+    bool found = false;
+};
+
 class HintsAndLabels {
 public:
     // locale: the LOCALE the hints are read and added under; english: which
@@ -35,6 +45,12 @@ public:
     // true given) when the database refuses a second row for it.
     bool RegisterHint(const QString& form, const QString& component, QString& tip, QString& hint,
                       QString& command);
+
+    // Opens the hint table for the call: a command without a hint of the
+    // form gets one (its hint, or its caption, as tip, command and hint
+    // text); one that has a hint gets the stored text. Returns how many
+    // hints were added.
+    int RegisterCommandHints(const QString& form, QList<CommandHint>& commands);
 
     // Gives every field of the sets the label the table holds for its name.
     void ApplyDataLabels(const QList<data::DataSet*>& sets);

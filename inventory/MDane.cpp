@@ -6,6 +6,7 @@
 #include "framework/OrbAplPasswd.h"
 #include "framework/OrbStrings.h"
 #include "platform/data/DataError.h"
+#include "platform/data/DataSetScope.h"
 #include "platform/dbconn/DbErrors.h"
 #include "platform/dbconn/UniConnection.h"
 
@@ -54,7 +55,7 @@ TDane::TDane(TOrbAplMain& apl, ui::Prompter* prompter, std::shared_ptr<reg::Regi
       session_(apl, prompter ? *prompter : silent_),
       layers_(English),
       objects_(layers_),
-      hints_([this] { return apl_.GetInt(QStringLiteral("LOCALE")); }, English) {
+      hints_([this] { return apl_.Locale(); }, English) {
     cad_.OrbAplMain = &apl;
     cad_.OnOrbCadXdataOpisSetToDB = [this](TOrbCad2014& s, const QString& layer, const QString& handle,
                                            const QString& aplName, const QString& opis) {
@@ -227,6 +228,14 @@ void TDane::LoadDrawing() {
         }
     } bulk(objects_.All() << &objects_.XdataTeryt());
     cad_.ReadDrawing(codes, values, kTerytApp);
+}
+
+void TDane::ReadDrawing() {
+    QList<DataSet*> tables{&objects_.XdataTeryt()};
+    for (data::MemTable* table : objects_.All()) tables << table;
+    const data::ResetAfter quiet(tables);
+    EmptyObjectTables();
+    LoadDrawing();
 }
 
 void TDane::StoreToDrawing() {

@@ -96,9 +96,11 @@ public:
     data::MemTable* TableForBlock(const QString& blockName) const { return objects_.TableForBlock(blockName); }
 
     void OpenObjectTables() { objects_.Open(); }
-    void CloseObjectTables() { objects_.Close(); }
     // Empties every object table; an error is shown and the next table follows.
     void EmptyObjectTables();
+    // Empties the object tables and reads the active drawing into them; the
+    // tables' views hear of it once, at the end, also after an error.
+    void ReadDrawing();
     // Closes the lookups, the object tables, and drops the block table map.
     void Shutdown();
 
@@ -125,36 +127,10 @@ public:
     void RecalcJointLengths() { objects_.RecalcJointLengths(); }
 
     // Layer catalogue.
-    void Q_DBWARNewRecord(data::DataSet& layer) { layers_.LayerNewRecord(layer); }
-    void Q_DBWARBeforePost(data::DataSet& layer) { layers_.LayerBeforePost(layer); }
-    void Q_DBWARAfterPost(data::DataSet& layer) { layers_.RememberLayerCodes(layer); }
     void RememberLayerCodes();
-    void Q_DBBLOKIOPISYNewRecord(data::DataSet& block) { layers_.NewGuidRecord(block); }
-    void Q_DSWARMAPLINETYPENewRecord(data::DataSet& lineType) { layers_.NewGuidRecord(lineType); }
     void LoadLayerLookups();
-    QString LayerTypeName(const QString& layer) const { return layers_.TypeName(layer); }
-    QString LayerPositionName(const QString& layer) const { return layers_.PositionName(layer); }
-    QString LayerStateName(const QString& layer) const { return layers_.StateName(layer); }
-    void FillLayerNames(data::DataSet& row) const { layers_.FillLayerNames(row); }
-    void VT_DBTERYTTCalcFields(data::DataSet& register_) { layers_.RegisterCalcFields(register_); }
-    static QString LayerName(const QString& group, const QString& type, const QString& networkElement,
-                             const QString& position, const QString& state, const QString& drawingElement,
-                             const QVariant& suffix) {
-        return inventory::LayerCatalogue::LayerName(group, type, networkElement, position, state, drawingElement,
-                                                    suffix);
-    }
 
     // Hints and field labels.
-    void Q_DsHintsBeforeOpen(data::DataSet& hints) { hints_.HintsBeforeOpen(hints); }
-    void Q_DsHintsNewRecord(data::DataSet& hints) { hints_.HintsNewRecord(hints); }
-    void Q_DsFieldsLabelsBeforePost(data::DataSet& labels) { hints_.LabelsBeforePost(labels); }
-    bool HintFor(const QString& form, const QString& component, QString& tip, QString& hint) {
-        return hints_.HintFor(form, component, tip, hint);
-    }
-    bool RegisterHint(const QString& form, const QString& component, QString& tip, QString& hint,
-                      QString& command) {
-        return hints_.RegisterHint(form, component, tip, hint, command);
-    }
     void ApplyDataLabels();
     void SyncFieldLabels() { hints_.SyncFieldLabels(); }
     // Every database query and in-memory table of the module.

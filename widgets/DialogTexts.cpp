@@ -1,5 +1,7 @@
 #include "DialogTexts.h"
 
+#include "Localizer.h"
+
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -9,7 +11,7 @@
 
 namespace vantora::widgets {
 
-bool EnglishUi() { return QLocale().language() == QLocale::English; }
+bool EnglishUi() { return Localizer::instance().Locale() == kLocaleEnglish; }
 
 bool UseQtTranslations(bool english) {
     static std::unique_ptr<QTranslator> installed;

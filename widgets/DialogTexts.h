@@ -1,8 +1,7 @@
 #pragma once
 
-// Texts of the platform's own dialogs in the interface language, which the
-// default QLocale carries (English when its language is English, Polish
-// otherwise).
+// Texts of the platform's own dialogs in the interface language, the
+// localizer's (English for 1033, Polish otherwise).
 
 #include "platform/ui/Prompter.h"
 

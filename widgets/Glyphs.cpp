@@ -1,5 +1,6 @@
 #include "Glyphs.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -264,6 +265,25 @@ QIcon GlyphIcon(Glyph glyph) {
     QIcon icon;
     for (int size : {16, 24, 32}) icon.addPixmap(Render(glyph, size));
     return icon;
+}
+
+std::optional<Glyph> GlyphNamed(QStringView name) {
+    static const QHash<QString, Glyph> names{
+        {QStringLiteral("Read"), Glyph::Read},           {QStringLiteral("Edit"), Glyph::Edit},
+        {QStringLiteral("Show"), Glyph::Show},           {QStringLiteral("Write"), Glyph::Write},
+        {QStringLiteral("Communes"), Glyph::Communes},   {QStringLiteral("ExportXls"), Glyph::ExportXls},
+        {QStringLiteral("Print"), Glyph::Print},         {QStringLiteral("BestWidth"), Glyph::BestWidth},
+        {QStringLiteral("Filter"), Glyph::Filter},       {QStringLiteral("Dictionary"), Glyph::Dictionary},
+        {QStringLiteral("Layers"), Glyph::Layers},       {QStringLiteral("Blocks"), Glyph::Blocks},
+        {QStringLiteral("Config"), Glyph::Config},       {QStringLiteral("User"), Glyph::User},
+        {QStringLiteral("Users"), Glyph::Users},         {QStringLiteral("Reports"), Glyph::Reports},
+        {QStringLiteral("Labels"), Glyph::Labels},       {QStringLiteral("Hints"), Glyph::Hints},
+        {QStringLiteral("Exit"), Glyph::Exit},           {QStringLiteral("Help"), Glyph::Help},
+        {QStringLiteral("Document"), Glyph::Document},
+    };
+    const auto it = names.constFind(name.toString());
+    if (it == names.constEnd()) return std::nullopt;
+    return *it;
 }
 
 }  // namespace vantora::widgets

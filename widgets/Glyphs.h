@@ -4,6 +4,9 @@
 // its own. Each glyph is drawn on a 32-unit square at 16 and 32 pixels.
 
 #include <QIcon>
+#include <QStringView>
+
+#include <optional>
 
 namespace vantora::widgets {
 
@@ -32,5 +35,8 @@ enum class Glyph {
 };
 
 QIcon GlyphIcon(Glyph glyph);
+// The glyph of its enumerator's name ("Read", "ExportXls", ...), for tables
+// that name their pictures without knowing this library.
+std::optional<Glyph> GlyphNamed(QStringView name);
 
 }  // namespace vantora::widgets

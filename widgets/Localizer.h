@@ -15,6 +15,10 @@
 
 namespace vantora::widgets {
 
+// The locale identifiers the localizer speaks.
+constexpr int kLocalePolish = 1045;
+constexpr int kLocaleEnglish = 1033;
+
 class Localizer : public QObject {
     Q_OBJECT
 public:
@@ -54,7 +58,7 @@ private:
     };
     QList<Entry> entries_;
     TextLookup lookup_;
-    int locale_ = 1045;
+    int locale_ = kLocalePolish;
 };
 
 }  // namespace vantora::widgets

@@ -3,17 +3,17 @@
 #include "cadlink/OrbCad2014.h"
 #include "framework/LocaleService.h"
 #include "framework/OrbAplMain.h"
+#include "framework/ui/InterfaceLanguage.h"
 #include "inventory/MDane.h"
 #include "inventory/MainCommands.h"
 #include "inventory/ObjectCatalogue.h"
+#include "inventory/ui/MainRibbon.h"
 #include "platform/automation/CallWait.h"
 #include "platform/data/DataSetScope.h"
-#include "platform/data/MemTable.h"
 #include "widgets/ApplicationMenu.h"
 #include "widgets/ColorScheme.h"
 #include "widgets/CommandRegistry.h"
 #include "widgets/DataGrid.h"
-#include "widgets/Glyphs.h"
 #include "widgets/GridView.h"
 #include "widgets/Localizer.h"
 #include "widgets/Ribbon.h"
@@ -24,104 +24,22 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QMenu>
+#include <QMetaMethod>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
-#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
 
 namespace vantora {
 
-using widgets::Glyph;
+using inventory::MainCommand;
+using inventory::MainCommands;
+using inventory::MainText;
+using inventory::NeededWindow;
 
 namespace {
-
-// The window's localization table.
-const QHash<QString, BiText>& MainTexts() {
-    static const QHash<QString, BiText> texts = [] {
-        const char* const rows[][3] = {
-            {"Vantora_AcDane_Czytaj", "Czytaj dane z rysunku", "Read data from the drawing"},
-            {"Vantora_AcDane_Edytuj", "Edytuj dane", "Edit data"},
-            {"Vantora_AcDane_Pokaz", "Pokaż na rysunku", "Show on drawing"},
-            {"Vantora_AcDane_Wczytaj", "Wczytaj na rysunek", "Load data for drawing"},
-            {"Vantora_AcDane_Teryt", "Dodaj informacje o gminach", "Add information about municipalities (PL)"},
-            {"Vantora_AcDane_ExportXLS", "Eksport (XLS)", "Export (XLS)"},
-            {"Vantora_AcDane_Drukuj", "Drukuj", "Print"},
-            {"Vantora_AcDane_PokazSzerokosc", "Najlepsza szerokość", "The best width"},
-            {"Vantora_dxBarButton_Filter", "Filtruj zakładki", "Filter tabs"},
-            {"Vantora_AcSystem_Konfiguracja", "Konfiguracja bazy", "Database configuration"},
-            {"Vantora_AcSystem_RaportyGen", "Raporty", "Reports"},
-            {"Vantora_AcSystem_Etykiety", "Etykiety", "Labels"},
-            {"Vantora_AcSystem_TipsList", "Lista podpowiedzi", "List suggestions"},
-            {"Vantora_AcSystem_Koniec", "Koniec", "Finish"},
-            {"Vantora_AcUser_Dane", "Moje dane", "My data"},
-            {"Vantora_AcUser_Users", "Użytkownicy", "Users"},
-            {"Vantora_dxBarSubItemSystem", "System", "System"},
-            {"Vantora_dxBarSubItemUsers", "Użytkownik", "User"},
-            {"Vantora_dxRibbonTabMain", "DANE", "DATA"},
-            {"Vantora_dxRibbonTabSlowniki", "SŁOWNIKI", "DICTIONARIES"},
-            {"Vantora_dxRibbonTabAdmin", "ADMINISTRACJA", "ADMIN"},
-            {"Vantora_dxBarManagerBarDane", "Dane rysunkowe", "Drawing data"},
-            {"Vantora_dxBarManagerBarTERYT", "GUS-TERYT", "GUS-TERYT"},
-            {"Vantora_dxBarManagerBarEksport", "Eksport", "Export"},
-            {"Vantora_dxBarManagerBarWidok", "Widok", "View"},
-            {"Vantora_dxBarManagerBarSlMap", "Mapowanie", "Mapping"},
-            {"Vantora_dxBarManagerBarSlLayers", "Warstwy", "Layers"},
-            {"Vantora_dxBarManagerBarSlMain", "Słowniki", "Dictionaries"},
-            {"Vantora_dxBarManagerBarAdminKonfig", "Konfiguracja", "Config"},
-            {"Vantora_dxBarManagerBarAdminUser", "Użytkownik", "User"},
-            {"Vantora_dxBarManagerBarRaportyGenerator", "Generatory", "Generators"},
-            {"Vantora_NoRecordShow", "Nie ma rekordów do pokazania.", "There are no records to show."},
-            {"Vantora_NoRecordExport", "Nie ma rekordów do eksportu.", "There are no records to export."},
-            {"Vantora_NoRecordsRaport", "Nie ma rekordów do raportowania.", "There are no records for reporting."},
-            // The window's own additions.
-            {"Vantora_Recent", "Rysunki", "Drawings"},
-            {"Vantora_AppButton", "PLIK", "FILE"},
-        };
-        QHash<QString, BiText> t;
-        for (const auto& row : rows) t.insert(QString::fromLatin1(row[0]), BiText(row[0], row[1], row[2]));
-        for (const inventory::ObjectKind& kind : inventory::ObjectKinds()) t.insert(kind.CaptionKey(), kind.caption);
-        return t;
-    }();
-    return texts;
-}
-
-BiText Pair(const char* polish, const char* english) {
-    return BiText(QString::fromUtf8(polish), QString::fromUtf8(english));
-}
-
-// Actions whose captions stay Polish in every language.
-bool StaysPolish(const QString& id) {
-    return id.startsWith(QLatin1String("AcSlownik_"));
-}
-
-Glyph GlyphOf(const QString& id) {
-    static const QHash<QString, Glyph> glyphs{
-        {QStringLiteral("AcDane_Czytaj"), Glyph::Read},
-        {QStringLiteral("AcDane_Edytuj"), Glyph::Edit},
-        {QStringLiteral("AcDane_Pokaz"), Glyph::Show},
-        {QStringLiteral("AcDane_Wczytaj"), Glyph::Write},
-        {QStringLiteral("AcDane_Teryt"), Glyph::Communes},
-        {QStringLiteral("AcDane_ExportXLS"), Glyph::ExportXls},
-        {QStringLiteral("AcDane_Drukuj"), Glyph::Print},
-        {QStringLiteral("AcDane_PokazSzerokosc"), Glyph::BestWidth},
-        {QStringLiteral("dxBarButton_Filter"), Glyph::Filter},
-        {QStringLiteral("AcSlownik_DbWar"), Glyph::Layers},
-        {QStringLiteral("AcSlownik_DbBlock"), Glyph::Blocks},
-        {QStringLiteral("AcSlownik_Eksport"), Glyph::ExportXls},
-        {QStringLiteral("AcSystem_Konfiguracja"), Glyph::Config},
-        {QStringLiteral("AcUser_Dane"), Glyph::User},
-        {QStringLiteral("AcUser_Users"), Glyph::Users},
-        {QStringLiteral("AcSystem_RaportyGen"), Glyph::Reports},
-        {QStringLiteral("AcSystem_Etykiety"), Glyph::Labels},
-        {QStringLiteral("AcSystem_TipsList"), Glyph::Hints},
-        {QStringLiteral("AcSystem_Koniec"), Glyph::Exit},
-    };
-    return glyphs.value(id, Glyph::Dictionary);
-}
 
 // While it lives, a call to the CAD program that waits lets the windows
 // repaint and take the link's progress notices, but no input: the command
@@ -130,36 +48,11 @@ automation::ScopedCallWait RepaintWhileCadWorks() {
     return automation::ScopedCallWait([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
 }
 
-// What each command still waits for, in both languages, when its window is missing.
-BiText WaitsFor(const QString& id) {
-    if (id == QLatin1String("AcDane_Edytuj"))
-        return Pair("Brak okna edycji obiektu tego rodzaju.", "No editor window for this kind of object yet.");
-    if (id == QLatin1String("AcDane_Teryt"))
-        return Pair("Brak okna listy gmin (TERYT).", "No commune (TERYT) list window yet.");
-    if (id == QLatin1String("AcUser_Dane"))
-        return Pair("Brak okna danych użytkownika.", "No user data window yet.");
-    if (id == QLatin1String("AcUser_Users"))
-        return Pair("Brak okna listy użytkowników.", "No user list window yet.");
-    if (id == QLatin1String("AcSystem_Konfiguracja"))
-        return Pair("Brak okna konfiguracji bazy danych.", "No database configuration window yet.");
-    if (id == QLatin1String("AcSystem_RaportyGen"))
-        return Pair("Brak okna szablonów raportów.", "No report template window yet.");
-    if (id == QLatin1String("AcSlownik_Eksport"))
-        return Pair("Brak okna eksportu słowników.", "No dictionary export window yet.");
-    if (id == QLatin1String("AcSlownik_DbWar"))
-        return Pair("Brak okna listy warstw.", "No layer list window yet.");
-    if (id == QLatin1String("AcSlownik_DbBlock"))
-        return Pair("Brak okna bloków opisowych.", "No description block window yet.");
-    if (id.startsWith(QLatin1String("AcSlownik_")))
-        return Pair("Brak okna tego słownika.", "No window for this dictionary yet.");
-    return {};
+BiText Pair(const char* polish, const char* english) {
+    return BiText(QString::fromUtf8(polish), QString::fromUtf8(english));
 }
 
 }  // namespace
-
-BiText MainText(const QString& key) {
-    return MainTexts().value(key);
-}
 
 TF_Main::TF_Main(TDane& dane, ui::Prompter& prompter, Windows windows, QWidget* parent)
     : QWidget(parent), dane_(dane), apl_(dane.OrbAplMain()), prompter_(prompter), windows_(std::move(windows)) {
@@ -170,18 +63,17 @@ TF_Main::TF_Main(TDane& dane, ui::Prompter& prompter, Windows windows, QWidget* 
 
 TF_Main::~TF_Main() {
     widgets::Localizer::instance().Unregister(this);
-    if (localeConnection_) ResourceStrings::instance().RemoveListener(localeConnection_);
     if (dane_.OrbCad20141().MainWindow == this) dane_.OrbCad20141().MainWindow = nullptr;
 }
 
 QString TF_Main::LocalText(const QString& key) const {
-    const auto it = MainTexts().constFind(key);
-    return it == MainTexts().constEnd() ? key : it->Text(widgets::Localizer::instance().Locale());
+    return MainText(key).Text(widgets::Localizer::instance().Locale());
 }
 
 // --- creation ----------------------------------------------------------------------
 
 void TF_Main::FormCreate() {
+    FollowInterfaceLanguage();
     widgets::ApplyColorScheme(widgets::ColorScheme::Black);
     QFont font(QStringLiteral("Tahoma"));
     font.setPointSize(8);
@@ -190,7 +82,11 @@ void TF_Main::FormCreate() {
     commands_ = new widgets::CommandRegistry(this, this);
     BuildCommands();
     ribbon_ = new widgets::Ribbon(commands_, this);
-    BuildRibbon();
+    BuildMainRibbon(*ribbon_);
+    connect(ribbon_->Menu(), &widgets::ApplicationMenu::recentFileClicked, this,
+            [this](const QString& file) { RunGuarded([this, file] { dxBarApplicationMenuExtraPaneItemClick(file); }); });
+    ribbon_->SetHelpButtonVisible(true);
+    connect(ribbon_, &widgets::Ribbon::helpClicked, this, [this] { RunGuarded([this] { dxRibbonHelpButtonClick(); }); });
     BuildStatusBar();
     centre_ = new QStackedWidget(this);
     blank_ = new QWidget(centre_);
@@ -206,172 +102,73 @@ void TF_Main::FormCreate() {
     layout->addWidget(centre_, 1);
     layout->addWidget(status_);
 
-    // Language changes: the settings store puts the locale into the string
-    // table, whose listeners tell the localizer, which tells the windows.
-    widgets::Localizer& localizer = widgets::Localizer::instance();
-    localizer.SetLookup([](const QString& id, int locale) {
-        const auto it = MainTexts().constFind(id);
-        return it != MainTexts().constEnd() ? it->Text(locale) : ResourceStrings::instance().Text(id, locale);
-    });
-    localizer.Register(this, [this] { Retranslate(); });
-    localeConnection_ = ResourceStrings::instance().AddListener(
-        [] { widgets::Localizer::instance().SetLocale(ResourceStrings::instance().Locale()); });
-
+    // The captions follow the interface language from now on.
+    widgets::Localizer::instance().Register(this, [this] { Retranslate(); });
     dane_.OrbCad20141().MainWindow = this;
     RestoreProperties();
     ribbon_->Tips()->SetStandardFooter(apl_.AplProducer());
-    localizer.SetLocale(LocaleService::Normalize(apl_.GetInt(QStringLiteral("Locale"))));
-    localizer.Announce();
+    Retranslate();
     ribbon_->SetWindowCaption(apl_.AplProducer() + QLatin1Char(' ') + apl_.AplName());
     ShowGrid(false);
 }
 
 void TF_Main::BuildCommands() {
-    const QHash<QString, std::function<void()>> handlers{
-        {QStringLiteral("AcDane_Czytaj"), [this] { AcDane_CzytajExecute(); }},
-        {QStringLiteral("AcDane_Edytuj"), [this] { AcDane_EdytujExecute(); }},
-        {QStringLiteral("AcDane_Pokaz"), [this] { AcDane_PokazExecute(); }},
-        {QStringLiteral("AcDane_Wczytaj"), [this] { AcDane_WczytajExecute(); }},
-        {QStringLiteral("AcDane_Teryt"), [this] { AcDane_TerytExecute(); }},
-        {QStringLiteral("AcDane_ExportXLS"), [this] { AcDane_ExportXLSExecute(); }},
-        {QStringLiteral("AcDane_Drukuj"), [this] { AcDane_DrukujExecute(); }},
-        {QStringLiteral("AcDane_PokazSzerokosc"), [this] { AcDane_PokazSzerokoscExecute(); }},
-        {QStringLiteral("AcUser_Dane"), [this] { AcUser_DaneExecute(); }},
-        {QStringLiteral("AcSystem_Etykiety"), [this] { AcSystem_EtykietyExecute(); }},
-        {QStringLiteral("AcSystem_TipsList"), [this] { AcSystem_TipsListExecute(); }},
-        {QStringLiteral("AcSystem_Koniec"), [this] { AcSystem_KoniecExecute(); }},
-    };
-    for (const inventory::MainCommand& c : inventory::MainCommands()) {
-        widgets::CommandDef def;
-        def.id = c.action;
-        def.caption = c.caption.Polish();
-        if (!StaysPolish(c.action)) def.textId = QStringLiteral("Vantora_") + c.action;
-        def.icon = widgets::GlyphIcon(GlyphOf(c.action));
-        def.shortcut = QKeySequence(c.shortcut);
-        // Every command carries a level; the exit is always there.
-        def.level = c.level == 0 ? 1 : c.level;
-        if (c.action == QLatin1String("AcSystem_Koniec")) def.level = widgets::kLevelAlways;
-        std::function<void()> handler = handlers.value(c.action);
-        if (!handler) {
-            const QString id = c.action;
-            handler = [this, id] {
-                if (const auto form = windows_.forms.value(id)) form(*this);
-            };
-        }
-        // An error no command caught ends in a message, not in the event loop.
-        def.handler = [this, handler] {
-            try {
-                handler();
-            } catch (const std::exception& e) {
-                prompter_.show(ui::MsgType::Error, QString::fromUtf8(e.what()));
-            }
-        };
-        commands_->Register(def);
-    }
-    commands_->Register({.id = QStringLiteral("dxBarButton_Filter"),
-                         .caption = QStringLiteral("Filtruj zakładki"),
-                         .textId = QStringLiteral("Vantora_dxBarButton_Filter"),
-                         .icon = widgets::GlyphIcon(Glyph::Filter),
-                         .level = 1,
-                         .checkable = true,
-                         .checked = true,
-                         .handler = [this] { dxBarButton_FilterClick(); }});
+    RegisterMainCommands(*commands_, [this](const MainCommand& c) { return HandlerFor(c); });
     // Commands whose windows are not there yet cannot run.
-    for (const QString& id : commands_->Ids()) {
-        const QString missing = MissingFor(id);
-        QAction* action = commands_->Action(id);
+    for (const MainCommand& c : MainCommands()) {
+        const QString missing = MissingFor(c.action);
+        QAction* action = commands_->Action(c.action);
         action->setEnabled(missing.isEmpty());
         if (!missing.isEmpty()) action->setToolTip(missing);
     }
 }
 
-QString TF_Main::MissingFor(const QString& id) const {
-    bool have = true;
-    if (id == QLatin1String("AcDane_Edytuj")) {
-        have = bool(windows_.editor);
-    } else if (id == QLatin1String("AcDane_Teryt")) {
-        have = bool(windows_.communes);
-    } else if (id == QLatin1String("AcUser_Dane")) {
-        have = apl_.GetBool(QStringLiteral("DbNoAuth")) ? bool(windows_.userProfile) : bool(windows_.userEditor);
-    } else if (id.startsWith(QLatin1String("AcSlownik_")) || id == QLatin1String("AcUser_Users") ||
-               id == QLatin1String("AcSystem_Konfiguracja") || id == QLatin1String("AcSystem_RaportyGen")) {
-        have = windows_.forms.contains(id);
+std::function<void()> TF_Main::HandlerFor(const MainCommand& c) {
+    std::function<void()> handler;
+    if (!c.handler.isEmpty()) {
+        const QByteArray signature = QMetaObject::normalizedSignature((c.handler + QStringLiteral("()")).toLatin1());
+        const int index = metaObject()->indexOfMethod(signature.constData());
+        Q_ASSERT_X(index >= 0, "TF_Main", "a command names a handler the window does not have");
+        if (index >= 0)
+            handler = [this, method = metaObject()->method(index)] { method.invoke(this, Qt::DirectConnection); };
+    } else if (c.needs == NeededWindow::Form) {
+        handler = [this, id = c.action] {
+            if (const auto form = windows_.forms.value(id)) form(*this);
+        };
     }
-    return have ? QString() : WaitsFor(id).Text(apl_.IsEnglish());
+    if (!handler) return {};
+    return [this, handler] { RunGuarded(handler); };
 }
 
-void TF_Main::BuildRibbon() {
-    using widgets::RibbonGroup;
-    using widgets::RibbonTab;
-    widgets::Ribbon* r = ribbon_;
-    RibbonTab* main = r->AddTab(QStringLiteral("dxRibbonTabMain"), QStringLiteral("DANE"));
-    RibbonGroup* g = main->AddGroup(QStringLiteral("dxBarManagerBarDane"), QStringLiteral("Dane rysunkowe"));
-    g->AddLarge(QStringLiteral("AcDane_Czytaj"), false);
-    g->AddLarge(QStringLiteral("AcDane_Edytuj"), false);
-    g->AddSmall(QStringLiteral("AcDane_Pokaz"));
-    g->AddSmall(QStringLiteral("AcDane_Wczytaj"));
-    main->AddEmptyGroup(QStringLiteral("dxBarManagerBarEmpty1"));
-    main->AddGroup(QStringLiteral("dxBarManagerBarTERYT"), QStringLiteral("Teryt"))
-        ->AddLarge(QStringLiteral("AcDane_Teryt"));
-    g = main->AddGroup(QStringLiteral("dxBarManagerBarEksport"), QStringLiteral("Eksport"));
-    g->AddLarge(QStringLiteral("AcDane_ExportXLS"));
-    g->AddLarge(QStringLiteral("AcDane_Drukuj"));
-    g = main->AddGroup(QStringLiteral("dxBarManagerBarWidok"), QStringLiteral("Widok"));
-    g->AddSmall(QStringLiteral("AcDane_PokazSzerokosc"));
-    g->AddSmall(QStringLiteral("dxBarButton_Filter"));
+void TF_Main::RunGuarded(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        prompter_.show(ui::MsgType::Error, QString::fromUtf8(e.what()));
+    }
+}
 
-    RibbonTab* dict = r->AddTab(QStringLiteral("dxRibbonTabSlowniki"), QStringLiteral("SŁOWNIKI"));
-    g = dict->AddGroup(QStringLiteral("dxBarManagerBarSlMap"), QStringLiteral("Mapowania"));
-    g->AddSmall(QStringLiteral("AcSlownik_DsWarMapKolor"));
-    g->AddSmall(QStringLiteral("AcSlownik_DsWarMapLineType"));
-    g = dict->AddGroup(QStringLiteral("dxBarManagerBarSlLayers"), QStringLiteral("Warstwy"));
-    for (const char* id : {"AcSlownik_DsWarElelemntyRysunku", "AcSlownik_DsWarElelemntySieci", "AcSlownik_DsWarGrupa",
-                           "AcSlownik_DsWarPolozenie", "AcSlownik_DsWarStan", "AcSlownik_DsWarTyp"})
-        g->AddSmall(QString::fromLatin1(id));
-    dict->AddEmptyGroup(QStringLiteral("dxBarManagerBarEmpty2"));
-    g = dict->AddGroup(QStringLiteral("dxBarManagerBarSlMain"), QStringLiteral("Słowniki"));
-    g->AddLarge(QStringLiteral("AcSlownik_DbWar"));
-    g->AddLarge(QStringLiteral("AcSlownik_DbBlock"));
-    g->AddLarge(QStringLiteral("AcSlownik_Eksport"));
-
-    RibbonTab* admin = r->AddTab(QStringLiteral("dxRibbonTabAdmin"), QStringLiteral("ADMINISTRACJA"));
-    admin->AddGroup(QStringLiteral("dxBarManagerBarAdminKonfig"), QStringLiteral("Konfiguracja"))
-        ->AddLarge(QStringLiteral("AcSystem_Konfiguracja"));
-    g = admin->AddGroup(QStringLiteral("dxBarManagerBarAdminUser"), QStringLiteral("Użytkownik"));
-    g->AddLarge(QStringLiteral("AcUser_Dane"));
-    g->AddLarge(QStringLiteral("AcUser_Users"));
-    g = admin->AddGroup(QStringLiteral("dxBarManagerBarRaportyGenerator"), QStringLiteral("Generatory"));
-    g->AddLarge(QStringLiteral("AcSystem_RaportyGen"));
-    g->AddLarge(QStringLiteral("AcSystem_Etykiety"));
-    g->AddLarge(QStringLiteral("AcSystem_TipsList"));
-
-    r->AddQuickAccess(QStringLiteral("AcSystem_Koniec"));
-    widgets::ApplicationMenu* menu = r->Menu();
-    for (const char* id : {"AcDane_Czytaj", "AcDane_Edytuj", "AcDane_Pokaz", "AcDane_Wczytaj"})
-        menu->AddAction(QString::fromLatin1(id));
-    menu->AddSeparator();
-    menu->AddAction(QStringLiteral("AcDane_Drukuj"));
-    menu->AddAction(QStringLiteral("AcDane_ExportXLS"));
-    menu->AddSeparator();
-    menu->AddAction(QStringLiteral("AcDane_Teryt"));
-    menu->AddSeparator();
-    QMenu* users = menu->AddSubmenu(QStringLiteral("dxBarSubItemUsers"), QStringLiteral("Użytkownik"));
-    users->addAction(Action(QStringLiteral("AcUser_Users")));
-    users->addSeparator();
-    users->addAction(Action(QStringLiteral("AcUser_Dane")));
-    QMenu* system = menu->AddSubmenu(QStringLiteral("dxBarSubItemSystem"), QStringLiteral("System"));
-    system->addAction(Action(QStringLiteral("AcSystem_Konfiguracja")));
-    system->addAction(Action(QStringLiteral("AcSystem_Koniec")));
-    menu->AddSeparator();
-    menu->AddAction(QStringLiteral("AcSystem_Koniec"));
-    menu->AddFooterAction(QStringLiteral("AcSystem_Konfiguracja"));
-    menu->AddFooterAction(QStringLiteral("AcSystem_Koniec"));
-    menu->SetMaxRecent(widgets::ApplicationMenu::kDefaultMaxRecent);
-    connect(menu, &widgets::ApplicationMenu::recentFileClicked, this,
-            [this](const QString& file) { dxBarApplicationMenuExtraPaneItemClick(file); });
-
-    r->SetHelpButtonVisible(true);
-    connect(r, &widgets::Ribbon::helpClicked, this, [this] { dxRibbonHelpButtonClick(); });
+QString TF_Main::MissingFor(const QString& id) const {
+    const MainCommand* c = inventory::FindMainCommand(id);
+    if (!c) return {};
+    bool have = true;
+    switch (c->needs) {
+        case NeededWindow::None:
+            break;
+        case NeededWindow::Editor:
+            have = bool(windows_.editor);
+            break;
+        case NeededWindow::Communes:
+            have = bool(windows_.communes);
+            break;
+        case NeededWindow::UserData:
+            have = apl_.GetBool(QStringLiteral("DbNoAuth")) ? bool(windows_.userProfile) : bool(windows_.userEditor);
+            break;
+        case NeededWindow::Form:
+            have = windows_.forms.contains(id);
+            break;
+    }
+    return have ? QString() : c->waitsFor.Text(apl_.IsEnglish());
 }
 
 void TF_Main::BuildStatusBar() {
@@ -491,13 +288,6 @@ void TF_Main::SaveProperties() const {
     store.sync();
 }
 
-int TF_Main::EffectiveUserLevel() const {
-    // Without logins the local user administers the database alone, unless
-    // the profile names a level.
-    if (dane_.User().UserNoAuth() && !apl_.GetValue(QStringLiteral("UserLevel")).isValid()) return 100;
-    return dane_.User().UserLevel();
-}
-
 // --- show and close ----------------------------------------------------------------
 
 void TF_Main::showEvent(QShowEvent* event) {
@@ -513,7 +303,7 @@ void TF_Main::FormShow() {
         close();
         return;
     }
-    ApplyRights(EffectiveUserLevel());
+    ApplyRights(dane_.User().EffectiveLevel());
     RefreshUserPanel();
     BuildScreenTips();
     status_->SetPanelText(PanelDatabase, apl_.GetDbLevelText());
@@ -537,35 +327,14 @@ void TF_Main::FormClose() {
 // --- rights, texts, tips -----------------------------------------------------------
 
 void TF_Main::ApplyRights(int level) {
-    ribbon_->BeginUpdate();
-    const bool admin = level >= 100;
     commands_->ApplyRights(level);
-    for (const char* id : {"AcUser_Users", "AcSystem_RaportyGen", "AcSystem_Konfiguracja"})
-        Action(QString::fromLatin1(id))->setVisible(admin);
-    ribbon_->Group(QStringLiteral("dxBarManagerBarSlLayers"))->SetForcedHidden(!admin);
-    ribbon_->Group(QStringLiteral("dxBarManagerBarSlMap"))->SetForcedHidden(!admin);
-    // A failed login sees no tab at all.
-    for (widgets::RibbonTab* tab : ribbon_->Tabs()) tab->SetForcedHidden(level < 0);
-    ribbon_->EndUpdate();
-    ribbon_->Tab(QStringLiteral("dxRibbonTabAdmin"))->SetForcedHidden(!admin);
 }
 
 void TF_Main::Retranslate() {
-    widgets::Localizer& l = widgets::Localizer::instance();
-    const int locale = l.Locale();
+    const int locale = widgets::Localizer::instance().Locale();
     const bool english = locale == LocaleEnglish;
     widgets::GridView::SetEnglish(english);
-    commands_->Retranslate([&l](const QString& id) { return l.Text(id); });
-    for (widgets::RibbonTab* tab : ribbon_->Tabs()) {
-        tab->SetCaption(LocalText(QStringLiteral("Vantora_") + tab->Id()));
-        for (widgets::RibbonGroup* group : tab->Groups())
-            if (!group->Buttons().isEmpty()) group->SetCaption(LocalText(QStringLiteral("Vantora_") + group->Id()));
-    }
-    widgets::ApplicationMenu* menu = ribbon_->Menu();
-    for (const char* id : {"dxBarSubItemUsers", "dxBarSubItemSystem"})
-        menu->SetSubmenuCaption(QString::fromLatin1(id), LocalText(QStringLiteral("Vantora_") + QLatin1String(id)));
-    menu->SetRecentTitle(LocalText(QStringLiteral("Vantora_Recent")));
-    ribbon_->SetApplicationButtonText(LocalText(QStringLiteral("Vantora_AppButton")));
+    RetranslateMainRibbon(*ribbon_, locale);
     const QList<inventory::ObjectKind>& kinds = inventory::ObjectKinds();
     for (int i = 0; i < kinds.size() && i < grid_->LevelCount(); ++i)
         grid_->SetLevelCaption(i, kinds[i].Caption(english));
@@ -577,9 +346,9 @@ void TF_Main::Retranslate() {
             // Without the label table the fields keep their names.
         }
     }
-    for (const QString& id : commands_->Ids()) {
-        const QString missing = MissingFor(id);
-        if (!missing.isEmpty()) Action(id)->setToolTip(missing);
+    for (const MainCommand& c : MainCommands()) {
+        const QString missing = MissingFor(c.action);
+        if (!missing.isEmpty()) Action(c.action)->setToolTip(missing);
     }
     if (shownOnce_) {
         status_->SetPanelText(PanelDatabase, apl_.GetDbLevelText());
@@ -604,7 +373,7 @@ void TF_Main::BuildScreenTips() {
         const QString caption = widgets::PlainCaption(action->text());
         widgets::ScreenTip tip{caption, caption, {}};
         QString text, hint;
-        if (open && dane_.HintFor(inventory::kMainFormName, id, text, hint)) {
+        if (open && dane_.Hints().HintFor(inventory::kMainFormName, id, text, hint)) {
             tip.header = hint;
             tip.description = text;
             action->setStatusTip(hint);
@@ -657,26 +426,6 @@ bool TF_Main::ActiveViewHasRows() const {
     return GridShown() && view && !view->SeenRows().empty();
 }
 
-void TF_Main::SuspendViews() {
-    // The tables change row by row during a drawing exchange; the views hear
-    // of it once, at the end.
-    for (widgets::GridView* view : std::as_const(views_))
-        if (data::DataSet* set = view->dataSet(); set && !set->signalsBlocked()) {
-            emit set->rowsAboutToBeReset();
-            set->blockSignals(true);
-            suspended_ << set;
-        }
-}
-
-void TF_Main::ResumeViews() {
-    for (QObject* object : std::as_const(suspended_)) {
-        auto* set = static_cast<data::DataSet*>(object);
-        set->blockSignals(false);
-        emit set->rowsReset();
-    }
-    suspended_.clear();
-}
-
 void TF_Main::Warn(const QString& key) {
     prompter_.show(ui::MsgType::Warning, LocalText(key), ui::BtnOk);
 }
@@ -700,7 +449,6 @@ void TF_Main::AcDane_CzytajExecute() {
     // A selection over a big drawing keeps the CAD program busy before the
     // first entity comes: the window repaints while the call waits.
     const automation::ScopedCallWait wait = RepaintWhileCadWorks();
-    SuspendViews();
     ShowGrid(false);
     status_->ShowProgress(0, 0);
     // The window repaints while the link lets events through.
@@ -709,7 +457,6 @@ void TF_Main::AcDane_CzytajExecute() {
         status_->HideProgress();
         QCoreApplication::processEvents();
         ShowGrid(true);
-        ResumeViews();
         // The tab shown before stays when it still has rows; else the first that has.
         int level = activeBefore;
         for (int i = 0; level < 0 || !grid_->LevelTabVisible(level); ++i) {
@@ -723,14 +470,9 @@ void TF_Main::AcDane_CzytajExecute() {
         if (widgets::GridView* view = grid_->ActiveView()) view->Table()->setFocus();
         emit drawingRead();
     });
-    try {
-        dane_.EmptyObjectTables();
-        dane_.LoadDrawing();
-        ShowDrawingName(QFileInfo(dane_.OrbCad20141().DwgName()).completeBaseName());
-        RememberDrawing(dane_.DrawingFilePath());
-    } catch (const std::exception& e) {
-        prompter_.show(ui::MsgType::Error, QString::fromUtf8(e.what()));
-    }
+    dane_.ReadDrawing();
+    ShowDrawingName(QFileInfo(dane_.OrbCad20141().DwgName()).completeBaseName());
+    RememberDrawing(dane_.DrawingFilePath());
 }
 
 void TF_Main::AcDane_EdytujExecute() {
@@ -753,12 +495,7 @@ void TF_Main::AcDane_PokazExecute() {
         Warn(QStringLiteral("Vantora_NoRecordShow"));
         return;
     }
-    const QString handle = set->FieldByName(QStringLiteral("HANDLE"))->asString();
-    try {
-        dane_.OrbCad20141().LocateByHandle(handle);
-    } catch (const std::exception& e) {
-        prompter_.show(ui::MsgType::Error, QString::fromUtf8(e.what()));
-    }
+    dane_.OrbCad20141().LocateByHandle(set->FieldByName(QStringLiteral("HANDLE"))->asString());
 }
 
 void TF_Main::AcDane_WczytajExecute() {
@@ -771,11 +508,7 @@ void TF_Main::AcDane_WczytajExecute() {
         QCoreApplication::processEvents();
         ShowGrid(true);
     });
-    try {
-        dane_.StoreToDrawing();
-    } catch (const std::exception& e) {
-        prompter_.show(ui::MsgType::Error, QString::fromUtf8(e.what()));
-    }
+    dane_.StoreToDrawing();
 }
 
 void TF_Main::AcDane_TerytExecute() {
@@ -785,11 +518,7 @@ void TF_Main::AcDane_TerytExecute() {
     // The list's assignments report their progress on the window's bar.
     status_->ShowProgress(0, 0);
     const auto finish = qScopeGuard([this] { status_->HideProgress(); });
-    try {
-        windows_.communes(*this);
-    } catch (const std::exception& e) {
-        prompter_.show(ui::MsgType::Error, QString::fromUtf8(e.what()));
-    }
+    windows_.communes(*this);
 }
 
 QString TF_Main::ProposedExportFileName() const {
@@ -857,30 +586,22 @@ void TF_Main::AcUser_DaneExecute() {
 }
 
 void TF_Main::AcSystem_EtykietyExecute() {
-    try {
-        dane_.SyncFieldLabels();
-        if (windows_.fieldLabels) windows_.fieldLabels(*this);
-        dane_.ApplyDataLabels();
-    } catch (const std::exception& e) {
-        prompter_.show(ui::MsgType::Error, QString::fromUtf8(e.what()));
-    }
+    dane_.SyncFieldLabels();
+    if (windows_.fieldLabels) windows_.fieldLabels(*this);
+    dane_.ApplyDataLabels();
 }
 
 void TF_Main::AcSystem_TipsListExecute() {
-    try {
-        data::OpenedHere open(dane_.Queries()->Get(QStringLiteral("Q_DsHints")));
-        for (const QString& id : commands_->Ids()) {
-            if (ribbon_->ButtonsFor(Action(id)).isEmpty()) continue;
-            QAction* action = Action(id);
-            const QString caption = widgets::PlainCaption(action->text());
-            QString hint = action->statusTip().isEmpty() ? caption : action->statusTip();
-            QString tip = hint, command = hint;
-            if (dane_.RegisterHint(inventory::kMainFormName, id, tip, hint, command)) action->setStatusTip(hint);
-        }
-    } catch (const std::exception& e) {
-        prompter_.show(ui::MsgType::Error, QString::fromUtf8(e.what()));
-        return;
+    // The hints of the actions that have a place in the ribbon.
+    QList<inventory::CommandHint> hints;
+    for (const MainCommand& c : MainCommands()) {
+        QAction* action = Action(c.action);
+        if (!c.isAction || ribbon_->ButtonsFor(action).isEmpty()) continue;
+        hints.append({c.action, widgets::PlainCaption(action->text()), action->statusTip()});
     }
+    dane_.Hints().RegisterCommandHints(inventory::kMainFormName, hints);
+    for (const inventory::CommandHint& h : std::as_const(hints))
+        if (h.found) Action(h.component)->setStatusTip(h.hint);
     if (windows_.hintList) windows_.hintList(*this);
     BuildScreenTips();
 }
@@ -896,11 +617,9 @@ void TF_Main::dxRibbonHelpButtonClick() {
 
 void TF_Main::dxBarApplicationMenuExtraPaneItemClick(const QString& file) {
     bool opened = false;
-    try {
+    {
         const automation::ScopedCallWait wait = RepaintWhileCadWorks();
         opened = dane_.OrbCad20141().OpenDrawing(file, false);
-    } catch (const std::exception& e) {
-        prompter_.show(ui::MsgType::Error, QString::fromUtf8(e.what()));
     }
     if (opened) AcDane_CzytajExecute();
 }

@@ -23,8 +23,9 @@ class TDane;
 class TOrbAplMain;
 
 namespace inventory {
+struct MainCommand;
 struct ObjectKind;
-}
+}  // namespace inventory
 
 namespace widgets {
 class CommandRegistry;
@@ -41,10 +42,6 @@ public:
     static QEvent::Type EventType() { return QEvent::Type(kMessage); }
     TUserDataChangedEvent() : QEvent(EventType()) {}
 };
-
-// The main window's texts: the key's Polish and English text; unknown keys
-// give an empty pair.
-BiText MainText(const QString& key);
 
 class TF_Main : public QWidget {
     Q_OBJECT
@@ -87,7 +84,7 @@ public:
     bool GridShown() const;
     // The kind of the grid's active tab.
     const inventory::ObjectKind* ActiveKind() const;
-    // Why a command cannot run yet; empty when it can.
+    // Why a command cannot run yet (its window is missing); empty when it can.
     QString MissingFor(const QString& id) const;
 
     // The recent-drawings list, newest first.
@@ -100,7 +97,8 @@ public:
     // The folder and name proposed for the export of the active tab.
     QString ProposedExportFileName() const;
 
-    // Handlers, named after their actions.
+public slots:
+    // Handlers, named after their actions: the command table names them.
     void AcDane_CzytajExecute();
     void AcDane_EdytujExecute();
     void AcDane_PokazExecute();
@@ -119,12 +117,10 @@ public:
     void dxRibbonStatusBarPanels0DblClick();
     void StatusPanelDblClick(int panel);
 
-    // The user's rights for the level; the one place that shows and hides
-    // commands, groups and tabs.
+public:
+    // The user's rights for the level: the registry shows and hides the
+    // commands, the ribbon its tabs and groups by their levels.
     void ApplyRights(int level);
-    // The logged-in user's level; without logins and without a level in the
-    // profile, the administrator's.
-    int EffectiveUserLevel() const;
     // Screen tips from the hint table.
     void BuildScreenTips();
     // Captions in the localizer's language.
@@ -144,13 +140,14 @@ private:
     void FormShow();
     void FormClose();
     void BuildCommands();
-    void BuildRibbon();
+    // The row's handler inside the guard every command runs in.
+    std::function<void()> HandlerFor(const inventory::MainCommand& command);
+    // Runs a handler; an error it raises ends in an error box, not in the event loop.
+    void RunGuarded(const std::function<void()>& handler);
     void BuildStatusBar();
     void BuildGrid();
     void RestoreProperties();
     void SaveProperties() const;
-    void SuspendViews();
-    void ResumeViews();
     void ShowGrid(bool shown);
     void ShowDrawingName(const QString& name);
     void RememberDrawing(const QString& path);
@@ -172,10 +169,8 @@ private:
     QWidget* blank_;
     QList<widgets::GridView*> views_;
     QStringList recent_;
-    QList<QObject*> suspended_;
     bool shownOnce_ = false;
     bool closing_ = false;
-    int localeConnection_ = 0;
 };
 
 }  // namespace vantora

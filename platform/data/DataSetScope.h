@@ -6,6 +6,9 @@
 
 #include "platform/data/DataSet.h"
 
+#include <QList>
+#include <QPointer>
+
 namespace vantora::data {
 
 // Opens the data set when it is closed; closes it at the end of the scope
@@ -67,6 +70,34 @@ public:
 private:
     DataSet& set_;
     bool posted_ = false;
+};
+
+// Holds back what the data sets announce while a batch of changes runs
+// (emptying, reading, recalculating): their views drop the rows at the start
+// and hear one reset at the end, also after an error.
+// A set already held by an outer scope stays with that one.
+class ResetAfter {
+public:
+    explicit ResetAfter(const QList<DataSet*>& sets) {
+        for (DataSet* set : sets) {
+            if (!set || set->signalsBlocked()) continue;
+            emit set->rowsAboutToBeReset();
+            set->blockSignals(true);
+            held_ << set;
+        }
+    }
+    ~ResetAfter() {
+        for (const QPointer<DataSet>& set : std::as_const(held_)) {
+            if (!set) continue;
+            set->blockSignals(false);
+            emit set->rowsReset();
+        }
+    }
+    ResetAfter(const ResetAfter&) = delete;
+    ResetAfter& operator=(const ResetAfter&) = delete;
+
+private:
+    QList<QPointer<DataSet>> held_;
 };
 
 }  // namespace vantora::data

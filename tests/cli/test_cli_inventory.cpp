@@ -221,6 +221,12 @@ TEST_F(DefaultDeployment, LayerFilesLabelsAndHints) {
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, "hints added: 24\n");  // two of the 26 commands ship with hints
     EXPECT_EQ(cli({"hints", "register"}).out, "hints added: 0\n");
+
+    // A level in the user's profile is the level, as in the main window.
+    reg::Registry().setValues(reg::Hive::CurrentUser, kReg, {reg::Value::dword("UserLevel", 20)});
+    r = cli({"labels", "sync"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("administrators")) << r.err.toStdString();
 }
 
 // Several programs work on the one embedded database at once: this process

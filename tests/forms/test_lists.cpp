@@ -127,14 +127,23 @@ TEST_F(ListTest, ToolBarCaptionsShortcutsAndTipsInBothLanguages) {
     }
 }
 
-TEST_F(ListTest, ShowingTakesTheLanguageFromTheSettings) {
+// The settings' language is the windows' from the moment it is set: a list
+// made afterwards speaks it at once, one open follows a change, and showing
+// a window changes nothing.
+TEST_F(ListTest, WindowsSpeakTheSettingsLanguage) {
     rig.apl.SetValue("Locale", LocaleEnglish);
     auto list = Make(Kind::Li);
-    EXPECT_EQ(list->BClose()->text(), "Zamknij");
-    list->show();
     EXPECT_EQ(widgets::Localizer::instance().Locale(), LocaleEnglish);
     EXPECT_EQ(list->BClose()->text(), "Close");
+    list->show();
+    EXPECT_EQ(list->BClose()->text(), "Close");
     EXPECT_EQ(list->Action(TFOrbList::NavFirst)->text(), "First");
+    rig.apl.SetValue("Locale", LocalePolish);
+    EXPECT_EQ(list->BClose()->text(), "Zamknij");
+    widgets::Localizer::instance().SetLocale(LocaleEnglish);
+    list->hide();
+    list->show();
+    EXPECT_EQ(list->BClose()->text(), "Close");
 }
 
 TEST_F(ListTest, StateTextFollowsTheDataSet) {

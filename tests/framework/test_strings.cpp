@@ -1,3 +1,4 @@
+#include "framework/LocaleService.h"
 #include "framework/OrbStrings.h"
 
 #include <gtest/gtest.h>
@@ -53,18 +54,24 @@ TEST(ResourceStrings, FrameworkRowsTranslatedInBothLanguages) {
     }
 }
 
+// The string table takes its locale from the locale service, whose one
+// signal tells the listeners after the table already speaks the new language.
 TEST(ResourceStrings, ListenersHearLocaleChanges) {
     auto& strings = ResourceStrings::instance();
-    strings.SetLocale(1045);
+    auto& service = vantora::LocaleService::instance();
+    service.SetLocale(1045);
     QStringList heard;
-    const int id = strings.AddListener([&] { heard << strings.Text("orbSLIClose"); });
-    strings.SetLocale(1033);
-    strings.SetLocale(1033);  // no change, no call
-    strings.SetLocale(0);     // anything but English is Polish
-    strings.RemoveListener(id);
-    strings.SetLocale(1033);
+    auto* listener = new QObject;
+    QObject::connect(&service, &vantora::LocaleService::localeChanged, listener,
+                     [&] { heard << strings.Text("orbSLIClose"); });
+    service.SetLocale(1033);
+    service.SetLocale(1033);  // no change, no call
+    service.SetLocale(0);     // anything but English is Polish
+    delete listener;
+    service.SetLocale(1033);
+    EXPECT_EQ(strings.Locale(), 1033);
     EXPECT_EQ(heard, QStringList({"Close", "Zamknij"}));
-    strings.SetLocale(1045);
+    service.SetLocale(1045);
 }
 
 TEST(ResourceStrings, LaterTranslationsAndRegistrations) {
@@ -98,8 +105,8 @@ TEST(BiText, PairTableOverrideAndArguments) {
         {plain.Text(false), "Zamknij okno"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.text, c.expected);
-    strings.SetLocale(1033);
+    vantora::LocaleService::instance().SetLocale(1033);
     EXPECT_EQ(plain.Text(), "Close the window");
-    strings.SetLocale(1045);
+    vantora::LocaleService::instance().SetLocale(1045);
     EXPECT_EQ(plain.Text(), "Zamknij okno");
 }

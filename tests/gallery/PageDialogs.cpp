@@ -2,9 +2,11 @@
 // dialog on its own (for screenshots of its real form).
 #include "GalleryPage.h"
 
+#include "framework/LocaleService.h"
 #include "framework/OrbAplMain.h"
 #include "framework/OrbStrings.h"
 #include "framework/OrbTaskDialog.h"
+#include "framework/ui/InterfaceLanguage.h"
 #include "framework/ui/OrbToolsAbout.h"
 #include "widgets/DialogTexts.h"
 #include "widgets/GuiPrompter.h"
@@ -24,12 +26,10 @@ namespace vantora::gallery {
 
 namespace {
 
-// The platform dialogs take their language from the default locale, the
-// framework's from the string table.
+// Every dialog takes its language from the locale service.
 void UseLanguage(bool english) {
-    QLocale::setDefault(english ? QLocale(QLocale::English, QLocale::UnitedStates)
-                                : QLocale(QLocale::Polish, QLocale::Poland));
-    ResourceStrings::instance().SetLocale(english ? LocaleEnglish : LocalePolish);
+    FollowInterfaceLanguage();
+    LocaleService::instance().SetLocale(english ? LocaleEnglish : LocalePolish);
     widgets::UseQtTranslations(english);
 }
 

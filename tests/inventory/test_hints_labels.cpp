@@ -64,34 +64,34 @@ TEST_P(HintsAndLabels, HintsPerLocaleExactAndLooseLookups) {
     auto& hints = dane.Queries()->Get("Q_DsHints");
 
     QString tip = "x", hint = "x", command;
-    EXPECT_FALSE(dane.HintFor("F_Main", "AcDane_Czytaj", tip, hint));  // not open
+    EXPECT_FALSE(dane.Hints().HintFor("F_Main", "AcDane_Czytaj", tip, hint));  // not open
     EXPECT_EQ(tip, "");
     hints.Open();
-    ASSERT_TRUE(dane.HintFor("F_Main", "AcDane_Czytaj", tip, hint));
+    ASSERT_TRUE(dane.Hints().HintFor("F_Main", "AcDane_Czytaj", tip, hint));
     EXPECT_EQ(hint, "Czyta bloki telekomunikacyjne z rysunku");
-    EXPECT_FALSE(dane.HintFor("F_MAIN", "AcDane_Czytaj", tip, hint));
+    EXPECT_FALSE(dane.Hints().HintFor("F_MAIN", "AcDane_Czytaj", tip, hint));
 
     // Stored as "F_MAIN": found loosely, not exactly.
     tip = hint = command = "Pokaż";
-    EXPECT_FALSE(dane.RegisterHint("F_MAIN", "AcDane_Pokaz", tip, hint, command));
+    EXPECT_FALSE(dane.Hints().RegisterHint("F_MAIN", "AcDane_Pokaz", tip, hint, command));
     tip = hint = command = "";
-    EXPECT_TRUE(dane.RegisterHint("F_Main", "acdane_pokaz", tip, hint, command));
+    EXPECT_TRUE(dane.Hints().RegisterHint("F_Main", "acdane_pokaz", tip, hint, command));
     EXPECT_EQ(command, "Pokaż");
-    EXPECT_FALSE(dane.HintFor("F_Main", "AcDane_Pokaz", tip, hint));
+    EXPECT_FALSE(dane.Hints().HintFor("F_Main", "AcDane_Pokaz", tip, hint));
     // A command with neither hint nor caption: a row with empty texts.
     tip = hint = command = "";
-    EXPECT_FALSE(dane.RegisterHint("F_Main", "AcPusta", tip, hint, command));
-    EXPECT_TRUE(dane.RegisterHint("F_Main", "AcPusta", tip, hint, command));
+    EXPECT_FALSE(dane.Hints().RegisterHint("F_Main", "AcPusta", tip, hint, command));
+    EXPECT_TRUE(dane.Hints().RegisterHint("F_Main", "AcPusta", tip, hint, command));
     hints.Close();
 
     // English: the Polish rows are not seen and new rows are English ones.
     rig.SetEnglish(true);
     hints.Open();
-    EXPECT_FALSE(dane.HintFor("F_Main", "AcPusta", tip, hint));
-    ASSERT_TRUE(dane.HintFor("F_Main", "AcDane_Czytaj", tip, hint));
+    EXPECT_FALSE(dane.Hints().HintFor("F_Main", "AcPusta", tip, hint));
+    ASSERT_TRUE(dane.Hints().HintFor("F_Main", "AcDane_Czytaj", tip, hint));
     EXPECT_EQ(hint, "Reads the telecom blocks of the drawing");
     tip = hint = command = "Show";
-    EXPECT_FALSE(dane.RegisterHint("F_Main", "AcDane_Pokaz", tip, hint, command));
+    EXPECT_FALSE(dane.Hints().RegisterHint("F_Main", "AcDane_Pokaz", tip, hint, command));
     ASSERT_TRUE(hints.Locate("COMPONENT", QString("AcDane_Pokaz")));
     EXPECT_EQ(hints.FieldByName("LOCALE")->asInteger(), 1033);
     EXPECT_EQ(hints.FieldByName("ID")->asString().size(), 38);
@@ -120,7 +120,7 @@ TEST_P(HintsAndLabels, AHintAnotherProgramAddedMeanwhileIsFoundNotDoubled) {
     ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
 
     QString tip = "Pokaż", hint = "Pokaż", command = "Pokaż";
-    EXPECT_TRUE(dane.RegisterHint("F_Main", "AcDane_Pokaz", tip, hint, command));
+    EXPECT_TRUE(dane.Hints().RegisterHint("F_Main", "AcDane_Pokaz", tip, hint, command));
     EXPECT_EQ(command, "Pokaż (tamten)");
     EXPECT_EQ(hint, "Podpowiedź tamtego");
     EXPECT_EQ(tip, "Opis tamtego");
@@ -145,9 +145,9 @@ TEST_P(HintsAndLabels, HintsRegisterInADatabaseWithoutTheirKey) {
     auto& hints = dane.Queries()->Get("Q_DsHints");
     hints.Open();
     QString tip = "Pokaż", hint = "Pokaż", command = "Pokaż";
-    EXPECT_FALSE(dane.RegisterHint("F_Main", "AcDane_Pokaz", tip, hint, command));
+    EXPECT_FALSE(dane.Hints().RegisterHint("F_Main", "AcDane_Pokaz", tip, hint, command));
     tip = hint = command = "";
-    EXPECT_TRUE(dane.RegisterHint("F_Main", "AcDane_Pokaz", tip, hint, command));
+    EXPECT_TRUE(dane.Hints().RegisterHint("F_Main", "AcDane_Pokaz", tip, hint, command));
     EXPECT_EQ(command, "Pokaż");
     hints.Close();
     ASSERT_TRUE(q.exec("SELECT COUNT(*) FROM DS_HINTS"));

@@ -20,7 +20,7 @@ TEST(LayerCatalogue, NamesFromCodes) {
         {"ABX", "CY", "DEZ", "FF", "GG", "HH", QString(""), "UTT-ABC-DEFG-H"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(TDane::LayerName(c.group, c.type, c.element, c.position, c.state, c.drawing, c.suffix),
+        EXPECT_EQ(inventory::LayerCatalogue::LayerName(c.group, c.type, c.element, c.position, c.state, c.drawing, c.suffix),
                   c.expected);
 }
 
@@ -43,12 +43,12 @@ TEST_P(LayerCatalogueDb, RulesLookupsAndRegister) {
         {"UTT-KM", "?", "?", "?"},
     };
     for (const auto& n : names) {
-        EXPECT_EQ(dane.LayerTypeName(n.layer), n.type) << n.layer.toStdString();
-        EXPECT_EQ(dane.LayerPositionName(n.layer), n.position) << n.layer.toStdString();
-        EXPECT_EQ(dane.LayerStateName(n.layer), n.state) << n.layer.toStdString();
+        EXPECT_EQ(dane.Layers().TypeName(n.layer), n.type) << n.layer.toStdString();
+        EXPECT_EQ(dane.Layers().PositionName(n.layer), n.position) << n.layer.toStdString();
+        EXPECT_EQ(dane.Layers().StateName(n.layer), n.state) << n.layer.toStdString();
     }
     rig.SetEnglish(true);
-    EXPECT_EQ(dane.LayerStateName("UTT-KMM-KBZP-L"), "Planned");
+    EXPECT_EQ(dane.Layers().StateName("UTT-KMM-KBZP-L"), "Planned");
     rig.SetEnglish(false);
 
     // Loading again updates by code instead of adding rows.
@@ -122,7 +122,7 @@ TEST_P(LayerCatalogueDb, LookupsMatchRowByRowStoring) {
         for (int i = 0; i < loaded.FieldCount(); ++i) expected.AddField(loaded.Fields(i)->def());
         expected.SetKeyField(loaded.KeyField());
         if (&loaded == &dane.VT_DBTERYTT())
-            expected.BeforePost = [&](data::DataSet& ds) { dane.VT_DBTERYTTCalcFields(ds); };
+            expected.BeforePost = [&](data::DataSet& ds) { dane.Layers().RegisterCalcFields(ds); };
         expected.Open();
         auto& query = dane.Queries()->Get(queryName);
         query.Open();

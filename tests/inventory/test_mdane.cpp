@@ -83,11 +83,20 @@ TEST(Inventory, ImportWriteBackByKeyThroughARealHost) {
     EXPECT_EQ(dane.cxEditRepositoryObszar().Items(), (QStringList{"Centrum", ""}));
     EXPECT_EQ(dane.cxEditRepositorySTUDNIA().Items(), (QStringList{"S1", "S2"}));
 
-    // The same drawing read again gives the same rows.
+    // The same drawing read again gives the same rows; the tables' views
+    // hear of the whole read once, as one reset, and of nothing else.
     QMap<QString, QStringList> first;
     for (const auto& kind : inventory::ObjectKinds()) first[kind.code] = rig.Dump(kind.code);
-    dane.EmptyObjectTables();
-    dane.LoadDrawing();
+    data::MemTable& cables = *dane.ObjectTable("utt_kmx_kbop");
+    QStringList heard;
+    QObject listener;
+    QObject::connect(&cables, &data::DataSet::rowsAboutToBeReset, &listener, [&] { heard << "about"; });
+    QObject::connect(&cables, &data::DataSet::rowsReset, &listener, [&] { heard << "reset"; });
+    QObject::connect(&cables, &data::DataSet::rowsInserted, &listener, [&] { heard << "inserted"; });
+    QObject::connect(&cables, &data::DataSet::rowsRemoved, &listener, [&] { heard << "removed"; });
+    QObject::connect(&cables, &data::DataSet::rowValuesChanged, &listener, [&] { heard << "values"; });
+    dane.ReadDrawing();
+    EXPECT_EQ(heard, (QStringList{"about", "reset"}));
     for (const auto& kind : inventory::ObjectKinds()) EXPECT_EQ(rig.Dump(kind.code), first[kind.code]) << kind.code.toStdString();
 
     // Write-back by key: the description block gets the values of the first

@@ -8,6 +8,7 @@
 #include "framework/OrbAplMain.h"
 #include "framework/ui/OrbLogin.h"
 #include "inventory/MDane.h"
+#include "inventory/MainCommands.h"
 #include "inventory/ObjectCatalogue.h"
 #include "inventory/ui/Main.h"
 #include "inventory/ui/editors/EdUtt.h"
@@ -18,6 +19,7 @@
 #include "widgets/ApplicationMenu.h"
 #include "widgets/CommandRegistry.h"
 #include "widgets/DataGrid.h"
+#include "widgets/DialogTexts.h"
 #include "widgets/GridView.h"
 #include "widgets/Ribbon.h"
 #include "widgets/StatusBar.h"
@@ -35,6 +37,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QToolButton>
 #include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
@@ -268,6 +271,8 @@ TEST(MainWindow, FilterTabsExportNamesAndLanguage) {
     EXPECT_EQ(main.dxRibbon()->Group("dxBarManagerBarSlMain")->Caption(), "Dictionaries");
     EXPECT_EQ(main.dxRibbon()->Menu()->RecentTitle(), "Drawings");
     EXPECT_EQ(main.dxRibbonStatusBar()->PanelText(TF_Main::PanelDatabase), "Local database");
+    // The platform's dialogs follow the same one language.
+    EXPECT_EQ(widgets::ButtonText(ui::BtnYes), "&Yes");
     main.dxBarApplicationMenuExtraPaneItemClick(rig.drawing);
     rig.ActivateKind("utt_kox_kbop");
     {
@@ -287,6 +292,7 @@ TEST(MainWindow, FilterTabsExportNamesAndLanguage) {
     EXPECT_EQ(rig.Texts(), QStringList{"There are no records to show."});
     rig.apl->SetLocale(LocalePolish);
     EXPECT_EQ(rig.Action("AcDane_Drukuj")->text(), "Drukuj");
+    EXPECT_EQ(widgets::ButtonText(ui::BtnYes), "&Tak");
     EXPECT_EQ(main.dxRibbon()->Tab("dxRibbonTabSlowniki")->Caption(), "SŁOWNIKI");
     EXPECT_EQ(main.dxRibbon()->Group("dxBarManagerBarTERYT")->Caption(), "GUS-TERYT");
 }
@@ -442,6 +448,90 @@ TEST(MainWindow, CommandsWithoutTheirWindowsAreDisabledWithAReason) {
     // Koniec closes the window.
     rig.Action("AcSystem_Koniec")->trigger();
     EXPECT_FALSE(main.isVisible());
+}
+
+// The ribbon, the quick-access bar and the application menu are laid out
+// from the command table as the window is designed; every command has its
+// picture.
+TEST(MainWindow, RibbonAndMenuFollowTheCommandTable) {
+    MainRig rig;
+    rig.Deploy();
+    ASSERT_TRUE(rig.Start());
+    TF_Main& main = rig.Show();
+    widgets::Ribbon& ribbon = *main.dxRibbon();
+    QStringList tabs;
+    for (const widgets::RibbonTab* tab : ribbon.Tabs()) tabs << tab->Id();
+    EXPECT_EQ(tabs, (QStringList{"dxRibbonTabMain", "dxRibbonTabSlowniki", "dxRibbonTabAdmin"}));
+    QStringList layout;
+    for (const widgets::RibbonTab* tab : ribbon.Tabs())
+        for (const widgets::RibbonGroup* group : tab->Groups()) {
+            QStringList buttons;
+            for (const widgets::RibbonButton* b : group->Buttons())
+                buttons << b->action()->objectName() + (b->ShowsCaption() ? "" : "*");
+            layout << group->Id() + ": " + buttons.join(' ');
+        }
+    EXPECT_EQ(layout, (QStringList{
+                          "dxBarManagerBarDane: AcDane_Czytaj* AcDane_Edytuj* AcDane_Pokaz AcDane_Wczytaj",
+                          "dxBarManagerBarEmpty1: ",
+                          "dxBarManagerBarTERYT: AcDane_Teryt",
+                          "dxBarManagerBarEksport: AcDane_ExportXLS AcDane_Drukuj",
+                          "dxBarManagerBarWidok: AcDane_PokazSzerokosc dxBarButton_Filter",
+                          "dxBarManagerBarSlMap: AcSlownik_DsWarMapKolor AcSlownik_DsWarMapLineType",
+                          "dxBarManagerBarSlLayers: AcSlownik_DsWarElelemntyRysunku AcSlownik_DsWarElelemntySieci "
+                          "AcSlownik_DsWarGrupa AcSlownik_DsWarPolozenie AcSlownik_DsWarStan AcSlownik_DsWarTyp",
+                          "dxBarManagerBarEmpty2: ",
+                          "dxBarManagerBarSlMain: AcSlownik_DbWar AcSlownik_DbBlock AcSlownik_Eksport",
+                          "dxBarManagerBarAdminKonfig: AcSystem_Konfiguracja",
+                          "dxBarManagerBarAdminUser: AcUser_Dane AcUser_Users",
+                          "dxBarManagerBarRaportyGenerator: AcSystem_RaportyGen AcSystem_Etykiety AcSystem_TipsList",
+                      }));
+    ASSERT_EQ(ribbon.QuickAccessButtons().size(), 1);
+    EXPECT_EQ(ribbon.QuickAccessButtons()[0]->action(), rig.Action("AcSystem_Koniec"));
+
+    widgets::ApplicationMenu& menu = *ribbon.Menu();
+    QStringList items;
+    for (const QToolButton* item : menu.Items()) items << item->text();
+    EXPECT_EQ(items, (QStringList{"Czytaj dane z rysunku", "Edytuj dane", "Pokaż na rysunku", "Wczytaj na rysunek",
+                                  "Drukuj", "Eksport (XLS)", "Dodaj informacje o gminach", "Użytkownik", "System",
+                                  "Koniec"}));
+    const auto names = [](const QMenu* submenu) {
+        QStringList n;
+        for (const QAction* a : submenu->actions()) n << (a->isSeparator() ? "-" : a->objectName());
+        return n;
+    };
+    ASSERT_NE(menu.Submenu("dxBarSubItemUsers"), nullptr);
+    ASSERT_NE(menu.Submenu("dxBarSubItemSystem"), nullptr);
+    EXPECT_EQ(names(menu.Submenu("dxBarSubItemUsers")), (QStringList{"AcUser_Users", "-", "AcUser_Dane"}));
+    EXPECT_EQ(names(menu.Submenu("dxBarSubItemSystem")), (QStringList{"AcSystem_Konfiguracja", "AcSystem_Koniec"}));
+    QStringList footer;
+    for (const QToolButton* b : menu.FooterButtons()) footer << b->text();
+    EXPECT_EQ(footer, (QStringList{"Konfiguracja bazy", "Koniec"}));
+
+    for (const inventory::MainCommand& c : inventory::MainCommands()) {
+        QAction* action = main.Action(c.action);
+        ASSERT_NE(action, nullptr) << c.action.toStdString();
+        EXPECT_FALSE(action->icon().isNull()) << c.action.toStdString();
+    }
+    EXPECT_EQ(rig.Action("AcDane_Czytaj")->shortcut(), QKeySequence("Ctrl+D"));
+    EXPECT_TRUE(rig.Action("dxBarButton_Filter")->isCheckable());
+}
+
+// An error a command's handler raises is shown once, in an error box, and
+// the window goes on.
+TEST(MainWindow, AHandlersErrorIsShownOnce) {
+    MainRig rig;
+    rig.Deploy();
+    ASSERT_TRUE(rig.Start());
+    TF_Main::Windows windows;
+    windows.fieldLabels = [](TF_Main&) { throw std::runtime_error("etykiety niedostępne"); };
+    windows.forms.insert("AcSlownik_DbWar", [](TF_Main&) { throw std::runtime_error("brak warstw"); });
+    TF_Main& main = rig.Show(std::move(windows));
+    rig.Action("AcSystem_Etykiety")->trigger();
+    rig.Action("AcSlownik_DbWar")->trigger();
+    ASSERT_EQ(rig.prompter.shown.size(), 2);
+    EXPECT_EQ(rig.prompter.shown[0].type, ui::MsgType::Error);
+    EXPECT_EQ(rig.Texts(), (QStringList{"etykiety niedostępne", "brak warstw"}));
+    EXPECT_TRUE(main.isVisible());
 }
 
 // A database with logins: the login window, and what levels 20 and 100 see.

@@ -1,3 +1,4 @@
+#include "framework/LocaleService.h"
 #include "framework/OrbStrings.h"
 #include "reports/OrbOpenSaveDialogs.h"
 
@@ -9,8 +10,8 @@ namespace {
 
 struct Locale {
     int saved = ResourceStrings::instance().Locale();
-    explicit Locale(int locale) { ResourceStrings::instance().SetLocale(locale); }
-    ~Locale() { ResourceStrings::instance().SetLocale(saved); }
+    explicit Locale(int locale) { LocaleService::instance().SetLocale(locale); }
+    ~Locale() { LocaleService::instance().SetLocale(saved); }
 };
 
 }  // namespace
