@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/data/DataSet.h"
+#include "platform/data/GridColumn.h"
 
 #include <QAbstractItemModel>
 #include <QHash>
@@ -18,22 +19,8 @@ class MemTable;
 
 namespace vantora::widgets {
 
-enum class SummaryKind { None, Sum, Count, Min, Max, Average };
-
-// One designed column of a grid view, bound to a field of the data set.
-struct GridColumn {
-    QString field;
-    QString caption;  // empty: the field's display label
-    int width = 100;
-    bool visible = true;
-    SummaryKind summary = SummaryKind::None;
-    QString summaryFormat;  // empty: the field's display format
-    // A lookup column shows lookupResult of the row of `lookup` whose
-    // lookupKey equals the cell, and edits by picking such a row.
-    data::DataSet* lookup = nullptr;
-    QString lookupKey;
-    QString lookupResult;
-};
+using data::GridColumn;
+using data::SummaryKind;
 
 struct SortKey {
     int column = 0;  // index into the view's columns

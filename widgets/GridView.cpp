@@ -599,7 +599,9 @@ GridView::GridView(const QString& name, DataSet* dataSet, QList<GridColumn> colu
     layout->addWidget(footer_);
 
     for (int c = 0; c < ColumnCount(); ++c) {
-        ownWidths_.push_back(std::max(20, model_->Columns()[c].width));
+        // A column to fit to its content starts at the default width.
+        const int width = model_->Columns()[c].width;
+        ownWidths_.push_back(std::max(20, width > 0 ? width : GridColumn().width));
         header_->resizeSection(c, ownWidths_.back());
         if (!model_->Columns()[c].visible) header_->hideSection(c);
     }
@@ -643,6 +645,9 @@ GridView::GridView(const QString& name, DataSet* dataSet, QList<GridColumn> colu
     table_->viewport()->installEventFilter(this);
 
     factory_ = Layout();
+    for (int c = 0; c < ColumnCount(); ++c) {
+        if (model_->Columns()[c].width == 0) BestFit(c);
+    }
     UpdateGroupBox();
     if (dataSet->Active() && dataSet->CurrentRow() >= 0) OnDataSetRow(dataSet->CurrentRow());
 }
