@@ -1,5 +1,7 @@
 #include "widgets/GridModel.h"
 
+#include "widgets/GridTexts.h"
+
 namespace vantora::widgets {
 
 using data::DataSet;
@@ -55,7 +57,7 @@ void GridModel::ClearFilters() {
     if (rows_.ClearFilters()) ResetAll();
 }
 
-QString GridModel::FilterDescription(bool english) const { return rows_.FilterDescription(english); }
+QString GridModel::FilterDescription() const { return rows_.FilterDescription(GridInEnglish()); }
 
 void GridModel::SetSort(const QList<SortKey>& keys) {
     QList<SortKey> valid;

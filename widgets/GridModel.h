@@ -38,8 +38,9 @@ public:
     void ClearFilters();
     QString Filter(int column) const { return rows_.Filter(column); }
     bool Filtered() const { return rows_.Filtered(); }
-    // The active filter in words, e.g. "Nazwa zawiera 'ab' i Ilość = 5".
-    QString FilterDescription(bool english = false) const;
+    // The active filter in words, in the language of the application's
+    // localizer, e.g. "Nazwa zawiera 'ab' i Ilość = 5".
+    QString FilterDescription() const;
 
     void SetSort(const QList<SortKey>& keys);
     const QList<SortKey>& Sort() const { return sort_; }

@@ -1,5 +1,8 @@
 #include "widgets/GridView.h"
 
+#include "widgets/GridTexts.h"
+#include "widgets/Localizer.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -28,24 +31,6 @@ using data::DataSet;
 using data::FieldType;
 
 namespace {
-
-bool g_english = false;
-
-QString Tr(const char* pl, const char* en) {
-    return QString::fromUtf8(g_english ? en : pl);
-}
-
-QString SummaryCaption(SummaryKind k) {
-    switch (k) {
-        case SummaryKind::Sum: return Tr("Suma", "Sum");
-        case SummaryKind::Count: return Tr("Ilość", "Count");
-        case SummaryKind::Min: return Tr("Minimum", "Min");
-        case SummaryKind::Max: return Tr("Maksimum", "Max");
-        case SummaryKind::Average: return Tr("Średnia", "Average");
-        case SummaryKind::None: break;
-    }
-    return Tr("Brak", "None");
-}
 
 constexpr int kCellPad = 6;
 
@@ -540,8 +525,6 @@ void GridTable::keyPressEvent(QKeyEvent* event) {
 
 // ---- the view
 
-void GridView::SetEnglish(bool english) { g_english = english; }
-
 GridView::GridView(const QString& name, DataSet* dataSet, QList<GridColumn> columns, QWidget* parent)
     : QWidget(parent) {
     setObjectName(name);
@@ -642,6 +625,9 @@ GridView::GridView(const QString& name, DataSet* dataSet, QList<GridColumn> colu
         SpanGroupRows(i);
     });
     connect(table_, &QTreeView::collapsed, this, [this](const QModelIndex& i) { expanded_.remove(model_->GroupPath(i)); });
+    // The hint and tool tips of the group-by box follow the language; menus
+    // and the filter in words are made when asked for.
+    connect(&Localizer::instance(), &Localizer::localeChanged, this, &GridView::UpdateGroupBox);
     table_->viewport()->installEventFilter(this);
 
     factory_ = Layout();
@@ -939,7 +925,7 @@ void GridView::UpdateGroupBox() {
         auto* chip = new GroupChip(this, c, groupBox_);
         chip->setObjectName(QStringLiteral("group_") + model_->Columns()[c].field);
         chip->setText(model_->Caption(c) + QStringLiteral("  ✕"));
-        chip->setToolTip(Tr("Usuń grupowanie według tej kolumny", "Remove grouping by this column"));
+        chip->setToolTip(GridText("Usuń grupowanie według tej kolumny", "Remove grouping by this column"));
         chip->setAutoRaise(false);
         connect(chip, &QToolButton::clicked, this, [this, c] {
             QList<int> g = model_->Grouping();
@@ -950,7 +936,7 @@ void GridView::UpdateGroupBox() {
         chip->show();
     }
     groupHint_->setText(model_->Grouping().isEmpty()
-                            ? Tr("Przeciągnij tutaj nagłówek kolumny, aby grupować według niej",
+                            ? GridText("Przeciągnij tutaj nagłówek kolumny, aby grupować według niej",
                                  "Drag a column header here to group by that column")
                             : QString());
     groupHint_->setVisible(model_->Grouping().isEmpty());
@@ -1120,16 +1106,16 @@ void GridView::BestFitAll() {
 void GridView::ShowHeaderMenu(int column, const QPoint& globalPos) {
     QMenu menu(this);
     if (column >= 0) {
-        menu.addAction(Tr("Sortuj rosnąco", "Sort ascending"), this,
+        menu.addAction(GridText("Sortuj rosnąco", "Sort ascending"), this,
                        [this, column] { SetSort({SortKey{column, Qt::AscendingOrder}}); });
-        menu.addAction(Tr("Sortuj malejąco", "Sort descending"), this,
+        menu.addAction(GridText("Sortuj malejąco", "Sort descending"), this,
                        [this, column] { SetSort({SortKey{column, Qt::DescendingOrder}}); });
-        menu.addAction(Tr("Wyczyść sortowanie", "Clear sorting"), this, [this] { SetSort({}); })
+        menu.addAction(GridText("Wyczyść sortowanie", "Clear sorting"), this, [this] { SetSort({}); })
             ->setEnabled(!model_->Sort().isEmpty());
         menu.addSeparator();
         const bool grouped = model_->Grouping().contains(column);
-        menu.addAction(grouped ? Tr("Nie grupuj według tej kolumny", "Ungroup by this column")
-                               : Tr("Grupuj według tej kolumny", "Group by this column"),
+        menu.addAction(grouped ? GridText("Nie grupuj według tej kolumny", "Ungroup by this column")
+                               : GridText("Grupuj według tej kolumny", "Group by this column"),
                        this, [this, column, grouped] {
                            QList<int> g = model_->Grouping();
                            if (grouped) {
@@ -1140,33 +1126,33 @@ void GridView::ShowHeaderMenu(int column, const QPoint& globalPos) {
                            SetGrouping(g);
                        });
     }
-    QAction* box = menu.addAction(Tr("Panel grupowania", "Group by box"), this,
+    QAction* box = menu.addAction(GridText("Panel grupowania", "Group by box"), this,
                                   [this](bool on) { SetGroupByBoxVisible(on); });
     box->setCheckable(true);
     box->setChecked(GroupByBoxVisible());
     if (!model_->Grouping().isEmpty()) {
-        menu.addAction(Tr("Rozwiń wszystko", "Expand all"), this, &GridView::ExpandAll);
-        menu.addAction(Tr("Zwiń wszystko", "Collapse all"), this, &GridView::CollapseAll);
+        menu.addAction(GridText("Rozwiń wszystko", "Expand all"), this, &GridView::ExpandAll);
+        menu.addAction(GridText("Zwiń wszystko", "Collapse all"), this, &GridView::CollapseAll);
     }
     menu.addSeparator();
-    QMenu* chooser = menu.addMenu(Tr("Wybór kolumn", "Column chooser"));
+    QMenu* chooser = menu.addMenu(GridText("Wybór kolumn", "Column chooser"));
     for (int c = 0; c < ColumnCount(); ++c) {
         QAction* a = chooser->addAction(model_->Caption(c), this, [this, c](bool on) { SetColumnVisible(c, on); });
         a->setCheckable(true);
         a->setChecked(ColumnVisible(c));
     }
-    QAction* foot = menu.addAction(Tr("Stopka", "Footer"), this, [this](bool on) { SetFooterVisible(on); });
+    QAction* foot = menu.addAction(GridText("Stopka", "Footer"), this, [this](bool on) { SetFooterVisible(on); });
     foot->setCheckable(true);
     foot->setChecked(FooterVisible());
-    QAction* share = menu.addAction(Tr("Dopasuj szerokość kolumn do siatki", "Columns share the grid width"),
+    QAction* share = menu.addAction(GridText("Dopasuj szerokość kolumn do siatki", "Columns share the grid width"),
                                     this, [this](bool on) { SetAutoWidth(on); });
     share->setCheckable(true);
     share->setChecked(autoWidth_);
     menu.addSeparator();
     if (column >= 0) {
-        menu.addAction(Tr("Najlepsze dopasowanie", "Best fit"), this, [this, column] { BestFit(column); });
+        menu.addAction(GridText("Najlepsze dopasowanie", "Best fit"), this, [this, column] { BestFit(column); });
     }
-    menu.addAction(Tr("Najlepsze dopasowanie (wszystkie kolumny)", "Best fit (all columns)"), this,
+    menu.addAction(GridText("Najlepsze dopasowanie (wszystkie kolumny)", "Best fit (all columns)"), this,
                    &GridView::BestFitAll);
     menu.exec(globalPos);
 }

@@ -61,9 +61,6 @@ public:
     int ColumnCount() const { return int(model_->Columns().size()); }
     int ColumnOfField(const QString& field) const;  // -1 when no column shows it
 
-    // Captions of the grid's own menus and boxes in English instead of Polish.
-    static void SetEnglish(bool english);
-
     // Options (the defaults in brackets).
     void SetFilterRowVisible(bool visible);  // [true]
     bool FilterRowVisible() const;
@@ -117,7 +114,8 @@ public:
     const std::vector<int>& SeenRows() const { return model_->ShownRows(); }
     QString SeenText(int row, int column) const { return model_->CellText(row, column); }
     QVariant SeenValue(int row, int column) const { return model_->CellValue(row, column); }
-    QString FilterDescription(bool english = false) const { return model_->FilterDescription(english); }
+    // In the localizer's language, like the grid's menus and group-by box.
+    QString FilterDescription() const { return model_->FilterDescription(); }
 
     // Layouts.
     GridLayout Layout() const;

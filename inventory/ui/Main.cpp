@@ -539,7 +539,6 @@ void TF_Main::Retranslate() {
     widgets::Localizer& l = widgets::Localizer::instance();
     const int locale = l.Locale();
     const bool english = locale == LocaleEnglish;
-    widgets::GridView::SetEnglish(english);
     commands_->Retranslate([&l](const QString& id) { return l.Text(id); });
     for (widgets::RibbonTab* tab : ribbon_->Tabs()) {
         tab->SetCaption(LocalText(QStringLiteral("Vantora_") + tab->Id()));

@@ -2,12 +2,15 @@
 #include "platform/data/SqlDataSet.h"
 #include "widgets/DataGrid.h"
 #include "widgets/GridView.h"
+#include "widgets/Localizer.h"
 #include "support/TestDatabases.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -459,6 +462,48 @@ void Drag(QWidget* from, QPoint start, QWidget* to, QPoint end) {
     Mouse(from, QEvent::MouseButtonRelease, target, Qt::NoButton);
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(GridTest, OwnTextsFollowTheLocalizer) {
+    Localizer& localizer = Localizer::instance();
+    const int saved = localizer.Locale();
+    const auto restore = qScopeGuard([&] { localizer.SetLocale(saved); });
+    localizer.SetLocale(1045);
+    auto v = MakeView();
+    v->SetGroupByBoxVisible(true);
+    v->SetFilterText(0, "owa");
+    v->SetFilterText(1, ">1");
+    const auto* hint = v->findChild<QWidget*>("groupByBox")->findChild<QLabel*>();
+    ASSERT_NE(hint, nullptr);
+    const auto chipTip = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // chips made before
+        auto* chip = v->findChild<QToolButton*>("group_GR");
+        return chip ? chip->toolTip() : QStringLiteral("no chip");
+    };
+    const struct {
+        int locale;
+        const char* filter;
+        const char* hint;
+        const char* chipTip;
+    } cases[] = {
+        {1033, "Ulica contains 'owa' and ILOSC >1", "Drag a column header here to group by that column",
+         "Remove grouping by this column"},
+        {1045, "Ulica zawiera 'owa' i ILOSC >1", "Przeciągnij tutaj nagłówek kolumny, aby grupować według niej",
+         "Usuń grupowanie według tej kolumny"},
+    };
+    for (const auto& c : cases) {
+        // A view made before the change re-reads its texts.
+        v->SetGrouping({});
+        localizer.SetLocale(c.locale);
+        EXPECT_EQ(v->FilterDescription(), QString::fromUtf8(c.filter));
+        EXPECT_EQ(hint->text(), QString::fromUtf8(c.hint));
+        v->SetGrouping({4});
+        EXPECT_EQ(chipTip(), QString::fromUtf8(c.chipTip));
+        localizer.SetLocale(c.locale == 1033 ? 1045 : 1033);
+        EXPECT_NE(chipTip(), QString::fromUtf8(c.chipTip));
+        localizer.SetLocale(c.locale);
+        EXPECT_EQ(chipTip(), QString::fromUtf8(c.chipTip));
+    }
 }
 
 TEST_F(GridTest, DraggingCaptionsIntoTheGroupByBoxGroupsAndChipsOutUngroup) {
