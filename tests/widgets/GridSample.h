@@ -1,8 +1,8 @@
 #pragma once
 
-// A small table for the grid's layers: street names that need Polish
-// collation, numbers, a boolean, a group code looked up in a second table,
-// and a last row with nothing but its street.
+// A small table for the grid: street names that need Polish collation,
+// numbers, a boolean and a group code looked up in a second table; on
+// demand a last row with nothing but its street.
 
 #include "platform/data/MemTable.h"
 #include "widgets/GridCells.h"
@@ -14,11 +14,14 @@ namespace vantora::test {
 enum GridSampleColumn { kStreet, kCount, kLength, kActive, kGroup };
 
 struct GridSample {
-    GridSample() {
+    enum class Rows { Filled, WithStreetOnlyRow };
+
+    explicit GridSample(Rows rows = Rows::WithStreetOnlyRow) {
         using data::FieldType;
         QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
         groups.AddField({.name = "KOD", .type = FieldType::FixedChar, .size = 2});
         groups.AddField({.name = "NAZWA", .type = FieldType::String, .size = 40});
+        groups.SetKeyField("KOD");
         groups.Open();
         for (auto [k, n] : {std::pair{"A", "Studnie"}, {"B", "Kable"}}) {
             groups.Append();
@@ -27,7 +30,7 @@ struct GridSample {
             groups.Post();
         }
         table.AddField({.name = "ULICA", .type = FieldType::String, .size = 40, .displayLabel = "Ulica"});
-        table.AddField({.name = "ILOSC", .type = FieldType::Integer, .displayLabel = "Ilość"});
+        table.AddField({.name = "ILOSC", .type = FieldType::Integer});
         table.AddField({.name = "DL", .type = FieldType::Decimal, .displayFormat = "0.00"});
         table.AddField({.name = "AKT", .type = FieldType::Boolean});
         table.AddField({.name = "GR", .type = FieldType::FixedChar, .size = 2});
@@ -38,10 +41,10 @@ struct GridSample {
             double length;
             bool active;
             const char* group;
-        } rows[] = {{"Mazowiecka", 5, 1.25, true, "A"}, {"Łąkowa", 2, 10.5, false, "B"},
-                    {"Lipowa", 7, 0.75, true, "A"},     {"zielona", 5, 3.0, false, "B"},
-                    {"lubelska", 1, 2.0, true, "B"}};
-        for (const auto& r : rows) {
+        } filled[] = {{"Mazowiecka", 5, 1.25, true, "A"}, {"Łąkowa", 2, 10.5, false, "B"},
+                      {"Lipowa", 7, 0.75, true, "A"},     {"zielona", 5, 3.0, false, "B"},
+                      {"lubelska", 1, 2.0, true, "B"}};
+        for (const auto& r : filled) {
             table.Append();
             table.FieldByName("ULICA")->setValue(QString::fromUtf8(r.street));
             table.FieldByName("ILOSC")->setValue(r.count);
@@ -50,9 +53,11 @@ struct GridSample {
             table.FieldByName("GR")->setValue(r.group);
             table.Post();
         }
-        table.Append();
-        table.FieldByName("ULICA")->setValue(QStringLiteral("Ogrodowa"));
-        table.Post();
+        if (rows == Rows::WithStreetOnlyRow) {
+            table.Append();
+            table.FieldByName("ULICA")->setValue(QStringLiteral("Ogrodowa"));
+            table.Post();
+        }
     }
     ~GridSample() { QLocale::setDefault(QLocale::c()); }
 

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 using namespace vantora::data;
@@ -176,26 +178,28 @@ TEST_F(GridModelTest, BulkAppendsKeepTheModelSound) {
     GridModel model(&table, Columns({"HANDLE"}));
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     RowDraft d(table);
-    const auto append = [&](const char* key) {
-        d.SetText(0, QString::fromLatin1(key));
-        table.AppendRow(d);
+    int key = 0;
+    // Appends rows inside `depth` nested bulks.
+    const std::function<void(int, int)> appendIn = [&](int depth, int rows) {
+        if (depth > 0) table.BeginBulk();
+        for (int i = 0; i < rows; ++i) {
+            d.SetText(0, QString::number(++key));
+            table.AppendRow(d);
+        }
+        if (depth > 1) appendIn(depth - 1, 1);
+        if (depth > 0) table.EndBulk();
     };
-    append("1");
-    table.BeginBulk();
-    append("2");
-    table.BeginBulk();
-    append("3");
-    table.EndBulk();
-    append("4");
-    table.EndBulk();
+    appendIn(0, 1);
+    appendIn(2, 2);
     EXPECT_EQ(model.rowCount(), 4);
 
+    // A record posted inside a bulk.
     table.BeginBulk();
-    append("5");
+    appendIn(0, 1);
     table.Append();
-    table.FieldByName("HANDLE")->setValue("6");
+    table.FieldByName("HANDLE")->setValue(QString::number(++key));
     table.Post();
-    append("7");
+    appendIn(1, 1);
     table.EndBulk();
     EXPECT_EQ(model.rowCount(), 7);
     EXPECT_EQ(model.data(model.index(6, 0), Qt::EditRole), "7");

@@ -93,8 +93,8 @@ TEST_F(GridRowsTest, FilterInWords) {
     const struct {
         bool english;
         const char* expected;
-    } cases[] = {{false, "Ulica zawiera 'ow' i Ilość >5 i DL = 2,5"},
-                 {true, "Ulica contains 'ow' and Ilość >5 and DL = 2,5"}};
+    } cases[] = {{false, "Ulica zawiera 'ow' i ILOSC >5 i DL = 2,5"},
+                 {true, "Ulica contains 'ow' and ILOSC >5 and DL = 2,5"}};
     rows.SetFilter(kStreet, "ow");
     rows.SetFilter(kCount, ">5");
     rows.SetFilter(kLength, "2,5");
