@@ -1,5 +1,6 @@
 // What the main window's grid shows of each kind: the columns in order with
-// their design widths, the hidden ones after them, and the footer sums.
+// their design widths, the hidden ones after them, the footer sums, and how
+// the kind's filter row, footer and header behave.
 
 #include "ObjectCatalogue.h"
 
@@ -13,21 +14,43 @@ struct Shown {
     const char* footer = "";
 };
 
-QList<GridColumn> View(std::initializer_list<Shown> shown, std::initializer_list<const char*> hidden) {
-    QList<GridColumn> columns;
+using data::GridColumn;
+using data::SummaryKind;
+
+// A column designed without a width (0) takes its content's.
+GridColumn Column(const QString& field, bool visible, int width, const QString& footer = {}) {
+    GridColumn c;
+    c.field = field;
+    c.visible = visible;
+    c.width = width;
+    if (!footer.isEmpty()) {
+        c.summary = SummaryKind::Sum;
+        c.summaryFormat = footer;
+    }
+    return c;
+}
+
+KindGrid View(std::initializer_list<Shown> shown, std::initializer_list<const char*> hidden) {
+    KindGrid grid;
     for (const Shown& s : shown)
-        columns << GridColumn{QString::fromLatin1(s.field), true, s.width, QString::fromLatin1(s.footer)};
-    for (const char* h : hidden) columns << GridColumn{QString::fromLatin1(h), false, 0, QString()};
-    return columns;
+        grid.columns << Column(QString::fromLatin1(s.field), true, s.width, QString::fromLatin1(s.footer));
+    for (const char* h : hidden) grid.columns << Column(QString::fromLatin1(h), false, 0);
+    return grid;
 }
 
 }  // namespace
 
-QList<GridColumn> KindGridView(const QString& code) {
-    if (code == QLatin1String("utt_knx_stop"))
-        return View({{"NRSTUD", 80}, {"TYP", 80}, {"OBSZAR", 80}, {"WARTYP", 100}, {"WARSTAN", 100},
-                     {"WARPOLOZENIE", 100}, {"WARSTWA", 80}, {"GMINATERYT", 300}},
-                    {"HANDLE", "INFDOD", "GEOLO", "GEOLA", "ADRES", "GMINATERYTID"});
+KindGrid KindGridView(const QString& code) {
+    if (code == QLatin1String("utt_knx_stop")) {
+        // The wells filter as typed, show their footer and wrap their captions.
+        KindGrid wells = View({{"NRSTUD", 80}, {"TYP", 80}, {"OBSZAR", 80}, {"WARTYP", 100}, {"WARSTAN", 100},
+                               {"WARPOLOZENIE", 100}, {"WARSTWA", 80}, {"GMINATERYT", 300}},
+                              {"HANDLE", "INFDOD", "GEOLO", "GEOLA", "ADRES", "GMINATERYTID"});
+        wells.filterImmediate = true;
+        wells.footerVisible = true;
+        wells.headerAutoHeight = true;
+        return wells;
+    }
     if (code == QLatin1String("utt_knx_kbop"))
         // The design also sums the hidden text column DL; a sum of texts means
         // nothing, so only the numbers are summed.
@@ -35,11 +58,14 @@ QList<GridColumn> KindGridView(const QString& code) {
                      {"OZNACZENIE", 100}, {"ILOTW", 98}, {"KMOTW", 124, "0.0000"}, {"TYPKN", 90}, {"WARTYP", 80},
                      {"WARSTAN", 80}, {"WARPOLOZENIE", 80}, {"WARSTWA", 80}, {"GMINATERYT", 300}},
                     {"HANDLE", "DL", "INFDOD", "GMINATERYTID"});
-    if (code == QLatin1String("utt_knx_rkop"))
-        return View({{"OBSZAR", 102}, {"STUDNIAOD", 84}, {"STUDNIADO", 97}, {"TYPKN", 115}, {"DLN", 49, "0.00"},
-                     {"ILOTW", 58}, {"WARTYP", 74}, {"WARSTAN", 75}, {"WARPOLOZENIE", 106}, {"WARSTWA", 68},
-                     {"GMINATERYT", 254}},
-                    {"HANDLE", "DL", "INFDOD", "DOD1", "GMINATERYTID"});
+    if (code == QLatin1String("utt_knx_rkop")) {
+        KindGrid runs = View({{"OBSZAR", 102}, {"STUDNIAOD", 84}, {"STUDNIADO", 97}, {"TYPKN", 115},
+                              {"DLN", 49, "0.00"}, {"ILOTW", 58}, {"WARTYP", 74}, {"WARSTAN", 75},
+                              {"WARPOLOZENIE", 106}, {"WARSTWA", 68}, {"GMINATERYT", 254}},
+                             {"HANDLE", "DL", "INFDOD", "DOD1", "GMINATERYTID"});
+        runs.headerAutoHeight = true;
+        return runs;
+    }
     if (code == QLatin1String("utt_kxx_obiektop"))
         return View({{"OBNR", 69}, {"OBTYP", 78}, {"OBDLN", 88, "0.00"}, {"DOTRAS", 78}, {"WARTYP", 80},
                      {"WARSTAN", 80}, {"WARPOLOZENIE", 80}, {"WARSTWA", 80}, {"GMINATERYT", 300}},
@@ -87,15 +113,12 @@ QList<GridColumn> KindGridView(const QString& code) {
                      {"WARSTWA", 80}, {"INFDOD", 45}, {"GMINATERYT", 300}},
                     {"HANDLE", "GMINATERYTID"});
     if (code == QLatin1String("utt_kxx_opis")) {
-        QList<GridColumn> columns = View({{"WARSTWA", 0}, {"WARPOLOZENIE", 0}, {"WARSTAN", 0}, {"WARTYP", 0},
-                                          {"ID", 0}},
-                                         {});
+        KindGrid labels = View({{"WARSTWA", 0}, {"WARPOLOZENIE", 0}, {"WARSTAN", 0}, {"WARTYP", 0}, {"ID", 0}}, {});
         for (int i = 1; i <= 10; ++i)
-            columns << GridColumn{QStringLiteral("LINIA%1").arg(i, 2, 10, QLatin1Char('0')), true, 0, QString()};
-        columns << GridColumn{QStringLiteral("GMINATERYTID"), true, 0, QString()}
-                << GridColumn{QStringLiteral("GMINATERYT"), true, 0, QString()}
-                << GridColumn{QStringLiteral("HANDLE"), false, 0, QString()};
-        return columns;
+            labels.columns << Column(QStringLiteral("LINIA%1").arg(i, 2, 10, QLatin1Char('0')), true, 0);
+        labels.columns << Column(QStringLiteral("GMINATERYTID"), true, 0)
+                       << Column(QStringLiteral("GMINATERYT"), true, 0) << Column(QStringLiteral("HANDLE"), false, 0);
+        return labels;
     }
     return {};
 }

@@ -6,6 +6,7 @@
 
 #include "framework/OrbStrings.h"
 #include "platform/data/Field.h"
+#include "platform/data/GridColumn.h"
 
 #include <QList>
 #include <QString>
@@ -28,12 +29,12 @@ using RowRule = std::function<void(data::RowAccess& row, QChar decimalSeparator)
 // layout, once per table, and gives the derivation over them.
 using StoreRule = RowRule (*)(const data::DataSet& table);
 
-// One column of a kind's grid view, in the order shown.
-struct GridColumn {
-    QString field;
-    bool visible = true;
-    int width = 0;             // design width in pixels; 0: best fit
-    QString footerFormat;      // a sum in the footer with this format; empty: none
+// What the main window's grid shows of a kind.
+struct KindGrid {
+    QList<data::GridColumn> columns;  // in the order shown, the hidden ones last
+    bool filterImmediate = false;     // the filter row filters as typed; off: on Enter
+    bool footerVisible = false;
+    bool headerAutoHeight = false;    // captions wrap and the header grows to fit them
 };
 
 // One control of a kind's editor, in the order of the form's rows; the
@@ -62,7 +63,7 @@ struct ObjectKind {
     QString keyField;              // the in-memory table's key (HANDLE)
     StoreRule storeRule = nullptr;  // null: only the common steps
     // What the windows show of the kind.
-    QList<GridColumn> gridView;
+    KindGrid gridView;
     EditorLayout editor;
 
     QString TableName() const { return QStringLiteral("VT_") + code; }
@@ -92,7 +93,7 @@ QStringList OfferedTableKeys();
 void RecalcJointLengths(data::DataSet& joint, QChar decimalSeparator);
 
 // The main window's grid view of a kind: shown columns, then hidden ones.
-QList<GridColumn> KindGridView(const QString& code);
+KindGrid KindGridView(const QString& code);
 
 // The fields of a kind's table in record order; empty for an unknown code.
 QList<data::FieldDef> ObjectFields(const QString& code);

@@ -2,45 +2,20 @@
 
 #include "widgets/GridLayout.h"
 #include "widgets/GridModel.h"
+#include "widgets/GridTable.h"
 
 #include <QSet>
-#include <QTreeView>
 #include <QWidget>
 
 #include <functional>
 #include <vector>
 
-class QLineEdit;
-class QHBoxLayout;
-class QLabel;
-
 namespace vantora::widgets {
 
-class GridHeader;
+class GridDelegate;
 class GridFooter;
-
-// The item view of a GridView: rows, group rows and the row indicator.
-class GridTable : public QTreeView {
-    Q_OBJECT
-public:
-    explicit GridTable(QWidget* parent = nullptr);
-    void SetIndicatorVisible(bool visible);
-    bool IndicatorVisible() const { return indicator_; }
-    void RelayoutRows() { scheduleDelayedItemsLayout(); }
-    // The header's height follows its size hint again.
-    void RelayoutHeader() { updateGeometries(); }
-    bool Editing() const { return state() == EditingState; }
-
-signals:
-    void keyPressedBeforeView(QKeyEvent* event);
-
-protected:
-    void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
-    void keyPressEvent(QKeyEvent* event) override;
-
-private:
-    bool indicator_ = true;
-};
+class GridHeader;
+class GroupByBox;
 
 // One table view of a data grid over a data set: filter row, sorting by
 // header clicks (Shift adds a column), footer summaries, grouping with a
@@ -60,9 +35,6 @@ public:
     data::DataSet* dataSet() const { return model_->dataSet(); }
     int ColumnCount() const { return int(model_->Columns().size()); }
     int ColumnOfField(const QString& field) const;  // -1 when no column shows it
-
-    // Captions of the grid's own menus and boxes in English instead of Polish.
-    static void SetEnglish(bool english);
 
     // Options (the defaults in brackets).
     void SetFilterRowVisible(bool visible);  // [true]
@@ -117,7 +89,8 @@ public:
     const std::vector<int>& SeenRows() const { return model_->ShownRows(); }
     QString SeenText(int row, int column) const { return model_->CellText(row, column); }
     QVariant SeenValue(int row, int column) const { return model_->CellValue(row, column); }
-    QString FilterDescription(bool english = false) const { return model_->FilterDescription(english); }
+    // In the localizer's language, like the grid's menus and group-by box.
+    QString FilterDescription() const { return model_->FilterDescription(); }
 
     // Layouts.
     GridLayout Layout() const;
@@ -142,24 +115,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    friend class GridHeader;
-    friend class GridFooter;
-    friend class GroupChip;
-
-    // A column dragged from the header or a group chip, dropped on the
-    // group-by box to group by it, or (a chip) outside it to ungroup.
-    struct ColumnDrag {
-        int column = -1;
-        bool fromChip = false;
-    };
-    void BeginColumnDrag(int column, bool fromChip, const QPoint& globalPos);
-    void MoveColumnDrag(const QPoint& globalPos);
-    void EndColumnDrag(const QPoint& globalPos);
-    // Where in the grouping a drop at globalPos puts a column; -1 off the box.
-    int GroupDropPosition(const QPoint& globalPos) const;
-
-    void BuildFilterEditors();
-    void PlaceFilterEditors();
     void ApplyFilterFrom(int column);
     void FitWidths();
     int IndentWidth() const;       // room the tree takes at the left of the first shown column
@@ -179,16 +134,11 @@ private:
     GridModel* model_;
     GridTable* table_;
     GridHeader* header_;
+    GridDelegate* delegate_;
     GridFooter* footer_;
-    QWidget* groupBox_;
-    QLabel* groupHint_;
-    QHBoxLayout* groupChips_;
-    std::vector<QLineEdit*> filterEdits_;
+    GroupByBox* groupBox_;
     std::vector<int> ownWidths_;
     GridLayout factory_;
-    ColumnDrag drag_;
-    QLabel* dragGhost_ = nullptr;
-    QWidget* dropMark_ = nullptr;
     QSet<QString> expanded_;
     bool filterImmediate_ = true;
     bool autoWidth_ = true;

@@ -185,32 +185,17 @@ void TF_Main::BuildStatusBar() {
 void TF_Main::BuildGrid() {
     grid_ = new widgets::DataGrid(centre_);
     for (const inventory::ObjectKind& kind : inventory::ObjectKinds()) {
-        QList<widgets::GridColumn> columns;
-        for (const inventory::GridColumn& c : kind.gridView) {
-            widgets::GridColumn column;
-            column.field = c.field;
-            column.width = c.width > 0 ? c.width : 100;
-            column.visible = c.visible;
-            if (!c.footerFormat.isEmpty()) {
-                column.summary = widgets::SummaryKind::Sum;
-                column.summaryFormat = c.footerFormat;
-            }
-            columns << column;
-        }
-        auto* view = new widgets::GridView(kind.ViewName(), dane_.ObjectTable(kind.code), columns);
+        const inventory::KindGrid& design = kind.gridView;
+        auto* view = new widgets::GridView(kind.ViewName(), dane_.ObjectTable(kind.code), design.columns);
         view->setObjectName(kind.ViewName());
-        const bool wells = kind.code == QLatin1String("utt_knx_stop");
-        view->SetFilterImmediate(wells);
-        view->SetFooterVisible(wells);
-        view->SetHeaderAutoHeight(wells || kind.code == QLatin1String("utt_knx_rkop"));
+        view->SetFilterImmediate(design.filterImmediate);
+        view->SetFooterVisible(design.footerVisible);
+        view->SetHeaderAutoHeight(design.headerAutoHeight);
         view->SetEditable(false);
         view->SetAllowInsert(false);
         view->SetAllowDelete(false);
         view->SetAutoWidth(true);
         view->SetCellAutoHeight(true);
-        // Columns designed without a width take their content's.
-        for (int i = 0; i < kind.gridView.size(); ++i)
-            if (kind.gridView[i].width == 0) view->BestFit(i);
         const auto edit = [this](int) {
             QAction* action = Action(QStringLiteral("AcDane_Edytuj"));
             if (action->isEnabled() && action->isVisible()) action->trigger();
@@ -333,7 +318,6 @@ void TF_Main::ApplyRights(int level) {
 void TF_Main::Retranslate() {
     const int locale = widgets::Localizer::instance().Locale();
     const bool english = locale == LocaleEnglish;
-    widgets::GridView::SetEnglish(english);
     RetranslateMainRibbon(*ribbon_, locale);
     const QList<inventory::ObjectKind>& kinds = inventory::ObjectKinds();
     for (int i = 0; i < kinds.size() && i < grid_->LevelCount(); ++i)

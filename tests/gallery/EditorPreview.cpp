@@ -53,7 +53,6 @@ int main(int argc, char** argv) {
     const int locale = english ? LocaleEnglish : LocalePolish;
     LocaleService::instance().SetLocale(locale);
     widgets::Localizer::instance().SetLocale(locale);
-    widgets::GridView::SetEnglish(english);
     widgets::UseQtTranslations(english);
 
     test::SandboxHome home;

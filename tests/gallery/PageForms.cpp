@@ -26,7 +26,6 @@ void UseLanguage(const GalleryContext& context) {
     const int locale = context.english ? LocaleEnglish : LocalePolish;
     LocaleService::instance().SetLocale(locale);
     widgets::Localizer::instance().SetLocale(locale);
-    widgets::GridView::SetEnglish(context.english);
     widgets::UseQtTranslations(context.english);
 }
 

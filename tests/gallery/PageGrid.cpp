@@ -1,8 +1,10 @@
 // The data grid over the 100,000-row sample table, with a lookup column.
 #include "GalleryPage.h"
 
+#include "framework/OrbStrings.h"
 #include "platform/data/MemTable.h"
 #include "widgets/DataGrid.h"
+#include "widgets/Localizer.h"
 
 namespace vantora::gallery {
 
@@ -14,7 +16,7 @@ using widgets::GridView;
 using widgets::SummaryKind;
 
 DataGrid* MakeGrid(GalleryContext& context, bool grouped) {
-    GridView::SetEnglish(context.english);
+    widgets::Localizer::instance().SetLocale(context.english ? LocaleEnglish : LocalePolish);
     auto* grid = new DataGrid;
     QList<GridColumn> columns;
     const auto add = [&](const char* field, int width) {

@@ -1,7 +1,5 @@
-#include "platform/data/DataSetModel.h"
 #include "platform/data/MemTable.h"
 
-#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -501,8 +499,6 @@ private:
 
 TEST_F(TypedTable, BulkAppendsAreAnnouncedOnceAtTheOuterEnd) {
     SignalLog log(table);
-    DataSetModel model(&table);
-    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     RowDraft d(table);
     const auto append = [&](const char* key) {
         d.SetText(0, QString::fromLatin1(key));
@@ -524,7 +520,7 @@ TEST_F(TypedTable, BulkAppendsAreAnnouncedOnceAtTheOuterEnd) {
     EXPECT_EQ(table.RowOfKeyValue("3"), 2);
     table.EndBulk();
     EXPECT_EQ(log.Take(), (QStringList{"aboutReset", "reset", "row3"}));
-    EXPECT_EQ(model.rowCount(), 4);
+    EXPECT_EQ(table.RecordCount(), 4);
 
     // A Post inside a bulk announces the rows appended before it first.
     table.BeginBulk();
@@ -536,8 +532,8 @@ TEST_F(TypedTable, BulkAppendsAreAnnouncedOnceAtTheOuterEnd) {
     table.EndBulk();
     EXPECT_EQ(log.Take(), (QStringList{"aboutReset", "reset", "row4", "about5-5", "inserted5-5",
                                        "row5", "aboutReset", "reset", "row6"}));
-    EXPECT_EQ(model.rowCount(), 7);
-    EXPECT_EQ(model.data(model.index(6, 0), Qt::EditRole), "7");
+    EXPECT_EQ(table.RecordCount(), 7);
+    EXPECT_EQ(table.RowValue(6, 0), "7");
 
     // An empty bulk says nothing.
     table.BeginBulk();

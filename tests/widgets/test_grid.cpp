@@ -2,12 +2,16 @@
 #include "platform/data/SqlDataSet.h"
 #include "widgets/DataGrid.h"
 #include "widgets/GridView.h"
+#include "widgets/Localizer.h"
 #include "support/TestDatabases.h"
+#include "GridSample.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -27,6 +31,7 @@ using namespace vantora::widgets;
 using vantora::test::DbTarget;
 using vantora::test::DbTargetName;
 using vantora::test::FreshDatabase;
+using vantora::test::GridSample;
 
 namespace {
 
@@ -40,49 +45,10 @@ void Type(QWidget* w, const QString& text) {
     }
 }
 
-// A small table: street names that need Polish collation, numbers, a
-// boolean and a group code looked up in a second table.
+// The grid's sample table, without the row of blanks.
 class GridTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
-        groups.AddField({.name = "KOD", .type = FieldType::FixedChar, .size = 2});
-        groups.AddField({.name = "NAZWA", .type = FieldType::String, .size = 40});
-        groups.SetKeyField("KOD");
-        groups.Open();
-        for (auto [k, n] : {std::pair{"A", "Studnie"}, {"B", "Kable"}}) {
-            groups.Append();
-            groups.FieldByName("KOD")->setValue(k);
-            groups.FieldByName("NAZWA")->setValue(n);
-            groups.Post();
-        }
-        table.AddField({.name = "ULICA", .type = FieldType::String, .size = 40, .displayLabel = "Ulica"});
-        table.AddField({.name = "ILOSC", .type = FieldType::Integer});
-        table.AddField({.name = "DL", .type = FieldType::Decimal, .displayFormat = "0.00"});
-        table.AddField({.name = "AKT", .type = FieldType::Boolean});
-        table.AddField({.name = "GR", .type = FieldType::FixedChar, .size = 2});
-        table.Open();
-        const struct {
-            const char* street;
-            int count;
-            double length;
-            bool active;
-            const char* group;
-        } rows[] = {{"Mazowiecka", 5, 1.25, true, "A"}, {"Łąkowa", 2, 10.5, false, "B"},
-                    {"Lipowa", 7, 0.75, true, "A"},     {"zielona", 5, 3.0, false, "B"},
-                    {"lubelska", 1, 2.0, true, "B"}};
-        for (const auto& r : rows) {
-            table.Append();
-            table.FieldByName("ULICA")->setValue(QString::fromUtf8(r.street));
-            table.FieldByName("ILOSC")->setValue(r.count);
-            table.FieldByName("DL")->setValue(r.length);
-            table.FieldByName("AKT")->setValue(r.active);
-            table.FieldByName("GR")->setValue(r.group);
-            table.Post();
-        }
-        table.First();
-    }
-    void TearDown() override { QLocale::setDefault(QLocale::c()); }
+    void SetUp() override { table.First(); }
 
     QList<GridColumn> Columns() {
         QList<GridColumn> c = {{.field = "ULICA"}, {.field = "ILOSC"}, {.field = "DL"}, {.field = "AKT"},
@@ -113,8 +79,9 @@ protected:
         return v.Table()->header()->viewport()->findChild<QLineEdit*>("filter_" + field);
     }
 
-    MemTable groups{"VT_GROUPS"};
-    MemTable table{"VT_T"};
+    GridSample sample{GridSample::Rows::Filled};
+    MemTable& groups = sample.groups;
+    MemTable& table = sample.table;
 };
 
 TEST_F(GridTest, HeaderClicksSortWithPolishCollation) {
@@ -459,6 +426,48 @@ void Drag(QWidget* from, QPoint start, QWidget* to, QPoint end) {
     Mouse(from, QEvent::MouseButtonRelease, target, Qt::NoButton);
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(GridTest, OwnTextsFollowTheLocalizer) {
+    Localizer& localizer = Localizer::instance();
+    const int saved = localizer.Locale();
+    const auto restore = qScopeGuard([&] { localizer.SetLocale(saved); });
+    localizer.SetLocale(1045);
+    auto v = MakeView();
+    v->SetGroupByBoxVisible(true);
+    v->SetFilterText(0, "owa");
+    v->SetFilterText(1, ">1");
+    const auto* hint = v->findChild<QWidget*>("groupByBox")->findChild<QLabel*>();
+    ASSERT_NE(hint, nullptr);
+    const auto chipTip = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // chips made before
+        auto* chip = v->findChild<QToolButton*>("group_GR");
+        return chip ? chip->toolTip() : QStringLiteral("no chip");
+    };
+    const struct {
+        int locale;
+        const char* filter;
+        const char* hint;
+        const char* chipTip;
+    } cases[] = {
+        {1033, "Ulica contains 'owa' and ILOSC >1", "Drag a column header here to group by that column",
+         "Remove grouping by this column"},
+        {1045, "Ulica zawiera 'owa' i ILOSC >1", "Przeciągnij tutaj nagłówek kolumny, aby grupować według niej",
+         "Usuń grupowanie według tej kolumny"},
+    };
+    for (const auto& c : cases) {
+        // A view made before the change re-reads its texts.
+        v->SetGrouping({});
+        localizer.SetLocale(c.locale);
+        EXPECT_EQ(v->FilterDescription(), QString::fromUtf8(c.filter));
+        EXPECT_EQ(hint->text(), QString::fromUtf8(c.hint));
+        v->SetGrouping({4});
+        EXPECT_EQ(chipTip(), QString::fromUtf8(c.chipTip));
+        localizer.SetLocale(c.locale == 1033 ? 1045 : 1033);
+        EXPECT_NE(chipTip(), QString::fromUtf8(c.chipTip));
+        localizer.SetLocale(c.locale);
+        EXPECT_EQ(chipTip(), QString::fromUtf8(c.chipTip));
+    }
 }
 
 TEST_F(GridTest, DraggingCaptionsIntoTheGroupByBoxGroupsAndChipsOutUngroup) {

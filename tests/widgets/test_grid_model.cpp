@@ -1,7 +1,12 @@
-#include "platform/data/DataSetModel.h"
+// The grid's item model over data sets as item views see it: checked by
+// Qt's model tester through the data sets' whole life, roles, headers and
+// editing through the model.
+
 #include "platform/data/MemTable.h"
+#include "platform/data/RowAccess.h"
 #include "platform/data/SqlDataSet.h"
 #include "tests/support/TestSupport.h"
+#include "widgets/GridModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QLocale>
@@ -11,9 +16,12 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
+#include <functional>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 using namespace vantora::data;
+using vantora::widgets::GridModel;
 using State = DataSet::State;
 
 namespace {
@@ -24,22 +32,26 @@ QStringList* g_warnings = nullptr;
 
 void CaptureWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (type != QtDebugMsg && type != QtInfoMsg && g_warnings) {
-        g_warnings->append(QString::fromUtf8(context.category ? context.category : "") + ": " +
-                           message);
+        g_warnings->append(QString::fromUtf8(context.category ? context.category : "") + ": " + message);
     }
 }
 
-class ModelTest : public ::testing::Test {
+class GridModelTest : public ::testing::Test {
 protected:
-    ModelTest() {
+    GridModelTest() {
         g_warnings = &warnings;
         previousHandler_ = qInstallMessageHandler(CaptureWarnings);
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     }
-    ~ModelTest() override {
+    ~GridModelTest() override {
         qInstallMessageHandler(previousHandler_);
         g_warnings = nullptr;
         QLocale::setDefault(savedLocale_);
+    }
+    static QList<GridColumn> Columns(std::initializer_list<const char*> fields) {
+        QList<GridColumn> columns;
+        for (const char* f : fields) columns << GridColumn{.field = QString::fromLatin1(f)};
+        return columns;
     }
 
     QStringList warnings;
@@ -49,14 +61,17 @@ private:
     QLocale savedLocale_;
 };
 
-class MemModelTest : public ModelTest {
-protected:
-    MemModelTest() {
-        table.AddField(
-            {.name = "CODE", .type = FieldType::String, .size = 10, .displayLabel = "Kod"});
-        table.AddField({.name = "QTY", .type = FieldType::Decimal, .displayFormat = "0.00"});
-        table.AddField({.name = "FLAG", .type = FieldType::Boolean, .readOnly = true});
+// The table has its fields before the model is made over it.
+struct CodeTable : MemTable {
+    CodeTable() : MemTable("VT_MODEL") {
+        AddField({.name = "CODE", .type = FieldType::String, .size = 10, .displayLabel = "Kod"});
+        AddField({.name = "QTY", .type = FieldType::Decimal, .displayFormat = "0.00"});
+        AddField({.name = "FLAG", .type = FieldType::Boolean, .readOnly = true});
     }
+};
+
+class MemGridModelTest : public GridModelTest {
+protected:
     void Add(const QString& code, double qty) {
         table.Append();
         table.FieldByName("CODE")->setValue(code);
@@ -64,13 +79,12 @@ protected:
         table.Post();
     }
 
-    MemTable table{"VT_MODEL"};
-    DataSetModel model{&table};
-    QAbstractItemModelTester tester{&model,
-                                    QAbstractItemModelTester::FailureReportingMode::Warning};
+    CodeTable table;
+    GridModel model{&table, Columns({"CODE", "QTY", "FLAG"})};
+    QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::Warning};
 };
 
-TEST_F(MemModelTest, FollowsTheDataSetThroughItsWholeLife) {
+TEST_F(MemGridModelTest, FollowsTheDataSetThroughItsWholeLife) {
     EXPECT_EQ(model.rowCount(), 0);
     EXPECT_EQ(model.columnCount(), 3);
     table.Open();
@@ -96,7 +110,7 @@ TEST_F(MemModelTest, FollowsTheDataSetThroughItsWholeLife) {
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 }
 
-TEST_F(MemModelTest, RolesAndHeaders) {
+TEST_F(MemGridModelTest, RolesAndHeaders) {
     table.Open();
     Add("A", 1.5);
     const QModelIndex qty = model.index(0, 1);
@@ -115,7 +129,7 @@ TEST_F(MemModelTest, RolesAndHeaders) {
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 }
 
-TEST_F(MemModelTest, EditingThroughTheModelPostsWhenMovingOn) {
+TEST_F(MemGridModelTest, EditingThroughTheModelPostsWhenMovingOn) {
     table.Open();
     Add("A", 1);
     Add("B", 2);
@@ -132,30 +146,70 @@ TEST_F(MemModelTest, EditingThroughTheModelPostsWhenMovingOn) {
     ASSERT_TRUE(model.setData(model.index(1, 1), 7));
     EXPECT_EQ(table.CurrentRow(), 1);
     EXPECT_EQ(table.RowValue(0, 0), "A2");  // posted on the way
-    EXPECT_TRUE(model.submit());
+    table.Post();
     EXPECT_EQ(table.state(), State::Browse);
     EXPECT_EQ(model.index(1, 1).data().toString(), "7.00");
 
     EXPECT_FALSE(model.setData(model.index(0, 2), true));  // read-only
     EXPECT_FALSE(model.setData(model.index(0, 1), "seven"));
     EXPECT_FALSE(model.lastError().isEmpty());
-    model.revert();
+    table.Cancel();
 
+    // A refused post keeps the record in editing; cancelling shows the stored value again.
     ASSERT_TRUE(model.setData(model.index(2, 0), "C2"));
     table.BeforePost = [](DataSet&) { throw DataError("not now"); };
-    EXPECT_FALSE(model.submit());
-    EXPECT_EQ(model.lastError(), "not now");
+    try {
+        table.Post();
+        ADD_FAILURE() << "the post went through";
+    } catch (const DataError& e) {
+        EXPECT_STREQ(e.what(), "not now");
+    }
     EXPECT_EQ(table.state(), State::Edit);
-    model.revert();
+    table.Cancel();
     EXPECT_EQ(model.index(2, 0).data().toString(), "C");
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 }
 
-TEST_F(ModelTest, SqlDataSetWhoseColumnsChangeOnRefresh) {
+TEST_F(GridModelTest, BulkAppendsKeepTheModelSound) {
+    MemTable table{"VT_TYPED"};
+    table.AddField({.name = "HANDLE", .type = FieldType::String, .size = 16});
+    table.SetKeyField("HANDLE");
+    table.Open();
+    GridModel model(&table, Columns({"HANDLE"}));
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    RowDraft d(table);
+    int key = 0;
+    // Appends rows inside `depth` nested bulks.
+    const std::function<void(int, int)> appendIn = [&](int depth, int rows) {
+        if (depth > 0) table.BeginBulk();
+        for (int i = 0; i < rows; ++i) {
+            d.SetText(0, QString::number(++key));
+            table.AppendRow(d);
+        }
+        if (depth > 1) appendIn(depth - 1, 1);
+        if (depth > 0) table.EndBulk();
+    };
+    appendIn(0, 1);
+    appendIn(2, 2);
+    EXPECT_EQ(model.rowCount(), 4);
+
+    // A record posted inside a bulk.
+    table.BeginBulk();
+    appendIn(0, 1);
+    table.Append();
+    table.FieldByName("HANDLE")->setValue(QString::number(++key));
+    table.Post();
+    appendIn(1, 1);
+    table.EndBulk();
+    EXPECT_EQ(model.rowCount(), 7);
+    EXPECT_EQ(model.data(model.index(6, 0), Qt::EditRole), "7");
+}
+
+TEST_F(GridModelTest, SqlDataSetRefreshedWithOtherColumns) {
     if (!QSqlDatabase::isDriverAvailable("QSQLITE")) {
         VANTORA_REQUIRE_COMPONENT("Qt SQLite driver (libqt6sql6-sqlite)");
     }
-    const QString connection = "test_data_model";
+    const QString connection = "test_grid_model";
     {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", connection);
         db.setDatabaseName(":memory:");
@@ -168,21 +222,23 @@ TEST_F(ModelTest, SqlDataSetWhoseColumnsChangeOnRefresh) {
         SqlDataSet query(connection, "Q_T");
         query.SetSelectSql("SELECT A, B FROM T ORDER BY A");
         query.SetInsertSql("INSERT INTO T (A, B) VALUES (:A, :B)");
-        DataSetModel sqlModel(&query);
-        QAbstractItemModelTester sqlTester(&sqlModel,
-                                           QAbstractItemModelTester::FailureReportingMode::Warning);
         query.Open();
-        EXPECT_EQ(sqlModel.columnCount(), 2);
+        EXPECT_EQ(query.FieldCount(), 2);
+        GridModel sqlModel(&query, Columns({"A", "B"}));
+        QAbstractItemModelTester sqlTester(&sqlModel, QAbstractItemModelTester::FailureReportingMode::Warning);
         query.Append();
         query.FieldByName("A")->setValue(3);
         query.Post();
         EXPECT_EQ(sqlModel.rowCount(), 3);
 
+        // The grid keeps its columns; the data set gains the new one.
         query.SetSelectSql("SELECT A, B, C FROM T WHERE A < 3 ORDER BY A DESC");
         query.Refresh();
-        EXPECT_EQ(sqlModel.columnCount(), 3);
+        EXPECT_EQ(query.FieldCount(), 3);
+        EXPECT_EQ(sqlModel.columnCount(), 2);
         EXPECT_EQ(sqlModel.rowCount(), 2);
-        EXPECT_EQ(sqlModel.index(0, 2).data().toString(), "1.5");
+        EXPECT_EQ(sqlModel.index(0, 1).data().toString(), "y");
+        EXPECT_EQ(DisplayText(query.Fields(2)->def(), query.RowValue(0, 2)), "1.5");
         query.Close();
         EXPECT_EQ(sqlModel.rowCount(), 0);
     }

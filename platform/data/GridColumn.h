@@ -1,0 +1,29 @@
+#pragma once
+
+// One designed column of a grid over a data set: what the grid of a window
+// shows of a field and what it sums under it. Shared by the grid widgets and
+// the descriptions of what windows show, which know nothing of widgets.
+
+#include <QString>
+
+namespace vantora::data {
+
+class DataSet;
+
+enum class SummaryKind { None, Sum, Count, Min, Max, Average };
+
+struct GridColumn {
+    QString field;
+    QString caption;  // empty: the field's display label
+    int width = 100;  // design width in pixels; 0: fit to the content
+    bool visible = true;
+    SummaryKind summary = SummaryKind::None;
+    QString summaryFormat;  // empty: the field's display format
+    // A lookup column shows lookupResult of the row of `lookup` whose
+    // lookupKey equals the cell, and edits by picking such a row.
+    DataSet* lookup = nullptr;
+    QString lookupKey;
+    QString lookupResult;
+};
+
+}  // namespace vantora::data
