@@ -23,6 +23,7 @@
 
 using namespace vantora;
 using namespace vantora::automation;
+using namespace vantora::cadapi;
 
 namespace {
 

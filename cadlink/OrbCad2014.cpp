@@ -31,8 +31,8 @@ bool SameDrawingFile(const QString& a, const QString& b) {
 }
 
 // How the configured family's automation differs (see FamilyTraits).
-const automation::FamilyTraits& TraitsOf(int cadComType) {
-    return automation::Traits(CadFamily(cadComType));
+const cadapi::FamilyTraits& TraitsOf(int cadComType) {
+    return cadapi::Traits(CadFamily(cadComType));
 }
 
 // What the link tells the user; %1 is the CAD program's name unless noted.
@@ -493,19 +493,19 @@ void TOrbCad2014::NotifyProgress(int last, int current) {
 
 QVariant TOrbCad2014::ZeroPoint() const {
     switch (TraitsOf(cadComType_).zeroPoint) {
-        case automation::ZeroPointShape::LibraryPoint:
+        case cadapi::ZeroPointShape::LibraryPoint:
             return ToObject(application_->Get(QStringLiteral("Library")))
                 ->Call(QStringLiteral("CreatePoint"), {0.0, 0.0, 0.0});
-        case automation::ZeroPointShape::ThreeDoubles:
+        case cadapi::ZeroPointShape::ThreeDoubles:
             return QVariantList{0.0, 0.0, 0.0};
-        case automation::ZeroPointShape::FourDoubles:
+        case cadapi::ZeroPointShape::FourDoubles:
             break;
     }
     return QVariantList{0.0, 0.0, 0.0, 0.0};
 }
 
 void TOrbCad2014::SelectAll(const ObjectPtr& set, const QVariantList& codes, const QVariantList& values) {
-    const automation::FamilyTraits& traits = TraitsOf(cadComType_);
+    const cadapi::FamilyTraits& traits = TraitsOf(cadComType_);
     const int mode = traits.selectAllMode;
     const QVariant zero = ZeroPoint();
     if (!traits.selectionFilter)

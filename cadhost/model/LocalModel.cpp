@@ -20,6 +20,8 @@
 
 namespace vantora::automation {
 
+using cadapi::Family;
+
 namespace {
 
 struct DocState;
@@ -638,7 +640,7 @@ private:
 
     QVariant select(const QVariantList& args) {
         const int mode = IntArg(args, 0, "Select");
-        if (mode != Traits(host_->family).selectAllMode)
+        if (mode != cadapi::Traits(host_->family).selectAllMode)
             Fail(QStringLiteral("Invalid argument Mode in Select"));
         // The points mean nothing for "all"; they are checked as the program would.
         for (int i = 1; i <= 2; ++i)
@@ -1018,11 +1020,11 @@ Family LocalApplication::family() const {
 QVariant LocalApplication::Get(const QString& name) {
     if (Is(name, "ActiveDocument")) return FromObject(ActiveDocument());
     if (Is(name, "Documents")) return FromObject(ObjectPtr(new DocumentsObject(state_)));
-    if (Is(name, "Name")) return FamilyName(state_->family);
+    if (Is(name, "Name")) return cadapi::FamilyName(state_->family);
     if (Is(name, "Visible")) return false;
     if (Is(name, "GetAcadState")) return Call(name, {}, nullptr);
     if (Is(name, "Library")) {
-        if (!Traits(state_->family).pointLibrary) UnknownMember(ClassName(), name);
+        if (!cadapi::Traits(state_->family).pointLibrary) UnknownMember(ClassName(), name);
         return FromObject(ObjectPtr(new LibraryObject));
     }
     if (state_->testControl) {
@@ -1043,7 +1045,7 @@ void LocalApplication::Put(const QString& name, const QVariant& value) {
 
 QVariant LocalApplication::Call(const QString& name, const QVariantList& args, QVariantList*) {
     if (Is(name, "GetAcadState")) {
-        if (!Traits(state_->family).acadState) UnknownMember(ClassName(), name);
+        if (!cadapi::Traits(state_->family).acadState) UnknownMember(ClassName(), name);
         return FromObject(ObjectPtr(new StateObject(IsQuiescent())));
     }
     if (Is(name, "ZoomCenter")) {

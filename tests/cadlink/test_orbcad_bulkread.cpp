@@ -100,7 +100,7 @@ TEST(CadBulkRead, InProcessGivesWhatTheEntityWalkGives) {
             const QString drawing = rig.home.file("bulk.dxf");
             test::writeFile(drawing, test::FixtureDxf(Entities(), apps));
             auto local = QSharedPointer<automation::LocalApplication>::create(
-                automation::FamilyOfProgId(CadProgID(cadTypeId)), true);
+                cadapi::FamilyOfProgId(CadProgID(cadTypeId)), true);
             local->OpenDocument(drawing);
             rig.cad.RunningObject = [&](const QString&) -> ObjectPtr { return local; };
             rig.registered = [&] {
