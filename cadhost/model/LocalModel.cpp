@@ -1,7 +1,7 @@
 #include "LocalModel.h"
 
 #include "dxf/Drawing.h"
-#include "platform/automation/BlockBatch.h"
+#include "cadapi/BlockBatch.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -20,6 +20,9 @@
 
 namespace vantora::automation {
 
+using cadapi::BlockBatch;
+using cadapi::BlockBatchRequest;
+using cadapi::BlockReader;
 using cadapi::Family;
 
 namespace {
