@@ -5,7 +5,8 @@
 // that crossed the socket and the peak memory of both processes.
 
 #include "cadhost/model/LocalModel.h"
-#include "platform/automation/BlockBatch.h"
+#include "cadapi/BlockBatch.h"
+#include "cadapi/SetBlockReader.h"
 #include "platform/automation/Rot.h"
 #include "tests/automation/DxfFixture.h"
 
@@ -23,6 +24,7 @@
 
 using namespace vantora;
 using namespace vantora::automation;
+using namespace vantora::cadapi;
 
 namespace {
 
@@ -97,7 +99,7 @@ struct Sides {
 void ReadInChunks(const ObjectPtr& doc, qint64 hostPid, const QString& prefix, const QString& application) {
     const ObjectPtr set = Obj(Obj(doc, "SelectionSets"), "Add", {QStringLiteral("CHUNKS")});
     set->Call("Select", {5, QVariantList{0.0, 0.0, 0.0, 0.0}, QVariantList{0.0, 0.0, 0.0, 0.0}});
-    auto* reader = dynamic_cast<BlockReader*>(set.data());
+    SetBlockReader reader(set);
     const qint64 self = QCoreApplication::applicationPid();
     const Sides bytesBefore{ProcValue(self, "io", "rchar"), ProcValue(hostPid, "io", "wchar")};
     ResetPeak(self);
@@ -107,7 +109,7 @@ void ReadInChunks(const ObjectPtr& doc, qint64 hostPid, const QString& prefix, c
     qint64 entries = 0, attributes = 0, chunks = 0, counted = 0, described = 0, chars = 0;
     QElapsedTimer timer;
     timer.start();
-    const bool ok = reader && reader->ReadBlocks({prefix, application, 4096}, [&](const BlockBatch& c) {
+    const bool ok = reader.ReadBlocks({prefix, application, 4096}, [&](const BlockBatch& c) {
         ++chunks;
         counted += c.count;
         entries += qint64(c.entries.size());

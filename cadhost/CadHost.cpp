@@ -16,7 +16,7 @@ namespace vantora::cadhost {
 
 namespace {
 
-using automation::Family;
+using cadapi::Family;
 
 void Print(FILE* to, const QString& text) {
     std::fputs(qPrintable(text + QLatin1Char('\n')), to);
@@ -39,7 +39,7 @@ Family FamilyFor(const QString& progId) {
         const Family family = CadFamily(CadComTypeOf(id));
         if (family != Family::Unknown) return family;
     }
-    return automation::FamilyOfProgId(progId);
+    return cadapi::FamilyOfProgId(progId);
 }
 
 }  // namespace

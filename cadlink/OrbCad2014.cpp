@@ -2,7 +2,8 @@
 
 #include "cadlink/OrbCadConst.h"
 #include "framework/OrbStrings.h"
-#include "platform/automation/BlockBatch.h"
+#include "cadapi/BlockBatch.h"
+#include "cadapi/SetBlockReader.h"
 #include "platform/automation/Rot.h"
 
 #include <QCoreApplication>
@@ -31,8 +32,8 @@ bool SameDrawingFile(const QString& a, const QString& b) {
 }
 
 // How the configured family's automation differs (see FamilyTraits).
-const automation::FamilyTraits& TraitsOf(int cadComType) {
-    return automation::Traits(CadFamily(cadComType));
+const cadapi::FamilyTraits& TraitsOf(int cadComType) {
+    return cadapi::Traits(CadFamily(cadComType));
 }
 
 // What the link tells the user; %1 is the CAD program's name unless noted.
@@ -493,19 +494,19 @@ void TOrbCad2014::NotifyProgress(int last, int current) {
 
 QVariant TOrbCad2014::ZeroPoint() const {
     switch (TraitsOf(cadComType_).zeroPoint) {
-        case automation::ZeroPointShape::LibraryPoint:
+        case cadapi::ZeroPointShape::LibraryPoint:
             return ToObject(application_->Get(QStringLiteral("Library")))
                 ->Call(QStringLiteral("CreatePoint"), {0.0, 0.0, 0.0});
-        case automation::ZeroPointShape::ThreeDoubles:
+        case cadapi::ZeroPointShape::ThreeDoubles:
             return QVariantList{0.0, 0.0, 0.0};
-        case automation::ZeroPointShape::FourDoubles:
+        case cadapi::ZeroPointShape::FourDoubles:
             break;
     }
     return QVariantList{0.0, 0.0, 0.0, 0.0};
 }
 
 void TOrbCad2014::SelectAll(const ObjectPtr& set, const QVariantList& codes, const QVariantList& values) {
-    const automation::FamilyTraits& traits = TraitsOf(cadComType_);
+    const cadapi::FamilyTraits& traits = TraitsOf(cadComType_);
     const int mode = traits.selectAllMode;
     const QVariant zero = ZeroPoint();
     if (!traits.selectionFilter)
@@ -596,14 +597,13 @@ void TOrbCad2014::ReadDrawing(const QVariantList& codes, const QVariantList& val
 // same progress notices, getter reports and events in the same order as the
 // loop above, from values read in one walk of the drawing.
 bool TOrbCad2014::ReadBlocksInBulk(const ObjectPtr& set, int count, const QString& aplName) {
-    auto* reader = dynamic_cast<automation::BlockReader*>(set.data());
-    if (!reader) return false;
-    automation::BlockBatchRequest request;
+    cadapi::SetBlockReader reader(set);
+    cadapi::BlockBatchRequest request;
     request.layerPrefix = QStringLiteral("UTT-");
     request.application = aplName;
     // A reader that streams takes no calls meanwhile, so it registers the
     // application itself where the loop would have registered it.
-    const bool readerRegisters = !reader->AllowsCallsWhileReading();
+    const bool readerRegisters = !reader.AllowsCallsWhileReading();
     request.registerApplication = readerRegisters;
     int next = 0;  // the next set index to announce
     bool layerFailed = false;
@@ -620,7 +620,7 @@ bool TOrbCad2014::ReadBlocksInBulk(const ObjectPtr& set, int count, const QStrin
     const auto announceUpTo = [&](qsizetype end) {
         for (; next < end && next < count; ++next) NotifyProgress(count - 1, next);
     };
-    const bool read = reader->ReadBlocks(request, [&](const automation::BlockBatch& b) {
+    const bool read = reader.ReadBlocks(request, [&](const cadapi::BlockBatch& b) {
         upperTags.clear();
         sameTag.assign(size_t(b.tagNames.size()), -1);
         for (qsizetype t = 0; t < b.tagNames.size(); ++t) {
@@ -634,18 +634,18 @@ bool TOrbCad2014::ReadBlocksInBulk(const ObjectPtr& set, int count, const QStrin
                 }
             sameTag[size_t(t)] = same;
         }
-        for (const automation::BlockBatch::Entry& e : b.entries) {
+        for (const cadapi::BlockBatch::Entry& e : b.entries) {
             announceUpTo(e.index + 1);
             try {
                 const QString layer = b.layers.value(e.layer);
-                const bool failedHandle = e.failures & automation::BlockBatch::HandleFailed;
+                const bool failedHandle = e.failures & cadapi::BlockBatch::HandleFailed;
                 const auto handleRead = [&] {
                     if (failedHandle) ReportCadFailure(kOpGetHandle);
                     return failedHandle ? QString() : e.handle;
                 };
                 // GetXDataDescription registers the application first.
                 const bool registered = document_ && (readerRegisters || RegisterApplication(aplName));
-                const QString opis = registered && !(e.failures & automation::BlockBatch::XDataFailed)
+                const QString opis = registered && !(e.failures & cadapi::BlockBatch::XDataFailed)
                                          ? e.description
                                          : QString();
                 const QString handle = handleRead();
@@ -655,11 +655,11 @@ bool TOrbCad2014::ReadBlocksInBulk(const ObjectPtr& set, int count, const QStrin
                 // As ReadAttributes: handle, name, layer, then the tag list.
                 const QString blockHandle = handleRead();
                 QString name;
-                if (e.failures & automation::BlockBatch::NameFailed)
+                if (e.failures & cadapi::BlockBatch::NameFailed)
                     ReportCadFailure(kOpGetName);
                 else
                     name = b.names.value(e.name);
-                if (e.failures & automation::BlockBatch::AttributesFailed) continue;
+                if (e.failures & cadapi::BlockBatch::AttributesFailed) continue;
                 lines.clear();
                 for (qint32 k = e.attrBegin; k < e.attrEnd; ++k) {
                     const int tag = b.attrTags[size_t(k)];

@@ -129,8 +129,8 @@ QString CadProducer(int cadTypeId) {
     return field(cadTypeId, &CadProduct::producer);
 }
 
-automation::Family CadFamily(int cadComType) {
-    using automation::Family;
+cadapi::Family CadFamily(int cadComType) {
+    using cadapi::Family;
     switch (cadComType) {
         case CadComBricsCad:
             return Family::BricsCad;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/automation/Family.h"
+#include "cadapi/Family.h"
 
 #include <QList>
 #include <QString>
@@ -22,7 +22,7 @@ enum CadComType {
 
 // The automation family of a CadComType, whose traits the link follows;
 // Unknown for CadComNone and any other number.
-automation::Family CadFamily(int cadComType);
+cadapi::Family CadFamily(int cadComType);
 
 // The catalogue of supported CAD programs and releases, by CadTypeID. An id
 // outside the catalogue gives empty texts, family 0 and the default GUID.

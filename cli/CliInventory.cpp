@@ -13,7 +13,7 @@
 #include "inventory/MDane.h"
 #include "inventory/MainCommands.h"
 #include "inventory/ObjectCatalogue.h"
-#include "platform/automation/Family.h"
+#include "cadapi/Family.h"
 #include "platform/data/DataSetScope.h"
 #include "platform/system/Csv.h"
 
@@ -196,8 +196,8 @@ private:
     // The drawing file opened in this process, by the family of the
     // configured program; its own error (unreadable, damaged) ends the command.
     void OpenDrawingHere() {
-        automation::Family family = automation::FamilyOfProgId(dane_->OrbCad20141().CadComName());
-        if (family == automation::Family::Unknown) family = automation::Family::BricsCad;
+        cadapi::Family family = cadapi::FamilyOfProgId(dane_->OrbCad20141().CadComName());
+        if (family == cadapi::Family::Unknown) family = cadapi::Family::BricsCad;
         local_ = QSharedPointer<automation::LocalApplication>::create(family, false);
         // Only read unless it is to be saved: mapped, so that memory stays small.
         local_->OpenDocument(drawingFile_, !save_);

@@ -6,7 +6,7 @@
 // serve it.
 
 #include "platform/automation/AutoObject.h"
-#include "platform/automation/Family.h"
+#include "cadapi/Family.h"
 
 #include <QSet>
 #include <QStringList>
@@ -49,7 +49,7 @@ class LocalApplication : public AutoObject {
 public:
     // With testControl the object also answers the Test* members a headless
     // host offers to tests (queue picks, read the command line, ...).
-    explicit LocalApplication(Family family, bool testControl = false);
+    explicit LocalApplication(cadapi::Family family, bool testControl = false);
     ~LocalApplication() override;
 
     QString ClassName() const override;
@@ -57,7 +57,7 @@ public:
     void Put(const QString& name, const QVariant& value) override;
     QVariant Call(const QString& name, const QVariantList& args, QVariantList* outArgs) override;
 
-    Family family() const;
+    cadapi::Family family() const;
 
     // What the host itself does (command line files, the window's commands).
     // Becomes the active one. forReading: a drawing that is read and not

@@ -1,8 +1,7 @@
 #include "Server.h"
 
-#include "platform/automation/BlockBatch.h"
-
-#include "platform/automation/BlockWire.h"
+#include "cadapi/BlockBatch.h"
+#include "cadapi/BlockWire.h"
 #include "platform/automation/Rot.h"
 #include "platform/automation/Wire.h"
 
@@ -43,7 +42,7 @@ struct AutomationServer::Client {
     // Snapshot shapes this client has been sent: class name and keys.
     QList<QPair<QString, QStringList>> shapes;
     bool dropped = false;  // closing after a message that cannot be followed
-    // While ReadBlocks chunks are written, what arrives is only kept and a
+    // While the chunks of a streamed reply are written, what arrives is only kept and a
     // lost connection only noted: the client goes once the stream ends.
     bool streaming = false;
     bool gone = false;
@@ -347,7 +346,7 @@ bool AutomationServer::process(Client* client, const Request& request) {
         const QString name = nameValue.toString();
         QVariantList args;
         for (const QCborValue& a : argsValue.toArray()) args << wire::Decode(a, decoder);
-        if (op == QLatin1String("call") && Is(name, "ReadBlocks")) {
+        if (op == QLatin1String("call") && Is(name, cadapi::kReadBlocks)) {
             // The chunks go out as they are made; this reply ends them.
             streamed = true;
             qint64 covered = 0;
@@ -418,48 +417,43 @@ bool AutomationServer::process(Client* client, const Request& request) {
 
 bool AutomationServer::streamBlocks(Client* client, AutoObject& target, const QVariantList& args,
                                     qint64* covered) {
-    BlockBatchRequest request;
-    request.layerPrefix = args.value(0).toString();
-    request.application = args.value(1).toString();
-    request.registerApplication = args.value(3).toBool();  // absent from older clients
-    bool ok = false;
-    const int size = args.value(2).toInt(&ok);
-    if (!ok || size < 1) throw AutomationError(QStringLiteral("Invalid argument ChunkSize in ReadBlocks"));
+    cadapi::BlockBatchRequest request = cadapi::BlockRequestOf(args);
     // Smaller chunks than asked for are allowed; larger ones are not.
-    request.chunkSize = std::min(size, kMaxChunk);
+    request.chunkSize = std::min(request.chunkSize, kMaxChunk);
 
     struct Streaming {
         Client* client;
         explicit Streaming(Client* c) : client(c) { client->streaming = true; }
         ~Streaming() { client->streaming = false; }
     } streaming(client);
-    QByteArray frame;
-    const auto sink = [&](const BlockBatch& chunk) -> bool {
-        frame.resize(4);
-        wire::CborOut w(frame);
-        w.array(2);
-        w.text(QStringLiteral("c"));
-        wire::WriteBlockChunk(w, chunk);
-        if (quint64(frame.size() - 4) > wire::kMaxFrameSize)
-            throw AutomationError(QStringLiteral("A chunk of %1 bytes is longer than the %2 bytes allowed")
-                                      .arg(frame.size() - 4)
-                                      .arg(wire::kMaxFrameSize));
-        wire::SealFrame(frame);
+    const auto sink = [&](const cadapi::BlockBatch& chunk) -> bool {
         *covered = chunk.layerFailedAt >= 0 ? chunk.layerFailedAt : chunk.first + chunk.count;
-        QLocalSocket* socket = client->socket;
-        socket->write(frame);
-        socket->flush();
-        // The client decodes one chunk while the next is made, but the host
-        // stays only a few chunks ahead of it.
-        while (!client->gone && socket->state() == QLocalSocket::ConnectedState &&
-               socket->bytesToWrite() > kStreamWindow)
-            if (!socket->waitForBytesWritten(-1)) break;
-        if (client->gone || socket->state() != QLocalSocket::ConnectedState) return false;
-        return !stopAsked(client);
+        return sendChunk(client, [&](wire::CborOut& w) { cadapi::WriteBlockChunk(w, chunk); });
     };
     // Only a set that reads itself in chunks answers; anything else is not a set.
-    auto* reader = dynamic_cast<BlockReader*>(&target);
+    auto* reader = dynamic_cast<cadapi::BlockReader*>(&target);
     return reader && reader->ReadBlocks(request, sink);
+}
+
+bool AutomationServer::sendChunk(Client* client, const std::function<void(wire::CborOut&)>& chunk) {
+    QByteArray frame(4, Qt::Uninitialized);
+    wire::CborOut w(frame);
+    wire::StartChunk(w);
+    chunk(w);
+    if (quint64(frame.size() - 4) > wire::kMaxFrameSize)
+        throw AutomationError(QStringLiteral("A chunk of %1 bytes is longer than the %2 bytes allowed")
+                                  .arg(frame.size() - 4)
+                                  .arg(wire::kMaxFrameSize));
+    wire::SealFrame(frame);
+    QLocalSocket* socket = client->socket;
+    socket->write(frame);
+    socket->flush();
+    // The client decodes one chunk while the next is made, but the host
+    // stays only a few chunks ahead of it.
+    while (!client->gone && socket->state() == QLocalSocket::ConnectedState && socket->bytesToWrite() > kStreamWindow)
+        if (!socket->waitForBytesWritten(-1)) break;
+    if (client->gone || socket->state() != QLocalSocket::ConnectedState) return false;
+    return !stopAsked(client);
 }
 
 bool AutomationServer::stopAsked(Client* client) {

@@ -15,6 +15,10 @@ class QLocalSocket;
 
 namespace vantora::automation {
 
+namespace wire {
+class CborOut;
+}
+
 class AutomationServer : public QObject {
     Q_OBJECT
 public:
@@ -58,6 +62,10 @@ private:
     // Writes the chunks of a ReadBlocks as the set is walked; false when the
     // object cannot be read that way. *covered: the set's entities sent.
     bool streamBlocks(Client* client, AutoObject& target, const QVariantList& args, qint64* covered);
+    // Sends one chunk of a streamed reply (its value written by `chunk`),
+    // staying a few chunks ahead of the client at most. False when the
+    // stream is to end: the client asked to stop or is gone.
+    bool sendChunk(Client* client, const std::function<void(wire::CborOut&)>& chunk);
     // True (and the message taken) when the client's next message asks to
     // stop the stream being sent.
     bool stopAsked(Client* client);

@@ -1,6 +1,5 @@
 #include "Remote.h"
 
-#include "BlockWire.h"
 #include "CallWait.h"
 #include "Rot.h"
 #include "Wire.h"
@@ -197,12 +196,12 @@ QVariant RemoteObject::Call(const QString& name, const QVariantList& args, QVari
     return reply.value(0);
 }
 
-bool RemoteObject::ReadBlocks(const BlockBatchRequest& request,
-                              const std::function<bool(const BlockBatch&)>& sink) {
+bool RemoteObject::CallStreamed(const QString& name, const QVariantList& args, const ChunkSink& sink,
+                                QVariant* result) {
     dropAhead();
     prefetched_.clear();
     prefetchedMember_.clear();
-    return session_->ReadBlocks(id_, request, sink);
+    return session_->Stream(id_, name, args, sink, result);
 }
 
 // ---------------------------------------------------------------------------
@@ -252,8 +251,8 @@ QVariantList RemoteSession::Request(QCborMap message) {
 qint64 RemoteSession::Send(QCborMap message) {
     if (streaming_)
         throw AutomationError(
-            QStringLiteral("the CAD host running as %1 is still sending a selection; no other request can be made "
-                           "before it has been read")
+            QStringLiteral("the CAD host running as %1 is still sending a streamed reply; no other request can be "
+                           "made before it has been read")
                 .arg(label_));
     // A reply is half read while the window repaints: a request now would
     // take the bytes meant for the caller that waits.
@@ -368,16 +367,14 @@ QVariantList RemoteSession::Await(qint64 ticket) {
     return early.reply;
 }
 
-bool RemoteSession::ReadBlocks(qint64 id, const BlockBatchRequest& request,
-                               const std::function<bool(const BlockBatch&)>& sink) {
-    if (request.chunkSize < 1)
-        throw AutomationError(QStringLiteral("ReadBlocks needs a chunk size of 1 or more"));
+bool RemoteSession::Stream(qint64 id, const QString& name, const QVariantList& args, const ChunkSink& sink,
+                           QVariant* result) {
+    QCborArray encodedArgs;
+    for (const QVariant& a : args) encodedArgs.append(EncodeValue(a));
     const QCborMap message{{QLatin1String("op"), QLatin1String("call")},
                            {QLatin1String("id"), id},
-                           {QLatin1String("name"), QLatin1String("ReadBlocks")},
-                           {QLatin1String("args"),
-                            QCborArray{request.layerPrefix, request.application, qint64(request.chunkSize),
-                                       request.registerApplication}}};
+                           {QLatin1String("name"), name},
+                           {QLatin1String("args"), encodedArgs}};
     const qint64 ticket = Send(message);
     readUpTo(ticket - 1);
 
@@ -386,27 +383,21 @@ bool RemoteSession::ReadBlocks(qint64 id, const BlockBatchRequest& request,
         explicit Streaming(bool& f) : flag(f) { flag = true; }
         ~Streaming() { flag = false; }
     } streaming(streaming_);
-    qsizetype next = 0;  // the set index the next chunk starts at
-    bool delivered = false, stopped = false, ended = false;
+    bool delivered = false, stopped = false;
     std::exception_ptr failure;
     QByteArray frame;
     for (;;) {
         frame = readFrame();
-        BlockBatch chunk;
+        QByteArrayView chunk;
+        bool more = false;
         try {
-            if (!wire::ReadBlockFrame(frame, next, request.chunkSize, &chunk)) break;
-            if (ended) throw wire::MalformedMessage(QStringLiteral("a chunk after the one that ended the set"));
+            if (!wire::ChunkOfFrame(frame, &chunk)) break;
+            if (stopped) continue;
+            delivered = true;
+            more = sink(chunk);
         } catch (const wire::MalformedMessage& e) {
             // What follows cannot be told apart from the replies to later requests.
             throw abandon(e.message());
-        }
-        next = chunk.first + chunk.count;
-        ended = chunk.layerFailedAt >= 0;
-        if (stopped) continue;
-        delivered = true;
-        bool more = false;
-        try {
-            more = sink(chunk);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -428,18 +419,14 @@ bool RemoteSession::ReadBlocks(qint64 id, const BlockBatchRequest& request,
     try {
         reply = decode(frame);
     } catch (const AutomationError& e) {
-        // An older host, or an object that is no set: the caller reads item by item.
+        // An older host, or an object without the member.
         const QString text = e.message();
         if (!delivered && text.startsWith(QLatin1String("Unknown name: ")) &&
-            text.endsWith(QLatin1String(".ReadBlocks"), Qt::CaseInsensitive))
+            text.endsWith(QLatin1Char('.') + name, Qt::CaseInsensitive))
             return false;
         throw;
     }
-    if (!stopped && !ended && reply.value(0).toLongLong() != next)
-        throw AutomationError(QStringLiteral("Malformed reply from %1: the chunks end at entity %2, the set at %3")
-                                  .arg(label_)
-                                  .arg(next)
-                                  .arg(reply.value(0).toLongLong()));
+    if (result) *result = reply.value(0);
     return true;
 }
 

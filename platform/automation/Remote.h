@@ -4,7 +4,7 @@
 // host and answer from the snapshot the host sent with the object.
 
 #include "AutoObject.h"
-#include "BlockBatch.h"
+#include "Stream.h"
 
 #include <QCborValue>
 #include <QHash>
@@ -26,7 +26,7 @@ struct RemoteShape {
     mutable QHash<QString, qsizetype> getters, calls;
 };
 
-class RemoteObject : public AutoObject, public BlockReader {
+class RemoteObject : public AutoObject, public StreamingObject {
 public:
     RemoteObject(QSharedPointer<RemoteSession> session, qint64 id,
                  QSharedPointer<const RemoteShape> shape, QVariantList values);
@@ -38,12 +38,9 @@ public:
     QVariant Call(const QString& name, const QVariantList& args, QVariantList* outArgs) override;
     Properties Snapshot() override;
 
-    // Streams the set's chunks from the host ("ReadBlocks"); false when the
-    // host does not know the member (an older host, or not a set).
-    bool ReadBlocks(const BlockBatchRequest& request,
-                    const std::function<bool(const BlockBatch&)>& sink) override;
     // The chunks come as one stream over the session's connection.
-    bool AllowsCallsWhileReading() const override { return false; }
+    bool CallStreamed(const QString& name, const QVariantList& args, const ChunkSink& sink,
+                      QVariant* result = nullptr) override;
 
     qint64 id() const { return id_; }
 
@@ -86,11 +83,12 @@ public:
     // The reply of a request nobody will wait for is read and dropped.
     void Discard(qint64 ticket);
     QCborValue EncodeValue(const QVariant& value);
-    // ReadBlocks on the object with this id: the chunks go to sink as they
-    // arrive, while the host prepares the next ones. No other request may be
-    // made on this connection before it returns (sink included).
-    bool ReadBlocks(qint64 id, const BlockBatchRequest& request,
-                    const std::function<bool(const BlockBatch&)>& sink);
+    // A member of the object with this id whose reply is streamed: the
+    // chunks go to sink as they arrive, while the host prepares the next
+    // ones. No other request may be made on this connection before it
+    // returns (sink included). See StreamingObject::CallStreamed.
+    bool Stream(qint64 id, const QString& name, const QVariantList& args, const ChunkSink& sink,
+                QVariant* result);
     void Release(qint64 id) { released_ << id; }
 
 private:
@@ -101,7 +99,7 @@ private:
     QList<QSharedPointer<const RemoteShape>> shapes_;
     QList<qint64> released_;
     bool lost_ = false;
-    bool streaming_ = false;  // a ReadBlocks reply is being read
+    bool streaming_ = false;  // a streamed reply is being read
     bool waiting_ = false;    // the idle work of a wait runs (ScopedCallWait)
     qint64 sent_ = 0, received_ = 0;
     // Replies that came before the one waited for, decoded in arrival order

@@ -427,6 +427,23 @@ ObjectParts ReadObjectParts(CborIn& in, quint64 tag, quint64 items, qint64 known
     return parts;
 }
 
+void StartChunk(CborOut& out) {
+    out.array(2);
+    out.text(QStringLiteral("c"));
+}
+
+bool ChunkOfFrame(const QByteArray& body, QByteArrayView* chunk) {
+    CborIn in(body.constData(), body.size());
+    const CborIn::Head top = in.head();
+    if (top.major != 4 || top.n < 1) return false;
+    const CborIn::Head kind = in.head();
+    if (kind.major != 3 || in.text(kind.n) != QLatin1String("c")) return false;
+    if (top.n != 2) Malformed("a chunk frame of the wrong length");
+    const qsizetype rest = qsizetype(in.remaining());
+    *chunk = QByteArrayView(body.constData() + body.size() - rest, rest);
+    return true;
+}
+
 QVariantList ReadReply(const QByteArray& body, const ObjectReader& objects) {
     CborIn in(body.constData(), body.size());
     const CborIn::Head top = in.head();

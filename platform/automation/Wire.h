@@ -6,6 +6,7 @@
 #include "AutoObject.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QCborValue>
 #include <QStringList>
 
@@ -129,6 +130,16 @@ ObjectParts ReadObjectParts(CborIn& in, quint64 tag, quint64 items, qint64 known
 // A whole reply: ["r", values...] gives the values; ["e", message] raises
 // AutomationError with the message; anything else MalformedMessage.
 QVariantList ReadReply(const QByteArray& body, const ObjectReader& objects);
+
+// A streamed reply is a frame ["c", chunk] per chunk, then the ordinary
+// reply that ends the request. StartChunk writes the head of a chunk frame;
+// the chunk's value follows it.
+void StartChunk(CborOut& out);
+// Whether the frame is a chunk: *chunk then gets the bytes after its head,
+// which must hold one value and nothing else (the chunk's reader checks
+// that). False for any other frame; MalformedMessage for a chunk frame of the
+// wrong length or bytes that are no frame at all.
+bool ChunkOfFrame(const QByteArray& body, QByteArrayView* chunk);
 
 // A request read strictly into a value tree: definite lengths, valid UTF-8,
 // at most kMaxDepth levels and kMaxRequestValues values, nothing after the

@@ -7,7 +7,7 @@
 #include "cadhost/CadHost.h"
 #include "cadlink/OrbCadConst.h"
 #include "dxf/Drawing.h"
-#include "platform/automation/Family.h"
+#include "cadapi/Family.h"
 #include "platform/registry/Registry.h"
 #include "support/TestSupport.h"
 
@@ -69,7 +69,7 @@ TEST(CadHost, ClsidIsStableAndDistinctPerProgId) {
 }
 
 TEST(CadHost, EveryCatalogueProgIdHasItsFamily) {
-    using automation::Family;
+    using cadapi::Family;
     for (int id : CadTypeIDs()) {
         Family expected = Family::Unknown;
         switch (CadComTypeOf(id)) {
@@ -92,7 +92,7 @@ TEST(CadHost, EveryCatalogueProgIdHasItsFamily) {
                 expected = Family::GstarCad;
                 break;
         }
-        EXPECT_EQ(automation::FamilyOfProgId(CadProgID(id)), expected)
+        EXPECT_EQ(cadapi::FamilyOfProgId(CadProgID(id)), expected)
             << CadProgID(id).toStdString();
     }
 }

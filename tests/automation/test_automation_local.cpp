@@ -12,6 +12,7 @@
 
 using namespace vantora;
 using namespace vantora::automation;
+using namespace vantora::cadapi;
 using vantora::test::Codes;
 using vantora::test::ErrorOf;
 using vantora::test::Handles;

@@ -7,8 +7,10 @@
 #include "DxfFixture.h"
 #include "HostProcess.h"
 
-#include "platform/automation/BlockWire.h"
+#include "cadapi/BlockWire.h"
+#include "cadapi/SetBlockReader.h"
 #include "platform/automation/Rot.h"
+#include "platform/automation/Stream.h"
 #include "platform/automation/Wire.h"
 #include "platform/registry/Registry.h"
 #include "support/TestSupport.h"
@@ -272,6 +274,19 @@ private:
     std::thread thread_;
 };
 
+// Serves each case's reply over a connection of its own and checks the case
+// on that connection's root object.
+template <typename Case, size_t N, typename Check>
+void ForEachReply(const Case (&cases)[N], Check check) {
+    QList<QByteArray> replies;
+    for (const Case& c : cases) replies << c.reply;
+    FakeHost fake(replies);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        check(c, AttachSocket(fake.path(), "Fake.Host.1"));
+    }
+}
+
 TEST(HostSafetyClient, DamagedRepliesAreErrorsNotCrashes) {
     struct Case {
         const char* what;
@@ -290,34 +305,29 @@ TEST(HostSafetyClient, DamagedRepliesAreErrorsNotCrashes) {
         {"4 GiB announced", Hex("ffffffff") + QByteArray(64, 'x'), "allowed"},
         {"an error reply", Framed(Hex("826165696e6f7420686572652e")), "not here."},
     };
-    QList<QByteArray> replies;
-    for (const Case& c : cases) replies << c.reply;
-    FakeHost fake(replies);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const ObjectPtr app = AttachSocket(fake.path(), "Fake.Host.1");
+    ForEachReply(cases, [&](const Case& c, const ObjectPtr& app) {
         const QString error = ErrorOf([&] { app->Get("Name"); });
         EXPECT_TRUE(error.contains(c.error)) << error.toStdString();
-    }
+    });
 }
 
-QByteArray ChunkFrame(const BlockBatch& chunk) {
+QByteArray ChunkFrame(const cadapi::BlockBatch& chunk) {
     QByteArray body;
     wire::CborOut w(body);
     w.array(2);
     w.text(QStringLiteral("c"));
-    wire::WriteBlockChunk(w, chunk);
+    cadapi::WriteBlockChunk(w, chunk);
     return Framed(body);
 }
 
 TEST(HostSafetyClient, DamagedChunksAreErrorsAndAnOlderHostIsNoReader) {
-    BlockBatch good;
+    cadapi::BlockBatch good;
     good.count = 2;
     good.layers = {"UTT-A"};
     good.entries.push_back({1, 0, -1, 0, false, 0, 0, "1A", ""});
-    BlockBatch badLayer = good;
+    cadapi::BlockBatch badLayer = good;
     badLayer.entries[0].layer = 3;
-    BlockBatch badText = good;
+    cadapi::BlockBatch badText = good;
     badText.tagNames = {"NR"};
     badText.entries[0].hasAttributes = true;
     badText.entries[0].attrEnd = 1;
@@ -342,16 +352,11 @@ TEST(HostSafetyClient, DamagedChunksAreErrorsAndAnOlderHostIsNoReader) {
         {"the same chunk twice", ChunkFrame(good) + ChunkFrame(good), "Malformed reply", 1},
         {"chunks that end early", ChunkFrame(good) + reply({"r", 5}), "end at entity 2", 1},
     };
-    QList<QByteArray> replies;
-    for (const Case& c : cases) replies << c.reply;
-    FakeHost fake(replies);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const ObjectPtr app = AttachSocket(fake.path(), "Fake.Host.1");
+    ForEachReply(cases, [&](const Case& c, const ObjectPtr& app) {
         int chunks = 0;
         bool read = false;
         const QString error = ErrorOf([&] {
-            read = dynamic_cast<BlockReader*>(app.data())->ReadBlocks({"UTT-", {}, 100}, [&](const BlockBatch&) {
+            read = cadapi::SetBlockReader(app).ReadBlocks({"UTT-", {}, 100}, [&](const cadapi::BlockBatch&) {
                 ++chunks;
                 return true;
             });
@@ -361,7 +366,72 @@ TEST(HostSafetyClient, DamagedChunksAreErrorsAndAnOlderHostIsNoReader) {
         else
             EXPECT_TRUE(error.isEmpty() && !read) << error.toStdString();
         EXPECT_EQ(chunks, c.chunks);
-    }
+    });
+}
+
+TEST(HostSafetyClient, StreamedRepliesReachTheSinkChunkByChunk) {
+    const auto frame = [](const QCborArray& a) { return Framed(QCborValue(a).toCbor()); };
+    enum class Sink { Take, StopAtFirst, RefuseFirst, CallMeanwhile };
+    struct Case {
+        const char* what;
+        QByteArray reply;
+        Sink sink;
+        QList<QByteArray> chunks;  // as the sink got them, in hex
+        const char* error;         // nullptr: no error
+        bool streamed;
+        qint64 result;
+    };
+    const Case cases[] = {
+        {"two chunks and the reply", frame({"c", 1}) + frame({"c", "two"}) + frame({"r", 7}), Sink::Take,
+         {"01", "6374776f"}, nullptr, true, 7},
+        {"no chunk at all", frame({"r", 0}), Sink::Take, {}, nullptr, true, 0},
+        {"a member the host does not know", frame({"e", "Unknown name: AcadApplication.Stream"}), Sink::Take, {},
+         nullptr, false, 0},
+        {"another error", frame({"e", "Unknown name: AcadApplication.Other"}), Sink::Take, {}, "Other", false, 0},
+        {"the sink stops", frame({"c", 1}) + frame({"c", 2}) + frame({"r", 7}), Sink::StopAtFirst, {"01"}, nullptr,
+         true, 7},
+        {"the sink refuses a chunk", frame({"c", 1}) + frame({"r", 7}), Sink::RefuseFirst, {"01"},
+         "connection is closed", false, 0},
+        {"a call from the sink", frame({"c", 1}) + frame({"r", 7}), Sink::CallMeanwhile, {"01"},
+         "still sending a streamed reply", false, 0},
+        {"a chunk frame of three", frame({"c", 1, 2}) + frame({"r", 7}), Sink::Take, {}, "Malformed reply", false,
+         0},
+        {"an error after a chunk", frame({"c", 1}) + frame({"e", "the drawing was closed"}), Sink::Take, {"01"},
+         "the drawing was closed", false, 0},
+    };
+    ForEachReply(cases, [&](const Case& c, const ObjectPtr& app) {
+        auto* streaming = dynamic_cast<StreamingObject*>(app.data());
+        ASSERT_TRUE(streaming);
+        QList<QByteArray> chunks;
+        bool streamed = false;
+        QVariant result;
+        const QString error = ErrorOf([&] {
+            streamed = streaming->CallStreamed("Stream", {}, [&](QByteArrayView chunk) {
+                chunks << chunk.toByteArray().toHex();
+                switch (c.sink) {
+                    case Sink::Take:
+                        return true;
+                    case Sink::StopAtFirst:
+                        return false;
+                    case Sink::RefuseFirst:
+                        throw wire::MalformedMessage("a chunk the sink cannot read");
+                    case Sink::CallMeanwhile:
+                        app->Get("Name");
+                        return true;
+                }
+                return true;
+            }, &result);
+        });
+        if (c.error)
+            EXPECT_TRUE(error.contains(c.error)) << error.toStdString();
+        else
+            EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        EXPECT_EQ(streamed, c.streamed);
+        EXPECT_EQ(chunks, c.chunks);
+        if (c.streamed) {
+            EXPECT_EQ(result.toLongLong(), c.result);
+        }
+    });
 }
 
 // ---------------------------------------------------------------------------

@@ -27,7 +27,7 @@ QByteArray drawingBytes() {
 
 struct WindowRig {
     test::SandboxHome home;
-    automation::LocalApplication model{automation::Family::BricsCad};
+    automation::LocalApplication model{cadapi::Family::BricsCad};
     automation::AutomationServer server{automation::ObjectPtr(&model, [](automation::AutoObject*) {})};
     cadhost::HostWindow window{model, server, "BricscadApp.AcadApplication.25.0"};
 
@@ -133,7 +133,7 @@ protected:
 
 TEST(HostWindow, SavingOverAFileChangedOnDiskAsksFirst) {
     test::SandboxHome home;
-    automation::LocalApplication model{automation::Family::BricsCad};
+    automation::LocalApplication model{cadapi::Family::BricsCad};
     automation::AutomationServer server{automation::ObjectPtr(&model, [](automation::AutoObject*) {})};
     ScriptedWindow window{model, server, "BricscadApp.AcadApplication.25.0"};
     const QString path = test::WriteStandardDrawing(home.path(), "plan.dxf");

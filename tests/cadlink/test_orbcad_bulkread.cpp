@@ -6,7 +6,7 @@
 #include "cadhost/model/LocalModel.h"
 #include "cadlink/OrbCad2014.h"
 #include "cadlink/OrbCadConst.h"
-#include "platform/automation/BlockBatch.h"
+#include "cadapi/BlockBatch.h"
 #include "support/TestSupport.h"
 
 #include "../automation/DxfFixture.h"
@@ -17,7 +17,7 @@
 using namespace vantora;
 using automation::AutoObject;
 using automation::AutomationError;
-using automation::BlockBatch;
+using cadapi::BlockBatch;
 using automation::FromObject;
 using automation::Is;
 using automation::ObjectPtr;
@@ -100,7 +100,7 @@ TEST(CadBulkRead, InProcessGivesWhatTheEntityWalkGives) {
             const QString drawing = rig.home.file("bulk.dxf");
             test::writeFile(drawing, test::FixtureDxf(Entities(), apps));
             auto local = QSharedPointer<automation::LocalApplication>::create(
-                automation::FamilyOfProgId(CadProgID(cadTypeId)), true);
+                cadapi::FamilyOfProgId(CadProgID(cadTypeId)), true);
             local->OpenDocument(drawing);
             rig.cad.RunningObject = [&](const QString&) -> ObjectPtr { return local; };
             rig.registered = [&] {
@@ -235,7 +235,7 @@ private:
     Scripted e_;
 };
 
-class FakeSet : public FakeObject, public automation::BlockReader {
+class FakeSet : public FakeObject, public cadapi::BlockReader {
 public:
     explicit FakeSet(Script& s) : s_(s) {}
     QVariant Call(const QString& name, const QVariantList& args, QVariantList*) override {
@@ -244,7 +244,7 @@ public:
         if (Is(name, "Clear") || Is(name, "Delete") || Is(name, "Select")) return {};
         automation::UnknownMember(ClassName(), name);
     }
-    bool ReadBlocks(const automation::BlockBatchRequest& request,
+    bool ReadBlocks(const cadapi::BlockBatchRequest& request,
                     const std::function<bool(const BlockBatch&)>& sink) override {
         if (!s_.bulk) return false;
         const qsizetype n = s_.entities.size();

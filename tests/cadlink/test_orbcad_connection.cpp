@@ -44,7 +44,7 @@ struct LinkRig {
         registry->setValue(reg::Hive::ClassesRoot, "CLSID\\{1234}\\LocalServer32",
                            reg::Value::string("", server));
     }
-    void run(automation::Family family) {
+    void run(cadapi::Family family) {
         running = QSharedPointer<automation::LocalApplication>::create(family, true);
     }
     QString lastText() const { return prompter.shown.isEmpty() ? QString() : prompter.shown.last().text; }
@@ -117,7 +117,7 @@ TEST(CadConnection, AttachBusyAndActiveDrawing) {
     EXPECT_EQ(rig.lastText(), "Problem z połączeniem z programem Bricscad 25 . \r\nProgram Bricscad 25 "
                               "powinien być uruchomiony przed tym poleceniem.");
 
-    rig.run(automation::Family::BricsCad);
+    rig.run(cadapi::Family::BricsCad);
     const QString path = test::WriteStandardDrawing(rig.home.path());
     rig.running->OpenDocument(path);
     // A pick waiting in the CAD program makes it busy.
@@ -154,7 +154,7 @@ TEST(CadConnection, OpenDrawingCases) {
     rig.registerServer("AutoCAD.Application.24", "/opt/cad/cadhost");
     rig.cad.Arguments = {"CADID=20020"};
     rig.cad.InitializeCad();
-    rig.run(automation::Family::AutoCad);
+    rig.run(cadapi::Family::AutoCad);
     const QString path = test::WriteStandardDrawing(rig.home.path(), "Plan.dxf");
 
     ASSERT_TRUE(rig.cad.OpenDrawing(path, false));
@@ -236,7 +236,7 @@ TEST(CadExchange, AttributesExtendedDataAndKeys) {
     rig.registerServer("ZWCAD.Application.16", "/opt/cad/cadhost");
     rig.cad.Arguments = {"CADID=30016"};
     rig.cad.InitializeCad();
-    rig.run(automation::Family::ZwCadClassic);
+    rig.run(cadapi::Family::ZwCadClassic);
     rig.running->OpenDocument(test::WriteStandardDrawing(rig.home.path()));
     ASSERT_TRUE(rig.cad.CheckActiveDocument());
     const auto entity = [&](const char* h) {

@@ -53,13 +53,13 @@ const QVariantList kValues{QString("INSERT"), QString("UTT*")};
 
 struct FamilyCase {
     int cadTypeId;
-    automation::Family family;
+    cadapi::Family family;
 };
 
 const FamilyCase kFamilies[] = {
-    {10025, automation::Family::BricsCad},   {30016, automation::Family::ZwCadClassic},
-    {40018, automation::Family::GstarCad},   {20020, automation::Family::AutoCad},
-    {30015, automation::Family::ZwCad2015},  {30017, automation::Family::ZwCad2017},
+    {10025, cadapi::Family::BricsCad},   {30016, cadapi::Family::ZwCadClassic},
+    {40018, cadapi::Family::GstarCad},   {20020, cadapi::Family::AutoCad},
+    {30015, cadapi::Family::ZwCad2015},  {30017, cadapi::Family::ZwCad2017},
 };
 
 // The link with a settings store and a registry that knows the program's
@@ -104,7 +104,7 @@ struct ExchangeRig {
         app = host.Attach();
         return true;
     }
-    void startLocal(automation::Family family) {
+    void startLocal(cadapi::Family family) {
         local = QSharedPointer<automation::LocalApplication>::create(family, true);
         local->OpenDocument(drawing);
         app = local;
@@ -131,7 +131,7 @@ TEST(CadExchangeFamilies, ReadWriteAndPickOnARealHost) {
         ASSERT_EQ(rig.cad.CadTypeID(), f.cadTypeId);
         QString error;
         ASSERT_TRUE(rig.startHost(&error)) << error.toStdString();
-        const bool gstar = f.family == automation::Family::GstarCad;
+        const bool gstar = f.family == cadapi::Family::GstarCad;
 
         // A set "ORB" left over from a failed run is deleted and made again.
         ToObject(rig.sets()->Call("Add", {QString("ORB")}));
@@ -159,7 +159,7 @@ TEST(CadExchangeFamilies, ReadWriteAndPickOnARealHost) {
         };
         rig.cad.WriteDrawing(kCodes, kValues, false);
         EXPECT_EQ(asked, QStringList({"100", "103", "104"}));
-        EXPECT_EQ(rig.app->Get("TestRegenCount").toInt(), f.family == automation::Family::ZwCadClassic ? 3 : 0);
+        EXPECT_EQ(rig.app->Get("TestRegenCount").toInt(), f.family == cadapi::Family::ZwCadClassic ? 3 : 0);
         rig.read();
         EXPECT_EQ(rig.attributesRead, QStringList({"KANAL|utt-kanal|100|NR=K1,TYP=W", "KABEL|UTT-KABEL|103|TYP=W",
                                                    "KABEL|UTT-KABEL|104|NR=2,TYP=W"}));
@@ -203,7 +203,7 @@ TEST(CadExchange, BlocksOnAPaperSpaceLayoutAreReadWrittenAndPicked) {
     sheet.paperSpace = true;
     entities << sheet;
     test::writeFile(rig.drawing, test::FixtureDxf(entities, {"ACAD", "ORBCADTERYT"}));
-    rig.startLocal(automation::Family::BricsCad);
+    rig.startLocal(cadapi::Family::BricsCad);
 
     rig.read();
     EXPECT_TRUE(rig.xdataRead.contains("UTT-KANAL|200|OrbCADTeryt|opis arkusza")) << rig.xdataRead.join(' ').toStdString();
@@ -232,7 +232,7 @@ TEST(CadExchange, BlocksOnAPaperSpaceLayoutAreReadWrittenAndPicked) {
 
 TEST(CadExchange, AFailedPickIsReportedAndItsSetRemovedByTheNextRead) {
     ExchangeRig rig(10025);
-    rig.startLocal(automation::Family::BricsCad);
+    rig.startLocal(cadapi::Family::BricsCad);
     rig.apl.SetValue("Locale", 1033);
     // In-process nobody can answer the pick: the selection fails.
     rig.cad.SelectAndSetXData(kCodes, kValues, "communes", "x", kApp);
@@ -247,7 +247,7 @@ TEST(CadExchange, AFailedPickIsReportedAndItsSetRemovedByTheNextRead) {
 
 TEST(CadExchange, WriteObjectByHandleAndMissingDrawing) {
     ExchangeRig rig(30016);
-    rig.startLocal(automation::Family::ZwCadClassic);
+    rig.startLocal(cadapi::Family::ZwCadClassic);
     rig.cad.OnOrbCadAtrybutGetFromDB = [](TOrbCad2014&, const QString&, const QString&, const QString& handle,
                                           TOrbTagList& ld) { ld.SetValue("NR", "H" + handle); };
     rig.cad.WriteObjectByHandle("104");
@@ -291,7 +291,7 @@ public:
 
 TEST(CadExchange, ProgressReachesTheMainWindowAndAConsoleBar) {
     ExchangeRig rig(20020);
-    rig.startLocal(automation::Family::AutoCad);
+    rig.startLocal(cadapi::Family::AutoCad);
     ProgressWindow window;
     rig.cad.MainWindow = &window;
     QByteArray console;

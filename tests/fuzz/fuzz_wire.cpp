@@ -3,7 +3,7 @@
 // peer sends is either read or refused with an AutomationError (a
 // MalformedMessage for bad bytes); never a crash, a hang or an allocation
 // out of proportion to the message.
-#include "platform/automation/BlockWire.h"
+#include "cadapi/BlockWire.h"
 #include "platform/automation/Wire.h"
 
 #include <QCborArray>
@@ -62,9 +62,9 @@ void Reply(const QByteArray& body) {
 // As a client reads a ReadBlocks stream: a chunk is read or refused, and
 // whatever it lets through points inside the chunk.
 void Chunk(const QByteArray& body) {
-    BlockBatch c;
+    vantora::cadapi::BlockBatch c;
     try {
-        if (!wire::ReadBlockFrame(body, 0, 64, &c)) return;
+        if (!vantora::cadapi::ReadBlockFrame(body, 0, 64, &c)) return;
     } catch (const AutomationError&) {
         return;
     }
@@ -72,7 +72,7 @@ void Chunk(const QByteArray& body) {
     if (c.count > 64 || qsizetype(c.entries.size()) > c.count) std::abort();
     if (qsizetype(c.attrTags.size()) != c.attrTexts.size()) std::abort();
     qsizetype previous = -1;
-    for (const BlockBatch::Entry& e : c.entries) {
+    for (const vantora::cadapi::BlockBatch::Entry& e : c.entries) {
         if (e.index <= previous || e.index >= c.first + c.count) std::abort();
         previous = e.index;
         if (!inside(e.layer, c.layers.size())) std::abort();

@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
     dane.LoadLayerLookups();
     dane.OrbCad20141().InitializeCad();
     dane.OpenObjectTables();
-    auto local = QSharedPointer<automation::LocalApplication>::create(automation::Family::BricsCad, true);
+    auto local = QSharedPointer<automation::LocalApplication>::create(cadapi::Family::BricsCad, true);
     local->OpenDocument(QStringLiteral(VANTORA_DEMO_DRAWING));
     dane.OrbCad20141().RunningObject = [local](const QString&) -> automation::ObjectPtr { return local; };
     dane.LoadDrawing();

@@ -60,7 +60,7 @@ struct InventoryRig {
         writeFile(path, FixtureDxf(entities, {"ACAD", "ORBCADTERYT"}));
         return path;
     }
-    void OpenLocal(const QString& drawing, automation::Family family = automation::Family::BricsCad) {
+    void OpenLocal(const QString& drawing, cadapi::Family family = cadapi::Family::BricsCad) {
         local = QSharedPointer<automation::LocalApplication>::create(family, true);
         local->OpenDocument(drawing);
         app = local;

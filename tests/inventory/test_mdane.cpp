@@ -200,7 +200,7 @@ TEST(Inventory, UnknownBlocksAndGstarCadWithoutFilter) {
         if (u.type == "INSERT") u.block = "INNY_" + u.block;
         unknown << u;
     }
-    rig.OpenLocal(rig.WriteDrawing(unknown), automation::Family::GstarCad);
+    rig.OpenLocal(rig.WriteDrawing(unknown), cadapi::Family::GstarCad);
     rig.dane->LoadDrawing();
     EXPECT_TRUE(rig.prompter.shown.isEmpty()) << rig.LastText().toStdString();
     EXPECT_TRUE(Counts(*rig.dane).isEmpty());

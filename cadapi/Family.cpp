@@ -1,6 +1,6 @@
 #include "Family.h"
 
-namespace vantora::automation {
+namespace vantora::cadapi {
 
 namespace {
 
@@ -103,4 +103,4 @@ QString FamilyName(Family family) {
     return QString::fromLatin1(Traits(family).name);
 }
 
-}  // namespace vantora::automation
+}  // namespace vantora::cadapi

@@ -2,7 +2,13 @@
 
 #include <limits>
 
-namespace vantora::automation::wire {
+namespace vantora::cadapi {
+
+using automation::AutomationError;
+using automation::wire::CborIn;
+using automation::wire::CborOut;
+using automation::wire::MalformedMessage;
+using automation::wire::ReadText;
 
 namespace {
 
@@ -259,17 +265,34 @@ BlockBatch ReadBlockChunk(CborIn& in, qsizetype first, qsizetype maxCount) {
     return c;
 }
 
-bool ReadBlockFrame(const QByteArray& body, qsizetype first, qsizetype maxCount, BlockBatch* chunk) {
-    CborIn in(body.constData(), body.size());
-    const CborIn::Head top = in.head();
-    if (top.major != 4 || top.n < 1) return false;
-    const CborIn::Head kind = in.head();
-    if (kind.major != 3 || in.text(kind.n) != QLatin1String("c")) return false;
-    if (top.n != 2) throw MalformedMessage(QStringLiteral("a chunk frame of the wrong length"));
-    const CborIn::Nest nest(in);
-    *chunk = ReadBlockChunk(in, first, maxCount);
+BlockBatch ReadBlockChunk(QByteArrayView chunk, qsizetype first, qsizetype maxCount) {
+    CborIn in(chunk.data(), chunk.size());
+    BlockBatch c = ReadBlockChunk(in, first, maxCount);
     if (in.remaining() != 0) throw MalformedMessage(QStringLiteral("bytes after a chunk of blocks"));
+    return c;
+}
+
+bool ReadBlockFrame(const QByteArray& body, qsizetype first, qsizetype maxCount, BlockBatch* chunk) {
+    QByteArrayView bytes;
+    if (!automation::wire::ChunkOfFrame(body, &bytes)) return false;
+    *chunk = ReadBlockChunk(bytes, first, maxCount);
     return true;
 }
 
-}  // namespace vantora::automation::wire
+QVariantList BlockRequestArgs(const BlockBatchRequest& request) {
+    return {request.layerPrefix, request.application, request.chunkSize, request.registerApplication};
+}
+
+BlockBatchRequest BlockRequestOf(const QVariantList& args) {
+    BlockBatchRequest request;
+    request.layerPrefix = args.value(0).toString();
+    request.application = args.value(1).toString();
+    request.registerApplication = args.value(3).toBool();  // absent from older clients
+    bool ok = false;
+    request.chunkSize = args.value(2).toInt(&ok);
+    if (!ok || request.chunkSize < 1)
+        throw AutomationError(QStringLiteral("Invalid argument ChunkSize in ReadBlocks"));
+    return request;
+}
+
+}  // namespace vantora::cadapi

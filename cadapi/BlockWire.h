@@ -1,8 +1,10 @@
 #pragma once
 
-// How the chunks of a selection read with ReadBlocks travel: one frame per
-// chunk, ["c", chunk], while the host walks the set, then the ordinary reply
-// ["r", entities covered] or ["e", message] that ends the request.
+// How a selection read with ReadBlocks travels: the call's arguments are
+// [layer prefix, application, chunk size, register application]; its reply
+// is streamed (wire::StartChunk), one chunk per frame while the host walks
+// the set, then the ordinary reply ["r", entities covered] or ["e", message]
+// that ends the request.
 //
 // A chunk is an array of columns rather than an object per entity: the
 // layer, block and tag names once each in dictionaries, the integers of all
@@ -21,26 +23,39 @@
 // plus its gap, so indexes grow and stay inside [first, first + count).
 
 #include "BlockBatch.h"
-#include "Wire.h"
+
+#include "platform/automation/Wire.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QVariantList>
 
-namespace vantora::automation::wire {
+namespace vantora::cadapi {
+
+// The member of a served selection set that streams its chunks.
+constexpr char kReadBlocks[] = "ReadBlocks";
 
 constexpr int kBlockChunkItems = 18;
 
+// The arguments of a ReadBlocks call, and the request a host reads back out
+// of them (AutomationError for a chunk size below 1).
+QVariantList BlockRequestArgs(const BlockBatchRequest& request);
+BlockBatchRequest BlockRequestOf(const QVariantList& args);
+
 // Appends the chunk (without the "c" frame around it).
-void WriteBlockChunk(CborOut& out, const BlockBatch& chunk);
+void WriteBlockChunk(automation::wire::CborOut& out, const BlockBatch& chunk);
 
 // Reads one chunk whose first entity must be `first` and that covers at most
 // maxCount entities (the chunk size asked for); every count, offset
 // and index is checked against what the message holds and what the chunk
 // declares, so a broken or hostile host gets MalformedMessage, never a read
 // out of bounds or an allocation larger than the message.
-BlockBatch ReadBlockChunk(CborIn& in, qsizetype first, qsizetype maxCount);
+BlockBatch ReadBlockChunk(automation::wire::CborIn& in, qsizetype first, qsizetype maxCount);
+// The same over the whole of a streamed chunk, which holds nothing else.
+BlockBatch ReadBlockChunk(QByteArrayView chunk, qsizetype first, qsizetype maxCount);
 
 // One frame of a ReadBlocks stream: a chunk (true, *chunk filled) or the
 // ending reply (false; the caller reads it with ReadReply).
 bool ReadBlockFrame(const QByteArray& body, qsizetype first, qsizetype maxCount, BlockBatch* chunk);
 
-}  // namespace vantora::automation::wire
+}  // namespace vantora::cadapi

@@ -3,8 +3,8 @@
 // A whole selection set read in chunks: what the drawing import needs of each
 // entity, in the set's order, without an automation object per entity and
 // without a round trip per property. A selection set that can answer this
-// way implements BlockReader; callers that find no BlockReader (or get false
-// back) walk the set item by item as before.
+// way has a BlockReader (see SetBlockReader); callers that get false back
+// walk the set item by item as before.
 
 #include <QString>
 #include <QStringList>
@@ -12,7 +12,7 @@
 #include <functional>
 #include <vector>
 
-namespace vantora::automation {
+namespace vantora::cadapi {
 
 struct BlockBatchRequest {
     // Only entities whose layer name starts with this prefix (ASCII letters
@@ -82,4 +82,4 @@ public:
     virtual bool AllowsCallsWhileReading() const { return true; }
 };
 
-}  // namespace vantora::automation
+}  // namespace vantora::cadapi

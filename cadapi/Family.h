@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace vantora::automation {
+namespace vantora::cadapi {
 
 // CAD program families whose automation interfaces differ in the details
 // their clients rely on.
@@ -40,4 +40,4 @@ const FamilyTraits& Traits(Family family);
 Family FamilyOfProgId(const QString& progId);
 QString FamilyName(Family family);
 
-}  // namespace vantora::automation
+}  // namespace vantora::cadapi

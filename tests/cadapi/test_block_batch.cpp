@@ -3,18 +3,22 @@
 // getters give, stopping early, objects that cannot be read this way, a host
 // lost midway, and the client's checks of every chunk it is sent.
 
-#include "AutoTestSupport.h"
-#include "DxfFixture.h"
-#include "HostProcess.h"
+#include "automation/AutoTestSupport.h"
+#include "automation/DxfFixture.h"
+#include "automation/HostProcess.h"
 
-#include "platform/automation/BlockBatch.h"
-#include "platform/automation/BlockWire.h"
+#include "cadapi/BlockBatch.h"
+#include "cadapi/BlockWire.h"
+#include "cadapi/SetBlockReader.h"
 #include "support/TestSupport.h"
 
+#include <QCborArray>
+#include <QCborValue>
 #include <QFile>
 
 using namespace vantora;
 using namespace vantora::automation;
+using namespace vantora::cadapi;
 using vantora::test::ErrorOf;
 using vantora::test::Obj;
 
@@ -160,8 +164,8 @@ protected:
 TEST_F(BlockBatchRemote, ChunksHoldWhatTheGettersGive) {
     const ObjectPtr set = StartWith(MixedEntities());
     ASSERT_TRUE(set);
-    auto* reader = dynamic_cast<BlockReader*>(set.data());
-    ASSERT_TRUE(reader);
+    SetBlockReader setReader(set);
+    BlockReader* reader = &setReader;
     const QList<Row> expected = ReadByGetters(set, "UTT-", "OrbCADTeryt");
     ASSERT_EQ(expected.size(), 7);
     for (const int chunkSize : {1, 3, 4096}) {
@@ -208,8 +212,8 @@ TEST_F(BlockBatchRemote, ManyChunksAndAnEarlyStop) {
                           i % 3 ? "OrbCADTeryt" : "", QString::number(i));
     const ObjectPtr set = StartWith(entities);
     ASSERT_TRUE(set);
-    auto* reader = dynamic_cast<BlockReader*>(set.data());
-    ASSERT_TRUE(reader);
+    SetBlockReader setReader(set);
+    BlockReader* reader = &setReader;
 
     const Read all = ReadAll(*reader, {"UTT-", "OrbCADTeryt", 128});
     EXPECT_EQ(all.chunks.size(), 24);
@@ -236,16 +240,16 @@ TEST_F(BlockBatchRemote, ObjectsThatAreNoSetAnswerFalse) {
     ASSERT_TRUE(set);
     int calls = 0;
     const auto sink = [&](const BlockBatch&) { return ++calls > 0; };
-    EXPECT_FALSE(dynamic_cast<BlockReader*>(doc.data())->ReadBlocks({"UTT-", {}, 100}, sink));
-    EXPECT_FALSE(dynamic_cast<BlockReader*>(app.data())->ReadBlocks({"UTT-", {}, 100}, sink));
+    EXPECT_FALSE(SetBlockReader(doc).ReadBlocks({"UTT-", {}, 100}, sink));
+    EXPECT_FALSE(SetBlockReader(app).ReadBlocks({"UTT-", {}, 100}, sink));
     EXPECT_EQ(calls, 0);
     // An empty set has no chunks.
     const ObjectPtr empty = Obj(Obj(doc, "SelectionSets"), "Add", {QString("EMPTY")});
-    EXPECT_TRUE(dynamic_cast<BlockReader*>(empty.data())->ReadBlocks({"UTT-", {}, 100}, sink));
+    EXPECT_TRUE(SetBlockReader(empty).ReadBlocks({"UTT-", {}, 100}, sink));
     EXPECT_EQ(calls, 0);
     // A deleted set is an error, not a set that cannot be read this way.
     empty->Call("Delete", {});
-    EXPECT_TRUE(ErrorOf([&] { dynamic_cast<BlockReader*>(empty.data())->ReadBlocks({"UTT-", {}, 100}, sink); })
+    EXPECT_TRUE(ErrorOf([&] { SetBlockReader(empty).ReadBlocks({"UTT-", {}, 100}, sink); })
                     .contains("erased"));
 }
 
@@ -259,7 +263,7 @@ TEST_F(BlockBatchRemote, AHostLostMidwayIsAnError) {
     ASSERT_TRUE(set);
     int chunks = 0;
     const QString error = ErrorOf([&] {
-        dynamic_cast<BlockReader*>(set.data())->ReadBlocks({"UTT-", {}, 64}, [&](const BlockBatch&) {
+        SetBlockReader(set).ReadBlocks({"UTT-", {}, 64}, [&](const BlockBatch&) {
             if (++chunks == 1) host.Kill();
             return true;
         });
@@ -282,7 +286,7 @@ struct RawChunk {
     QStringList handleTexts{"0x"}, descriptions{"d", ""};
     QList<quint64> counts{2, 0}, tagIndex{0, 1}, lengths{2, 1};
     QByteArray texts = "K1A";
-    int columns = wire::kBlockChunkItems;
+    int columns = kBlockChunkItems;
 
     static QByteArray Numbers(const QList<quint64>& numbers) {
         QByteArray out;
@@ -319,14 +323,14 @@ struct RawChunk {
         w.bytes(Numbers(counts));
         w.bytes(Numbers(tagIndex));
         w.bytes(Numbers(lengths));
-        if (columns == wire::kBlockChunkItems) w.bytes(texts);
+        if (columns == kBlockChunkItems) w.bytes(texts);
         return out;
     }
 };
 
 BlockBatch ReadChunk(const QByteArray& bytes, qsizetype first = 0, qsizetype maxCount = 4) {
     wire::CborIn in(bytes.constData(), bytes.size());
-    return wire::ReadBlockChunk(in, first, maxCount);
+    return ReadBlockChunk(in, first, maxCount);
 }
 
 TEST(BlockChunkWire, WrittenAndReadBack) {
@@ -356,7 +360,7 @@ TEST(BlockChunkWire, WrittenAndReadBack) {
     b.layerFailedAt = 11;
     QByteArray bytes;
     wire::CborOut w(bytes);
-    wire::WriteBlockChunk(w, b);
+    WriteBlockChunk(w, b);
     const BlockBatch r = ReadChunk(bytes, 8);
     EXPECT_EQ(r.count, 3);
     EXPECT_EQ(r.layerFailedAt, 11);
@@ -401,7 +405,7 @@ TEST(BlockChunkWire, EveryOffsetAndIndexIsChecked) {
         {"more handle texts used than sent", [](RawChunk& c) { c.handles = {1, 1}; }},
         {"handle texts nobody uses", [](RawChunk& c) { c.handleTexts = {"0x", "y"}; }},
         {"descriptions not one per entry", [](RawChunk& c) { c.descriptions = {"d"}; }},
-        {"a column missing", [](RawChunk& c) { c.columns = wire::kBlockChunkItems - 1; }},
+        {"a column missing", [](RawChunk& c) { c.columns = kBlockChunkItems - 1; }},
     };
     EXPECT_NO_THROW(ReadChunk(RawChunk().bytes()));
     for (const Case& c : cases) {
@@ -418,6 +422,34 @@ TEST(BlockChunkWire, EveryOffsetAndIndexIsChecked) {
     ASSERT_GT(at, 0);
     bytes.replace(at, 1 + gaps.size(), char(0x40 | 11) + QByteArray(10, char(0xff)) + char(0x01));
     EXPECT_THROW(ReadChunk(bytes), wire::MalformedMessage);
+}
+
+TEST(BlockChunkWire, RequestArgumentsAndFramesAroundAChunk) {
+    // The arguments a client sends give the host the same request.
+    const BlockBatchRequest asked{"UTT-", "OrbCADTeryt", 512, true};
+    const BlockBatchRequest taken = BlockRequestOf(BlockRequestArgs(asked));
+    EXPECT_EQ(taken.layerPrefix, asked.layerPrefix);
+    EXPECT_EQ(taken.application, asked.application);
+    EXPECT_EQ(taken.chunkSize, asked.chunkSize);
+    EXPECT_TRUE(taken.registerApplication);
+    EXPECT_FALSE(BlockRequestOf({"UTT-", "", 10}).registerApplication);  // an older client
+    const QVariantList badSizes[] = {{"UTT-", "", 0}, {"UTT-", "", -3}, {"UTT-", "", "many"}, {"UTT-", ""}};
+    for (const QVariantList& args : badSizes)
+        EXPECT_TRUE(ErrorOf([&] { BlockRequestOf(args); }).contains("ChunkSize")) << args.size();
+
+    // A streamed chunk holds the chunk and nothing else.
+    const QByteArray bytes = RawChunk().bytes();
+    EXPECT_EQ(ReadBlockChunk(QByteArrayView(bytes), 0, 4).entries.size(), 2u);
+    EXPECT_THROW(ReadBlockChunk(QByteArrayView(bytes + '\0'), 0, 4), wire::MalformedMessage);
+    // A frame is a chunk only as ["c", chunk].
+    QByteArray frame;
+    wire::CborOut w(frame);
+    wire::StartChunk(w);
+    BlockBatch c;
+    EXPECT_TRUE(ReadBlockFrame(frame + bytes, 0, 4, &c));
+    EXPECT_EQ(c.count, 4);
+    EXPECT_FALSE(ReadBlockFrame(QCborValue(QCborArray{"r", 4}).toCbor(), 0, 4, &c));
+    EXPECT_THROW(ReadBlockFrame(QCborValue(QCborArray{"c", 1, 2}).toCbor(), 0, 4, &c), wire::MalformedMessage);
 }
 
 }  // namespace
