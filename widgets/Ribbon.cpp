@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -132,13 +133,19 @@ protected:
         QPainter p(this);
         QColor fill = palette().color(QPalette::Highlight);
         if (isDown()) fill = fill.darker(120);
-        else if (underMouse()) fill = fill.lighter(115);
+        else if (underMouse() && rect().contains(mapFromGlobal(QCursor::pos()))) fill = fill.lighter(115);
         p.fillRect(rect().adjusted(0, 2, 0, 0), fill);
         QFont f = font();
         f.setBold(true);
         p.setFont(f);
         p.setPen(palette().color(QPalette::HighlightedText));
         p.drawText(rect().adjusted(0, 2, 0, 0), Qt::AlignCenter, text());
+    }
+    // The menu it opens takes the mouse; on its close the mouse may be
+    // elsewhere.
+    void changeEvent(QEvent* event) override {
+        QToolButton::changeEvent(event);
+        if (event->type() == QEvent::ActivationChange) update();
     }
 };
 
@@ -209,7 +216,7 @@ QSize RibbonButton::sizeHint() const {
 void RibbonButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QRect r = rect();
-    const bool hot = isEnabled() && (underMouse() || hasFocus());
+    const bool hot = isEnabled() && (MouseOver() || hasFocus());
     if (isDown() || isChecked() || hot) {
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(isChecked() ? palette().color(QPalette::Highlight) : Qt::NoPen);
@@ -241,6 +248,28 @@ void RibbonButton::paintEvent(QPaintEvent*) {
             p.drawText(QRect(x + 16 + 6, 0, r.width() - x - 22, r.height()), Qt::AlignVCenter | Qt::AlignLeft,
                        lines.first());
     }
+}
+
+bool RibbonButton::MouseOver() const {
+    // The widget's under-mouse state can outlive the mouse: a modal window
+    // opened from here takes the mouse away, and on its close the window may
+    // be told the mouse entered at the last place it knew.
+    return underMouse() && rect().contains(mapFromGlobal(QCursor::pos()));
+}
+
+void RibbonButton::changeEvent(QEvent* event) {
+    QToolButton::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange) update();
+}
+
+void RibbonButton::enterEvent(QEnterEvent* event) {
+    QToolButton::enterEvent(event);
+    update();
+}
+
+void RibbonButton::leaveEvent(QEvent* event) {
+    QToolButton::leaveEvent(event);
+    update();
 }
 
 void RibbonButton::keyPressEvent(QKeyEvent* event) {
