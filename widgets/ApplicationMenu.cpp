@@ -11,7 +11,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QStyle>
 #include <QStyleOption>
+#include <QTimer>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 
 namespace vantora::widgets {
@@ -61,7 +64,7 @@ QSize MenuItemButton::sizeHint() const {
 void MenuItemButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QRect r = rect();
-    const bool hot = (underMouse() || hasFocus() || isDown()) && isEnabled();
+    const bool hot = (current_ || isDown()) && isEnabled();
     if (kind_ == Kind::Footer) {
         // Footer buttons look like buttons even when idle.
         p.setPen(palette().color(QPalette::Mid));
@@ -92,6 +95,12 @@ void MenuItemButton::paintEvent(QPaintEvent*) {
         p.setBrush(p.pen().color());
         p.drawPolygon(arrow);
     }
+}
+
+void MenuItemButton::SetCurrent(bool current) {
+    if (current_ == current) return;
+    current_ = current;
+    update();
 }
 
 void MenuItemButton::keyPressEvent(QKeyEvent* event) {
@@ -168,6 +177,93 @@ ApplicationMenu::ApplicationMenu(CommandRegistry* commands, QWidget* parent)
     footerRow_->setSpacing(6);
     footerRow_->addStretch();
     outer->addLayout(footerRow_);
+
+    submenuTimer_ = new QTimer(this);
+    submenuTimer_->setSingleShot(true);
+    submenuTimer_->setInterval(style()->styleHint(QStyle::SH_Menu_SubMenuPopupDelay, nullptr, this));
+    connect(submenuTimer_, &QTimer::timeout, this, &ApplicationMenu::FollowCurrent);
+}
+
+void ApplicationMenu::SetSubmenuDelay(int milliseconds) { submenuTimer_->setInterval(qMax(0, milliseconds)); }
+
+int ApplicationMenu::SubmenuDelay() const { return submenuTimer_->interval(); }
+
+void ApplicationMenu::Track(MenuItemButton* button) { button->installEventFilter(this); }
+
+void ApplicationMenu::SetCurrent(MenuItemButton* button) {
+    if (button == current_) return;
+    if (current_) current_->SetCurrent(false);
+    current_ = button;
+    if (!button) return;
+    button->SetCurrent(true);
+    // The keyboard goes on from the row the mouse chose.
+    if (!button->hasFocus()) button->setFocus(Qt::OtherFocusReason);
+}
+
+void ApplicationMenu::Hovered(MenuItemButton* button) {
+    SetCurrent(button);
+    if (submenuTimer_->interval() == 0)
+        FollowCurrent();
+    else
+        submenuTimer_->start();
+}
+
+bool ApplicationMenu::SubmenuOpenFor(const MenuItemButton* button) const {
+    for (const Row& row : rows_)
+        if (row.submenu && row.button == button) return row.submenu->isVisible();
+    return false;
+}
+
+void ApplicationMenu::FollowCurrent() {
+    // The current row's submenu opens, any other closes.
+    submenuTimer_->stop();
+    if (!isVisible()) return;
+    for (const Row& row : rows_) {
+        if (!row.submenu) continue;
+        const bool wanted = row.button == current_ && row.button->isEnabled();
+        if (!wanted && row.submenu->isVisible()) row.submenu->hide();
+    }
+    for (const Row& row : rows_)
+        if (row.submenu && row.button == current_ && row.button->isEnabled() && !row.submenu->isVisible())
+            OpenSubmenu(row.button, row.submenu);
+}
+
+MenuItemButton* ApplicationMenu::RowAt(const QPoint& globalPos) const {
+    QList<MenuItemButton*> all = items_ + recentButtons_;
+    for (QToolButton* button : footer_) all << static_cast<MenuItemButton*>(button);
+    for (MenuItemButton* button : all)
+        if (button->isVisible() && button->rect().contains(button->mapFromGlobal(globalPos))) return button;
+    return nullptr;
+}
+
+bool ApplicationMenu::eventFilter(QObject* watched, QEvent* event) {
+    if (auto* button = qobject_cast<MenuItemButton*>(watched)) {
+        switch (event->type()) {
+        case QEvent::Enter:
+            if (button->isEnabled()) Hovered(button);
+            break;
+        case QEvent::Leave:
+            // Into the gaps between rows nothing stays lit, except the row
+            // whose submenu is open (the mouse is on its way there).
+            if (button == current_ && !SubmenuOpenFor(button)) {
+                SetCurrent(nullptr);
+                submenuTimer_->stop();
+            }
+            break;
+        case QEvent::FocusIn:
+            SetCurrent(button);
+            break;
+        default:
+            break;
+        }
+    } else if (auto* menu = qobject_cast<QMenu*>(watched); menu && event->type() == QEvent::MouseMove) {
+        // An open submenu takes the mouse; moves over this menu's rows
+        // still choose them.
+        const QPoint global = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+        if (!menu->rect().contains(menu->mapFromGlobal(global)))
+            if (MenuItemButton* row = RowAt(global); row && row != current_ && row->isEnabled()) Hovered(row);
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 MenuItemButton* ApplicationMenu::MakeItem(QAction* action) {
@@ -181,6 +277,7 @@ MenuItemButton* ApplicationMenu::MakeItem(QAction* action) {
         hide();
         if (action->isEnabled()) action->trigger();
     });
+    Track(button);
     return button;
 }
 
@@ -229,6 +326,8 @@ QMenu* ApplicationMenu::AddSubmenu(const QString& id, const QString& caption) {
         }
     };
     menu->installEventFilter(new Watcher(this, menu));
+    menu->installEventFilter(this);
+    Track(button);
     itemsColumn_->insertWidget(itemsColumn_->count() - 1, button);
     rows_.append({button, nullptr, menu});
     items_.append(button);
@@ -269,6 +368,7 @@ QToolButton* ApplicationMenu::AddFooterAction(QAction* action) {
         hide();
         if (action->isEnabled()) action->trigger();
     });
+    Track(button);
     footerRow_->addWidget(button);
     footer_.append(button);
     return button;
@@ -330,6 +430,7 @@ void ApplicationMenu::AddRecentFile(const QString& file) {
 }
 
 void ApplicationMenu::RebuildRecent() {
+    if (recentButtons_.contains(current_)) current_ = nullptr;
     qDeleteAll(recentButtons_);
     recentButtons_.clear();
     const int insertAt = recentColumn_->count() - 1;
@@ -342,6 +443,7 @@ void ApplicationMenu::RebuildRecent() {
             hide();
             emit recentFileClicked(file);
         });
+        Track(button);
         recentColumn_->insertWidget(insertAt + i, button);
         recentButtons_.append(button);
     }
@@ -360,13 +462,14 @@ QList<QAbstractButton*> ApplicationMenu::FocusChain() const {
 void ApplicationMenu::Step(int delta) {
     const auto chain = FocusChain();
     if (chain.isEmpty()) return;
-    int at = chain.indexOf(qobject_cast<QAbstractButton*>(focusWidget()));
+    QAbstractButton* from = current_ ? current_ : qobject_cast<QAbstractButton*>(focusWidget());
+    int at = chain.indexOf(from);
     at = at < 0 ? (delta > 0 ? 0 : int(chain.size()) - 1) : int((at + delta + chain.size()) % chain.size());
     chain[at]->setFocus(Qt::TabFocusReason);
 }
 
 void ApplicationMenu::keyPressEvent(QKeyEvent* event) {
-    auto* focused = qobject_cast<QAbstractButton*>(focusWidget());
+    QAbstractButton* focused = current_ ? current_ : qobject_cast<QAbstractButton*>(focusWidget());
     switch (event->key()) {
     case Qt::Key_Down:
     case Qt::Key_Tab:
@@ -407,6 +510,16 @@ void ApplicationMenu::showEvent(QShowEvent* event) {
     RefreshRows();
     const auto chain = FocusChain();
     if (!chain.isEmpty()) chain.first()->setFocus(Qt::PopupFocusReason);
+    // The first row is the keyboard's until the mouse chooses another.
+    if (!chain.isEmpty()) SetCurrent(static_cast<MenuItemButton*>(chain.first()));
+}
+
+void ApplicationMenu::hideEvent(QHideEvent* event) {
+    submenuTimer_->stop();
+    SetCurrent(nullptr);
+    for (const Row& row : rows_)
+        if (row.submenu && row.submenu->isVisible()) row.submenu->hide();
+    QFrame::hideEvent(event);
 }
 
 void ApplicationMenu::Popup(const QPoint& globalPos) {

@@ -13,6 +13,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QTimer;
 class QVBoxLayout;
 class QHBoxLayout;
 
@@ -28,6 +29,9 @@ public:
     MenuItemButton(Kind kind, QWidget* parent = nullptr);
     Kind kind() const { return kind_; }
     QSize sizeHint() const override;
+    // The menu's one highlighted row: under the mouse or the keyboard's.
+    bool IsCurrent() const { return current_; }
+    void SetCurrent(bool current);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -35,6 +39,7 @@ protected:
 
 private:
     Kind kind_;
+    bool current_ = false;
 };
 
 class ApplicationMenu : public QFrame {
@@ -68,6 +73,11 @@ public:
 
     QList<MenuItemButton*> Items() const { return items_; }
     QList<QToolButton*> FooterButtons() const { return footer_; }
+    MenuItemButton* Current() const { return current_; }
+    // How long the mouse rests on a submenu row before it opens (the
+    // style's delay unless set; 0 opens at once).
+    void SetSubmenuDelay(int milliseconds);
+    int SubmenuDelay() const;
 
     void Popup(const QPoint& globalPos);
 
@@ -78,6 +88,8 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Row {
@@ -91,6 +103,12 @@ private:
     void Step(int delta);
     QList<QAbstractButton*> FocusChain() const;
     void OpenSubmenu(MenuItemButton* button, QMenu* menu);
+    void Track(MenuItemButton* button);
+    void SetCurrent(MenuItemButton* button);
+    void Hovered(MenuItemButton* button);
+    void FollowCurrent();
+    bool SubmenuOpenFor(const MenuItemButton* button) const;
+    MenuItemButton* RowAt(const QPoint& globalPos) const;
 
     CommandRegistry* commands_;
     QVBoxLayout* itemsColumn_;
@@ -103,6 +121,8 @@ private:
     QList<QToolButton*> footer_;
     QStringList recent_;
     int maxRecent_ = kDefaultMaxRecent;
+    MenuItemButton* current_ = nullptr;
+    QTimer* submenuTimer_;
 };
 
 }  // namespace vantora::widgets

@@ -6,6 +6,8 @@
 #include "PaintCounter.h"
 
 #include <QApplication>
+#include <QMouseEvent>
+#include <QStyle>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace vantora::widgets;
@@ -366,6 +369,97 @@ TEST(ApplicationMenu, ItemsSubmenusSeparatorsAndFooter) {
     QTest::mouseClick(footer, Qt::LeftButton);
     EXPECT_EQ(w.runs.value("AcExit"), 1);
     EXPECT_FALSE(menu->isVisible());
+}
+
+// Whether a row is drawn highlighted: an idle one paints nothing at its
+// left edge, leaving the plain background a grab starts from.
+bool Lit(QWidget* row, QPoint at) { return row->grab().toImage().pixelColor(at) != row->palette().color(QPalette::Window); }
+
+int LitRows(ApplicationMenu* menu) {
+    int lit = 0;
+    for (MenuItemButton* row : menu->Items() + menu->RecentButtons())
+        if (!row->isHidden() && Lit(row, QPoint(2, row->height() / 2))) ++lit;
+    return lit;
+}
+
+TEST(ApplicationMenu, OneRowLitAndSubmenusOpenOnHover) {
+    RibbonWindow w;
+    ApplicationMenu* menu = w.ribbon->Menu();
+    menu->AddAction(QStringLiteral("AcRead"));
+    QMenu* users = menu->AddSubmenu(QStringLiteral("Users"), QStringLiteral("Użytkownik"));
+    users->addAction(w.Act("AcUsers"));
+    QMenu* system = menu->AddSubmenu(QStringLiteral("System"), QStringLiteral("System"));
+    system->addAction(w.Act("AcConfig"));
+    menu->AddAction(QStringLiteral("AcExit"));
+    menu->SetRecentFiles({QStringLiteral("/tmp/a.dxf"), QStringLiteral("/tmp/b.dxf")});
+    const int styleDelay = menu->SubmenuDelay();
+    EXPECT_EQ(styleDelay, menu->style()->styleHint(QStyle::SH_Menu_SubMenuPopupDelay, nullptr, menu));
+    ASSERT_TRUE(w.Show());
+    w.ribbon->ShowApplicationMenu();
+    ASSERT_TRUE(menu->isVisible());
+    MenuItemButton* usersRow = menu->SubmenuButton(QStringLiteral("Users"));
+    MenuItemButton* systemRow = menu->SubmenuButton(QStringLiteral("System"));
+
+    // With the usual delay the submenu waits for the mouse to rest.
+    QTest::mouseMove(usersRow);
+    EXPECT_EQ(menu->Current(), usersRow);
+    EXPECT_FALSE(users->isVisible());
+    menu->SetSubmenuDelay(0);
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        MenuItemButton* lit;
+        QMenu* open;
+    } steps[] = {
+        {"the mouse on a plain row", [&] { QTest::mouseMove(menu->Items().first()); }, menu->Items().first(), nullptr},
+        {"the mouse on a submenu row", [&] { QTest::mouseMove(usersRow); }, usersRow, users},
+        {"back over the menu from the open submenu",
+         [&] {
+             QMouseEvent move(QEvent::MouseMove, users->mapFromGlobal(systemRow->mapToGlobal(QPoint(20, 10))),
+                              systemRow->mapToGlobal(QPoint(20, 10)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+             QApplication::sendEvent(users, &move);
+         },
+         systemRow, system},
+        {"the keyboard after the mouse", [&] { system->hide(); QTest::keyClick(menu, Qt::Key_Down); },
+         menu->Items().last(), nullptr},
+        {"the mouse on a recent file", [&] { QTest::mouseMove(menu->RecentButtons().at(1)); },
+         menu->RecentButtons().at(1), nullptr},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(menu->Current(), step.lit);
+        EXPECT_EQ(LitRows(menu), 1);
+        EXPECT_TRUE(Lit(step.lit, QPoint(2, step.lit->height() / 2)));
+        EXPECT_EQ(users->isVisible(), step.open == users);
+        EXPECT_EQ(system->isVisible(), step.open == system);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(menu->isVisible()) << "Enter runs the lit row";
+}
+
+// A button's hover ends with the mouse: after a modal window it opened the
+// window may be told of an entry where the mouse was last seen.
+TEST(Ribbon, HoverEndsWhenTheMouseIsGone) {
+    RibbonWindow w;
+    ASSERT_TRUE(w.Show());
+    RibbonButton* button = w.Button("AcRead");
+    const QPoint over = button->mapTo(&w.window, QPoint(button->width() / 2, button->height() / 2));
+    const QImage idle = button->grab().toImage();
+    const auto lit = [&] { return button->grab().toImage() != idle; };
+    QCursor::setPos(button->mapToGlobal(button->rect().center()));
+    QTest::mouseMove(button);
+    ASSERT_TRUE(button->underMouse());
+    EXPECT_TRUE(lit()) << "lit while the mouse is on it";
+
+    QCursor::setPos(w.window.mapToGlobal(QPoint(-400, -400)));
+    QEnterEvent stale(over, over, w.window.mapToGlobal(over));
+    QApplication::sendEvent(w.window.windowHandle(), &stale);
+    EXPECT_FALSE(lit()) << "an entry where the mouse is not";
+    QEvent activation(QEvent::ActivationChange);
+    QApplication::sendEvent(button, &activation);
+    EXPECT_FALSE(lit());
 }
 
 TEST(ApplicationMenu, SeparatorsOnlyBetweenShownItems) {
