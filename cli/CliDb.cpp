@@ -46,7 +46,11 @@ std::optional<db::Engine> engineNamed(const QString& name) {
 }
 
 void printRowCounts(const QSqlDatabase& database, CliIo& io) {
+    QStringList present;
+    for (const QString& name : database.tables(QSql::Tables)) present << name.section(u'.', -1).toUpper();
     for (const db::Table& table : db::SchemaTables()) {
+        // Databases made before the mark of a finished creation lack its table.
+        if (table.Name() == QLatin1String("DS_STANBAZY") && !present.contains(table.Name())) continue;
         QSqlQuery q(database);
         if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM ") + table.Name()) || !q.next())
             throw db::DbError(table.Name() + QStringLiteral(": ") + q.lastError().text());
@@ -146,7 +150,7 @@ int dbCheck(QStringList args, CliIo& io) {
     connection.Connect();
     io.out << apl->GetDbLevelText() << '\n';
     printRowCounts(connection.database(), io);
-    const QStringList empty = db::EmptyEssentialTables(connection.database());
+    const QStringList empty = db::UnfinishedContentTables(connection.database());
     if (!empty.isEmpty()) {
         io.err << db::NoDeliveredContentMessage(empty, apl->IsEnglish()) << '\n';
         return 1;

@@ -147,6 +147,35 @@ void InsertDeliveredContent(const QSqlDatabase& db) {
             insertTable(db, table);
         }
     }
+    // Last, so that it is there only when everything before it is.
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("INSERT INTO DS_STANBAZY (KLUCZ, WARTOSC) VALUES (?, ?)"));
+    q.addBindValue(ContentMarkKey());
+    q.addBindValue(QStringLiteral("1"));
+    if (!q.exec()) throw ContentError((QStringLiteral("DS_STANBAZY: ") + q.lastError().text()).toStdString());
+}
+
+QString ContentMarkKey() { return QStringLiteral("DELIVERED_CONTENT"); }
+
+bool ContentMarked(const QSqlDatabase& db) {
+    // Databases made before the mark have no table for it; asking for the
+    // list instead of failing keeps a PostgreSQL transaction usable.
+    bool present = false;
+    for (const QString& name : db.tables(QSql::Tables))
+        if (name.section(u'.', -1).toUpper() == QLatin1String("DS_STANBAZY")) present = true;
+    if (!present) return false;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM DS_STANBAZY WHERE KLUCZ = ?"));
+    q.addBindValue(ContentMarkKey());
+    if (!q.exec() || !q.next())
+        throw data::DataError(QStringLiteral("DS_STANBAZY: ") + q.lastError().text(), q.lastError().nativeErrorCode());
+    return q.value(0).toLongLong() > 0;
+}
+
+QStringList UnfinishedContentTables(const QSqlDatabase& db) {
+    if (ContentMarked(db)) return {};
+    return EmptyEssentialTables(db);
 }
 
 QStringList EssentialContentTables() {

@@ -24,8 +24,12 @@ QStringList DeliveredTables();
 // hints, the example report template and the TERYT register) in one
 // transaction. Values are bound, never written into the statements.
 void LoadDeliveredContent(const QSqlDatabase& db);
-// The same rows in the caller's transaction.
+// The same rows in the caller's transaction, ending with the mark of a
+// finished creation (a DS_STANBAZY row).
 void InsertDeliveredContent(const QSqlDatabase& db);
+QString ContentMarkKey();
+// Whether the database carries that mark; false for one made before it.
+bool ContentMarked(const QSqlDatabase& db);
 
 // The delivered tables the program cannot work without (the layer catalogue
 // and the description blocks), and those of them that are empty in a
@@ -34,6 +38,11 @@ void InsertDeliveredContent(const QSqlDatabase& db);
 // driver's code) when they cannot be read.
 QStringList EssentialContentTables();
 QStringList EmptyEssentialTables(const QSqlDatabase& db);
+// The essential tables to tell of when the database lacks its delivered
+// content: none once it carries the mark (its catalogues may since have been
+// emptied on purpose); without the mark (made before it, or stopped halfway)
+// those of EmptyEssentialTables.
+QStringList UnfinishedContentTables(const QSqlDatabase& db);
 // What to tell about such a database.
 QString NoDeliveredContentMessage(const QStringList& emptyTables, bool english);
 

@@ -138,6 +138,13 @@ constexpr std::array kReportTemplate = {
     plain("ISSYSTEM", T::Bool),
 };
 
+// Facts about the database itself, one row each (the mark of a finished
+// creation among them).
+constexpr std::array kDbState = {
+    key("KLUCZ", T::Text, 40),
+    text("WARTOSC", 255),
+};
+
 const std::array kTables = {
     Table{"DB_WAR", kWar},
     Table{"DB_BLOKIOPISY", kBlokiOpisy},
@@ -154,6 +161,7 @@ const std::array kTables = {
     Table{"DS_HINTS", kHints, kHintsKeys},
     Table{"DS_FIELDSLABELS", kFieldsLabels},
     Table{"DS_REPORTTEMPLATE", kReportTemplate},
+    Table{"DS_STANBAZY", kDbState},
 };
 
 bool isTextual(ColumnType type) {

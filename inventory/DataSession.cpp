@@ -58,10 +58,11 @@ bool DataSession::ConnectAndLogIn(const std::function<void(const QString&, db::E
     connection_.Connect();
     useDatabase(connection_.connectionName(), EngineOfDriver(connection_.database().driverName()));
     // A database whose creation stopped before its content would start with
-    // empty catalogues and read nothing from a drawing.
+    // empty catalogues and read nothing from a drawing; one marked finished
+    // starts even when its catalogues were emptied since.
     const QStringList empty = [this] {
         const ReadsTogether reads = Reads();
-        return db::EmptyEssentialTables(connection_.database());
+        return db::UnfinishedContentTables(connection_.database());
     }();
     if (!empty.isEmpty()) throw data::DataError(db::NoDeliveredContentMessage(empty, apl_.IsEnglish()));
     user_.OrbMain = &apl_;

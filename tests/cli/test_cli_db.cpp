@@ -5,6 +5,7 @@
 #include "support/TestDatabases.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSqlQuery>
 
@@ -127,6 +128,50 @@ TEST(CliDb, ADatabaseWithoutItsDeliveredContentIsRefused) {
     EXPECT_EQ(cli({"export-layers", "--folder", home.path()}).code, 0);
 }
 
+// A creation marked finished starts and checks out even when its catalogues
+// were emptied since; one made before the mark starts on its content alone.
+TEST(CliDb, AFinishedDatabaseStartsWithEmptyCatalogues) {
+    struct Case {
+        const char* what;
+        bool delivered;
+        bool marked;
+        QStringList emptied;
+        bool starts;
+    } cases[] = {
+        {"finished, every layer deleted", true, true, {"DB_WAR"}, true},
+        {"finished, layers and blocks deleted", true, true, {"DB_WAR", "DB_BLOKIOPISY"}, true},
+        {"made before the mark, with its content", true, false, {}, true},
+        {"made before the mark, layers deleted", true, false, {"DB_WAR"}, false},
+        {"tables only", false, false, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SandboxHome home;
+        FreshDatabase fresh(DbTarget::SQLite);
+        VANTORA_REQUIRE_FRESH_DATABASE(fresh);
+        db::InitializeDatabase(fresh.database(), fresh.engine(), false, c.delivered);
+        QSqlQuery q(fresh.database());
+        if (!c.marked) ASSERT_TRUE(q.exec("DROP TABLE DS_STANBAZY"));
+        for (const QString& table : c.emptied) ASSERT_TRUE(q.exec("DELETE FROM " + table));
+        ASSERT_EQ(cli({"deploy-init"}).code, 0);
+        reg::Registry().setValues(reg::Hive::CurrentUser, kReg,
+                                  {reg::Value::dword("DbLevel", 3), reg::Value::dword("DbProviderType", 5),
+                                   reg::Value::string("DbName", fresh.settings().database),
+                                   reg::Value::dword("DbNoAuth", 1)});
+        CliRun r = cli({"db", "check"});
+        EXPECT_EQ(r.code, c.starts ? 0 : 1) << r.err.toStdString();
+        EXPECT_EQ(r.err.contains("Baza danych nie zawiera dostarczonej zawartości"), !c.starts) << r.err.toStdString();
+        const QString folder = home.file("dane");
+        QDir().mkpath(folder);
+        r = cli({"export-layers", "--folder", folder});
+        EXPECT_EQ(r.code, c.starts ? 0 : 1) << r.err.toStdString();
+        if (c.starts && c.emptied.contains("DB_WAR")) {
+            EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+            EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
+        }
+    }
+}
+
 // A creation that fails before its end leaves no half-made database: none
 // where there was none, and on the engines that can, the one it was to
 // replace.
@@ -241,6 +286,12 @@ TEST_P(CliDbServerTest, CheckConnectsThroughTheSettings) {
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.startsWith("Baza na serwerze: " + server + "\n")) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("DB_WAR\t75\n"));
+
+    // Marked finished, it still checks out once its catalogue is emptied.
+    ASSERT_TRUE(QSqlQuery(fresh.database()).exec("DELETE FROM DB_WAR"));
+    r = cli({"db", "check"});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("DB_WAR\t0\n")) << r.out.toStdString();
 
     // A refused login is reported, not a crash.
     registry.setValue(reg::Hive::CurrentUser, kReg,
