@@ -454,7 +454,14 @@ void GridView::ReopenGroups() {
 void GridView::AfterReset() {
     ReopenGroups();
     const DataSet* ds = dataSet();
-    if (ds && ds->Active() && ds->CurrentRow() >= 0) OnDataSetRow(ds->CurrentRow());
+    if (topPending_) {
+        if (!model_->ShownRows().empty()) {
+            topPending_ = false;
+            GoFirst();
+        }
+    } else if (ds && ds->Active() && ds->CurrentRow() >= 0) {
+        OnDataSetRow(ds->CurrentRow());
+    }
     header_->viewport()->update();
 }
 
@@ -621,6 +628,7 @@ void GridView::OnCurrentChanged(const QModelIndex& current, const QModelIndex& p
 
 void GridView::OnDataSetRow(int row) {
     if (syncing_ || row < 0) return;
+    topPending_ = false;  // the data set was moved on purpose
     if (CurrentSourceRow() == row) return;
     const QModelIndex i = model_->IndexOfSourceRow(row, std::max(0, table_->currentIndex().column()));
     if (!i.isValid()) return;
@@ -666,6 +674,9 @@ void GridView::ShowFromTop() {
             ReopenGroups();
         }
     }
+    // Every row filtered out: the first row shown once the filter lets some
+    // through becomes current, not the data set's (the last row read).
+    topPending_ = model_->ShownRows().empty();
     GoFirst();
     table_->scrollToTop();
     table_->horizontalScrollBar()->setValue(0);

@@ -166,6 +166,7 @@ private:
     bool editable_ = false;
     bool fitting_ = false;
     bool syncing_ = false;
+    bool topPending_ = false;  // ShowFromTop found no row shown
 };
 
 }  // namespace vantora::widgets

@@ -1,3 +1,4 @@
+#include "platform/data/DataSetScope.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/SqlDataSet.h"
 #include "widgets/DataGrid.h"
@@ -771,5 +772,43 @@ TEST_F(GridTest, BestFitWidensPastTheGridAndTheLayoutKeepsIt) {
         ASSERT_TRUE(v->RestoreLayout(ini, "FLi_Fit"));
         EXPECT_FALSE(v->AutoWidth()) << c.what;
         EXPECT_EQ(v->ColumnWidth(0), fitted) << c.what;
+    }
+}
+
+// Rows read afresh start at the top: the first row shown is current (and
+// stays the first once a filter that hid everything is cleared); a grouped
+// view opens its groups as they were, or every one when none was open.
+TEST_F(GridTest, ShowFromTopStandsOnTheFirstRowWithGroupsOpen) {
+    const struct {
+        const char* what;
+        const char* filter;
+        QList<int> grouping;
+        bool openOne;  // the user opened the second group before
+    } cases[] = {
+        {"plain", "", {}, false},
+        {"filter keeps rows", "l", {}, false},
+        {"filter hides all", "xyz", {}, false},
+        {"grouped, none open", "", {4}, false},
+        {"grouped, one open", "", {4}, true},
+    };
+    for (const auto& c : cases) {
+        auto v = MakeView();
+        v->SetSort({{0, Qt::AscendingOrder}});
+        v->SetGrouping(c.grouping);
+        v->CollapseAll();
+        GridModel* m = v->Model();
+        if (c.openOne) v->Table()->expand(m->index(1, 0));
+        v->SetFilterText(0, c.filter);
+        {
+            ResetAfter reading({&table});
+            table.MoveTo(4);
+        }
+        v->ShowFromTop();
+        v->SetFilterText(0, "");
+        ASSERT_FALSE(v->SeenRows().empty()) << c.what;
+        EXPECT_EQ(v->CurrentRow(), v->SeenRows().front()) << c.what;
+        EXPECT_EQ(table.CurrentRow(), v->SeenRows().front()) << c.what;
+        for (int g = 0; g < (c.grouping.isEmpty() ? 0 : m->rowCount()); ++g)
+            EXPECT_TRUE(v->Table()->isExpanded(m->index(g, 0))) << c.what << " group " << g;
     }
 }
