@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,6 +19,19 @@ namespace {
 constexpr int kHandle = 4;
 constexpr int kTextMargin = 4;
 constexpr int kWrapFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap;
+
+// A filter cell keeps Enter to itself: the line edit lets it go on to the
+// rows, where it would act on the current row.
+class FilterEdit : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        QLineEdit::keyPressEvent(e);
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) e->accept();
+    }
+};
 
 }  // namespace
 
@@ -36,13 +50,15 @@ void GridHeader::BuildFilterEditors() {
     const auto* grid = qobject_cast<const GridModel*>(model());
     if (!grid) return;
     for (int c = 0; c < int(grid->Columns().size()); ++c) {
-        auto* edit = new QLineEdit(viewport());
+        auto* edit = new FilterEdit(viewport());
         edit->setFrame(false);
         edit->setClearButtonEnabled(false);
         edit->setObjectName(QStringLiteral("filter_") + grid->Columns()[c].field);
         if (grid->IsNumeric(c)) edit->setAlignment(Qt::AlignRight);
         connect(edit, &QLineEdit::textEdited, this, [this, c] { emit filterEdited(c); });
-        connect(edit, &QLineEdit::returnPressed, this, [this, c] { emit filterCommitted(c); });
+        // Enter, Tab or a click elsewhere: the cell's text is the filter, so an
+        // emptied cell filters nothing.
+        connect(edit, &QLineEdit::editingFinished, this, [this, c] { emit filterCommitted(c); });
         filterEdits_.push_back(edit);
     }
     PlaceFilterEditors();

@@ -46,7 +46,7 @@ public:
 
 signals:
     void filterEdited(int column);     // as typed
-    void filterCommitted(int column);  // Enter
+    void filterCommitted(int column);  // Enter, or the cell left
     void captionDragStarted(int column, const QPoint& globalPos);
     void captionDragMoved(const QPoint& globalPos);
     void captionDragEnded(const QPoint& globalPos);

@@ -79,6 +79,7 @@ Entries ToEntries(const GridLayout& l) {
     e.append({QStringLiteral("Version"), QString::number(kVersion)});
     e.append({QStringLiteral("Footer"), l.footer ? QStringLiteral("1") : QStringLiteral("0")});
     e.append({QStringLiteral("GroupByBox"), l.groupByBox ? QStringLiteral("1") : QStringLiteral("0")});
+    e.append({QStringLiteral("AutoWidth"), l.autoWidth ? QStringLiteral("1") : QStringLiteral("0")});
     for (int i = 0; i < l.columns.size(); ++i) {
         const auto& c = l.columns[i];
         e.append({QStringLiteral("Column%1").arg(i),
@@ -110,6 +111,8 @@ std::optional<GridLayout> FromEntries(const Entries& entries) {
     GridLayout l;
     l.footer = v.value(QStringLiteral("Footer")) == QStringLiteral("1");
     l.groupByBox = v.value(QStringLiteral("GroupByBox")) == QStringLiteral("1");
+    // Files written before the key existed shared the width.
+    l.autoWidth = v.value(QStringLiteral("AutoWidth"), QStringLiteral("1")) == QStringLiteral("1");
     for (int i = 0; v.contains(QStringLiteral("Column%1").arg(i)); ++i) {
         const QStringList p = v.value(QStringLiteral("Column%1").arg(i)).split(u',');
         if (p.size() != 5) return std::nullopt;

@@ -12,7 +12,8 @@
 namespace vantora::widgets {
 
 // What a grid view's layout keeps of its columns and data: columns in
-// their shown order, sorting, grouping, filter row texts and the footer.
+// their shown order, sorting, grouping, filter row texts, the footer and whether
+// the columns share the grid's width.
 // Columns are named by their fields.
 struct GridLayout {
     struct Column {
@@ -34,6 +35,8 @@ struct GridLayout {
     QMap<QString, QString> filter;  // field -> filter row text
     bool footer = false;
     bool groupByBox = false;
+    // Off after a best fit: the columns keep their own widths and the grid scrolls.
+    bool autoWidth = true;
     bool operator==(const GridLayout&) const = default;
 };
 

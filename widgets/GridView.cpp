@@ -1,10 +1,12 @@
 #include "widgets/GridView.h"
 
 #include "widgets/GridDelegate.h"
+#include "widgets/GridFilterBar.h"
 #include "widgets/GridFooter.h"
 #include "widgets/GridHeader.h"
 #include "widgets/GridTexts.h"
 #include "widgets/GroupByBox.h"
+#include "widgets/Localizer.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -63,6 +65,9 @@ GridView::GridView(const QString& name, DataSet* dataSet, QList<GridColumn> colu
     footer_->hide();
     layout->addWidget(footer_);
 
+    filterBar_ = new GridFilterBar(this);
+    layout->addWidget(filterBar_);
+
     for (int c = 0; c < ColumnCount(); ++c) {
         // A column to fit to its content starts at the default width.
         const int width = model_->Columns()[c].width;
@@ -109,6 +114,14 @@ GridView::GridView(const QString& name, DataSet* dataSet, QList<GridColumn> colu
     });
     connect(table_->selectionModel(), &QItemSelectionModel::currentChanged, this, &GridView::OnCurrentChanged);
     connect(model_, &GridModel::modelReset, this, &GridView::AfterReset);
+    connect(filterBar_, &GridFilterBar::clearRequested, this, &GridView::ClearFilters);
+    // The counts change with the filter and with the data set's rows.
+    connect(model_, &GridModel::modelReset, this, &GridView::UpdateFilterBar);
+    connect(model_, &GridModel::summariesChanged, this, &GridView::UpdateFilterBar);
+    connect(dataSet, &DataSet::rowsInserted, this, &GridView::UpdateFilterBar);
+    connect(dataSet, &DataSet::rowsRemoved, this, &GridView::UpdateFilterBar);
+    connect(&Localizer::instance(), &Localizer::localeChanged, this, &GridView::UpdateFilterBar);
+    connect(dataSet, &DataSet::rowsAboutToBeReset, this, [this] { expandedBeforeReset_ = expanded_; });
     connect(model_, &GridModel::summariesChanged, footer_, qOverload<>(&QWidget::update));
     connect(model_, &GridModel::editRefused, this, &GridView::editRefused);
     connect(dataSet, &DataSet::currentRowChanged, this, &GridView::OnDataSetRow);
@@ -128,9 +141,11 @@ GridView::GridView(const QString& name, DataSet* dataSet, QList<GridColumn> colu
 
     factory_ = Layout();
     for (int c = 0; c < ColumnCount(); ++c) {
-        if (model_->Columns()[c].width == 0) BestFit(c);
+        if (model_->Columns()[c].width == 0) FitToContent(c);
     }
+    FitWidths();
     UpdateGroupBox();
+    UpdateFilterBar();
     if (dataSet->Active() && dataSet->CurrentRow() >= 0) OnDataSetRow(dataSet->CurrentRow());
 }
 
@@ -138,7 +153,8 @@ GridView::~GridView() {
     // Children die after this object's members: they must not call back.
     table_->viewport()->removeEventFilter(this);
     for (QObject* sender : std::initializer_list<QObject*>{header_, table_, table_->horizontalScrollBar(),
-                                                           table_->selectionModel(), model_, groupBox_, footer_}) {
+                                                           table_->selectionModel(), model_, groupBox_, footer_,
+                                                           filterBar_, &Localizer::instance()}) {
         sender->disconnect(this);
     }
     if (model_->dataSet()) model_->dataSet()->disconnect(this);
@@ -341,6 +357,21 @@ void GridView::SetFilterText(int column, const QString& text) {
 
 QString GridView::FilterText(int column) const { return model_->Filter(column); }
 
+void GridView::ClearFilters() {
+    const int row = CurrentSourceRow();
+    for (int c = 0; c < ColumnCount(); ++c) header_->SetFilterEditorText(c, {});
+    model_->ClearFilters();
+    if (row >= 0) GoTo(model_->IndexOfSourceRow(row, std::max(0, table_->currentIndex().column())));
+}
+
+QString GridView::FilterStatus() const { return filterBar_->Text(); }
+
+void GridView::UpdateFilterBar() {
+    const DataSet* ds = dataSet();
+    const int total = ds && ds->Active() ? ds->RecordCount() : 0;
+    filterBar_->Show(model_->Filtered(), int(model_->ShownRows().size()), total, model_->FilterDescription());
+}
+
 // ---- sorting, grouping, summaries
 
 void GridView::SetSort(const QList<SortKey>& keys) {
@@ -398,7 +429,7 @@ void GridView::SpanGroupRows(const QModelIndex& parent) {
         table_->setFirstColumnSpanned(r, parent, true);
 }
 
-void GridView::AfterReset() {
+void GridView::ReopenGroups() {
     // Group rows span the row; groups the user opened stay open (opening
     // one spans the group rows inside it).
     std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
@@ -418,8 +449,19 @@ void GridView::AfterReset() {
         walk(QModelIndex());
         expanded_ = keep;
     }
+}
+
+void GridView::AfterReset() {
+    ReopenGroups();
     const DataSet* ds = dataSet();
-    if (ds && ds->Active() && ds->CurrentRow() >= 0) OnDataSetRow(ds->CurrentRow());
+    if (topPending_) {
+        if (!model_->ShownRows().empty()) {
+            topPending_ = false;
+            GoFirst();
+        }
+    } else if (ds && ds->Active() && ds->CurrentRow() >= 0) {
+        OnDataSetRow(ds->CurrentRow());
+    }
     header_->viewport()->update();
 }
 
@@ -445,6 +487,19 @@ void GridView::CollapseAll() {
 
 void GridView::BestFit(int column) {
     if (column < 0 || column >= ColumnCount()) return;
+    if (autoWidth_) SetAutoWidth(false);
+    FitToContent(column);
+}
+
+void GridView::BestFitAll() {
+    if (autoWidth_) SetAutoWidth(false);
+    for (int c = 0; c < ColumnCount(); ++c) {
+        if (!header_->isSectionHidden(c)) FitToContent(c);
+    }
+    FitWidths();
+}
+
+void GridView::FitToContent(int column) {
     const QFontMetrics fm(table_->font());
     const QFontMetrics hfm(header_->font());
     int w = hfm.horizontalAdvance(model_->Caption(column)) + 2 * GridDelegate::kCellPad + 24;  // room for the sort mark
@@ -458,17 +513,6 @@ void GridView::BestFit(int column) {
     fitting_ = true;
     header_->resizeSection(column, w + (column == FirstShownColumn() ? IndentWidth() : 0));
     fitting_ = false;
-    if (autoWidth_) FitWidths();
-}
-
-void GridView::BestFitAll() {
-    const bool wasAuto = autoWidth_;
-    autoWidth_ = false;
-    for (int c = 0; c < ColumnCount(); ++c) {
-        if (!header_->isSectionHidden(c)) BestFit(c);
-    }
-    autoWidth_ = wasAuto;
-    FitWidths();
 }
 
 // ---- header menu
@@ -584,6 +628,7 @@ void GridView::OnCurrentChanged(const QModelIndex& current, const QModelIndex& p
 
 void GridView::OnDataSetRow(int row) {
     if (syncing_ || row < 0) return;
+    topPending_ = false;  // the data set was moved on purpose
     if (CurrentSourceRow() == row) return;
     const QModelIndex i = model_->IndexOfSourceRow(row, std::max(0, table_->currentIndex().column()));
     if (!i.isValid()) return;
@@ -604,6 +649,37 @@ QModelIndex GridView::ShownIndex(int step, const QModelIndex& from) const {
     if (it == rows.end()) return model_->IndexOfSourceRow(rows.front(), column);
     const long at = std::clamp(long(it - rows.begin()) + step, 0L, long(rows.size()) - 1);
     return model_->IndexOfSourceRow(rows[size_t(at)], column);
+}
+
+int GridView::CurrentRow() const {
+    const QModelIndex current = table_->currentIndex();
+    const int row = model_->SourceRow(current);
+    if (row < 0) return -1;
+    for (QModelIndex p = current.parent(); p.isValid(); p = p.parent()) {
+        if (!table_->isExpanded(p)) return -1;
+    }
+    return row;
+}
+
+void GridView::ShowFromTop() {
+    if (!model_->Grouping().isEmpty()) {
+        // Following the data set's current row through the reset opened its
+        // group; only the groups open before count.
+        const QSet<QString> open = expandedBeforeReset_;
+        CollapseAll();
+        if (open.isEmpty()) {
+            ExpandAll();
+        } else {
+            expanded_ = open;
+            ReopenGroups();
+        }
+    }
+    // Every row filtered out: the first row shown once the filter lets some
+    // through becomes current, not the data set's (the last row read).
+    topPending_ = model_->ShownRows().empty();
+    GoFirst();
+    table_->scrollToTop();
+    table_->horizontalScrollBar()->setValue(0);
 }
 
 void GridView::GoFirst() { GoTo(ShownIndex(INT_MIN, {})); }

@@ -13,6 +13,7 @@
 namespace vantora::widgets {
 
 class GridDelegate;
+class GridFilterBar;
 class GridFooter;
 class GridHeader;
 class GroupByBox;
@@ -65,12 +66,17 @@ public:
     void SetColumnWidth(int column, int width);
     void SetFilterText(int column, const QString& text);
     QString FilterText(int column) const;
+    void ClearFilters();
+    // "Filtr: 1 z 23 ..." under the rows while a filter holds rows back; empty when none does.
+    QString FilterStatus() const;
     void SetSort(const QList<SortKey>& keys);
     // Header click: sorts by column (reversing it when it already leads);
     // add keeps the other sort columns (Shift).
     void ClickSort(int column, bool add);
     void SetGrouping(const QList<int>& columns);
     void SetSummary(int column, SummaryKind kind, const QString& format = {});
+    // Fit columns to their texts; the columns stop sharing the grid's width
+    // (it scrolls instead), or sharing would squeeze them again.
     void BestFit(int column);
     void BestFitAll();
     void ExpandAll();
@@ -82,6 +88,13 @@ public:
     void GoNext();
     void GoLast();
     bool DeleteCurrent();
+    // The data set row of the current row the user sees; -1 when there is
+    // none (filtered out, inside a closed group, a group row, no rows).
+    int CurrentRow() const;
+    // For rows read afresh: the first shown row becomes current and the rows
+    // show from the top. Groups open before the data set's rows were reset
+    // open again (every group when none was) with the first row's.
+    void ShowFromTop();
 
     // The view as the user sees it.
     QList<int> SeenColumns() const;  // visible columns, shown order
@@ -116,6 +129,8 @@ protected:
 
 private:
     void ApplyFilterFrom(int column);
+    void UpdateFilterBar();
+    void FitToContent(int column);
     void FitWidths();
     int IndentWidth() const;       // room the tree takes at the left of the first shown column
     int FirstShownColumn() const;  // -1 when none shows
@@ -123,6 +138,7 @@ private:
     void OnCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
     void OnDataSetRow(int row);
     void AfterReset();
+    void ReopenGroups();
     // The group rows directly under parent span the whole row.
     void SpanGroupRows(const QModelIndex& parent);
     void UpdateGroupBox();
@@ -136,10 +152,12 @@ private:
     GridHeader* header_;
     GridDelegate* delegate_;
     GridFooter* footer_;
+    GridFilterBar* filterBar_;
     GroupByBox* groupBox_;
     std::vector<int> ownWidths_;
     GridLayout factory_;
     QSet<QString> expanded_;
+    QSet<QString> expandedBeforeReset_;
     bool filterImmediate_ = true;
     bool autoWidth_ = true;
     bool autoHeight_ = true;
@@ -148,6 +166,7 @@ private:
     bool editable_ = false;
     bool fitting_ = false;
     bool syncing_ = false;
+    bool topPending_ = false;  // ShowFromTop found no row shown
 };
 
 }  // namespace vantora::widgets

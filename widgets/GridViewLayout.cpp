@@ -25,6 +25,7 @@ GridLayout GridView::Layout() const {
     }
     l.footer = FooterVisible();
     l.groupByBox = GroupByBoxVisible();
+    l.autoWidth = autoWidth_;
     return l;
 }
 
@@ -59,7 +60,7 @@ void GridView::ApplyLayout(const GridLayout& layout) {
     model_->UpdateSummaries();
     SetFooterVisible(layout.footer);
     SetGroupByBoxVisible(layout.groupByBox);
-    FitWidths();
+    SetAutoWidth(layout.autoWidth);
     header_->PlaceFilterEditors();
     header_->viewport()->update();
     footer_->update();

@@ -410,6 +410,16 @@ bool TF_Main::ActiveViewHasRows() const {
     return GridShown() && view && !view->SeenRows().empty();
 }
 
+data::DataSet* TF_Main::OnActiveViewsCurrentRow() const {
+    widgets::GridView* view = GridShown() ? grid_->ActiveView() : nullptr;
+    data::DataSet* set = view ? view->dataSet() : nullptr;
+    const int row = view ? view->CurrentRow() : -1;
+    if (!set || !set->Active() || row < 0) return nullptr;
+    // The data set may still stand on a row the filter hides.
+    if (set->CurrentRow() != row) set->MoveTo(row);
+    return set;
+}
+
 void TF_Main::Warn(const QString& key) {
     prompter_.show(ui::MsgType::Warning, LocalText(key), ui::BtnOk);
 }
@@ -448,6 +458,8 @@ void TF_Main::AcDane_CzytajExecute() {
             level = i;
         }
         if (level >= 0 && grid_->LevelTabVisible(level)) grid_->SetActiveLevel(level);
+        // Filling left every table on its last row.
+        for (widgets::GridView* view : std::as_const(views_)) view->ShowFromTop();
         // The tab row was laid out while it had no tab to show.
         for (QTabBar* bar : grid_->findChildren<QTabBar*>()) bar->updateGeometry();
         // The arrows and Enter work on the rows at once.
@@ -461,7 +473,7 @@ void TF_Main::AcDane_CzytajExecute() {
 
 void TF_Main::AcDane_EdytujExecute() {
     const inventory::ObjectKind* kind = ActiveKind();
-    if (!GridShown() || !kind || !ActiveViewHasRows()) {
+    if (!kind || !OnActiveViewsCurrentRow()) {
         // The same text in every language.
         prompter_.show(ui::MsgType::Warning, QStringLiteral("Nie ma rekordów do edycji."), ui::BtnOk);
         return;
@@ -470,12 +482,8 @@ void TF_Main::AcDane_EdytujExecute() {
 }
 
 void TF_Main::AcDane_PokazExecute() {
-    if (!ActiveViewHasRows()) {
-        Warn(QStringLiteral("Vantora_NoRecordShow"));
-        return;
-    }
-    data::DataSet* set = grid_->ActiveView()->dataSet();
-    if (!set || set->CurrentRow() < 0) {
+    data::DataSet* set = OnActiveViewsCurrentRow();
+    if (!set) {
         Warn(QStringLiteral("Vantora_NoRecordShow"));
         return;
     }

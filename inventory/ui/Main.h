@@ -22,6 +22,10 @@ namespace vantora {
 class TDane;
 class TOrbAplMain;
 
+namespace data {
+class DataSet;
+}
+
 namespace inventory {
 struct MainCommand;
 struct ObjectKind;
@@ -155,6 +159,9 @@ private:
     // A warning with OK in the current language.
     void Warn(const QString& key);
     bool ActiveViewHasRows() const;
+    // The active view's data set on the row current in the view, or null
+    // when the view shows no current row (the editor and "show" act on it).
+    data::DataSet* OnActiveViewsCurrentRow() const;
     QString LocalText(const QString& key) const;
 
     TDane& dane_;

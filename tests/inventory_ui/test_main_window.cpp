@@ -32,10 +32,12 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QToolButton>
 #include <QSqlQuery>
@@ -358,6 +360,134 @@ TEST(MainWindow, EditDataOpensTheKindsEditorAndWritesTheBlock) {
     for (const QVariant& a : block->Call("GetAttributes", {}).toList())
         if (automation::ToObject(a)->Get("tagstring").toString() == "NRSTUD") written = automation::ToObject(a)->Get("textstring").toString();
     EXPECT_EQ(written, "S-99");
+}
+
+// The grid tells the truth: after a read every view stands on its first
+// row at the top with its groups open; Enter in the filter row only filters;
+// "Edytuj dane" and "Pokaż na rysunku" act on the row the user sees current,
+// never on one the filter hides; best fit widens past the grid's width.
+TEST(MainWindow, CommandsActOnTheRowTheGridShows) {
+    MainRig rig;
+    rig.Deploy();
+    rig.OpenDemo();
+    ASSERT_TRUE(rig.Start());
+    QStringList edited;  // the handle the editor would open on
+    TF_Main::Windows windows;
+    windows.editor = [&rig, &edited](TF_Main&, const inventory::ObjectKind& kind) {
+        edited << rig.dane->ObjectTable(kind.code)->FieldByName("HANDLE")->asString();
+    };
+    TF_Main& main = rig.Show(std::move(windows));
+    const int ducts = inventory::FindKind("utt_knx_kbop")->index;
+    const int cables = inventory::FindKind("utt_kmx_kbop")->index;
+    // Grouped before the first read (as a restored layout would be).
+    widgets::GridView* cableView = main.Grid()->View(cables);
+    cableView->SetGrouping({cableView->ColumnOfField("OBSZAR")});
+
+    const auto expectTopAndOpen = [&](const char* when) {
+        for (int level = 0; level < main.Grid()->LevelCount(); ++level) {
+            widgets::GridView* view = main.Grid()->View(level);
+            if (view->SeenRows().empty()) continue;
+            EXPECT_EQ(view->CurrentRow(), view->SeenRows().front()) << when << " " << level;
+            EXPECT_EQ(view->dataSet()->CurrentRow(), view->SeenRows().front()) << when << " " << level;
+            EXPECT_EQ(view->Table()->verticalScrollBar()->value(), 0) << when << " " << level;
+        }
+        const widgets::GridModel* m = cableView->Model();
+        ASSERT_GT(m->rowCount(), 1) << when;
+        for (int g = 0; g < m->rowCount(); ++g)
+            EXPECT_TRUE(cableView->Table()->isExpanded(m->index(g, 0))) << when << " group " << g;
+    };
+    QTest::keyClick(&main, Qt::Key_D, Qt::ControlModifier);
+    ASSERT_TRUE(main.GridShown());
+    expectTopAndOpen("first read");
+    cableView->ExpandAll();
+    rig.Action("AcDane_Czytaj")->trigger();
+    expectTopAndOpen("second read");
+
+    // Enter in the filter row filters and opens nothing.
+    rig.ActivateKind("utt_knx_kbop");
+    widgets::GridView* view = main.Grid()->View(ducts);
+    const int all = int(view->SeenRows().size());
+    view->GoLast();
+    auto* filter = view->Table()->header()->viewport()->findChild<QLineEdit*>("filter_STUDOD");
+    ASSERT_TRUE(filter);
+    filter->setFocus();
+    QTest::keyClicks(filter, "s-01");
+    QTest::keyClick(filter, Qt::Key_Return);
+    EXPECT_TRUE(edited.isEmpty()) << edited.join(' ').toStdString();
+    ASSERT_EQ(view->SeenRows().size(), 1u);
+    EXPECT_TRUE(view->FilterStatus().startsWith(QString("Filtr: 1 z %1").arg(all))) << view->FilterStatus().toStdString();
+
+    // No row current among those shown: both commands warn, in either language.
+    ASSERT_EQ(view->CurrentRow(), -1);
+    for (const int locale : {LocalePolish, LocaleEnglish}) {
+        rig.apl->SetLocale(locale);
+        rig.prompter.shown.clear();
+        rig.Action("AcDane_Edytuj")->trigger();
+        rig.Action("AcDane_Pokaz")->trigger();
+        EXPECT_EQ(rig.Texts(), (QStringList{"Nie ma rekordów do edycji.", locale == LocaleEnglish
+                                                                             ? "There are no records to show."
+                                                                             : "Nie ma rekordów do pokazania."}));
+        if (locale == LocaleEnglish) {
+            EXPECT_TRUE(view->FilterStatus().startsWith(QString("Filter: 1 of %1").arg(all)));
+        }
+    }
+    rig.apl->SetLocale(LocalePolish);
+    EXPECT_TRUE(edited.isEmpty());
+
+    // The row the user picks is the one edited.
+    const QModelIndex shown = view->Model()->IndexOfSourceRow(view->SeenRows().front(), 1);
+    QTest::mouseClick(view->Table()->viewport(), Qt::LeftButton, {}, view->Table()->visualRect(shown).center());
+    const QString picked = view->SeenText(view->SeenRows().front(), view->ColumnOfField("STUDOD"));
+    EXPECT_TRUE(picked.contains("S-01", Qt::CaseInsensitive)) << picked.toStdString();
+    rig.prompter.shown.clear();
+    rig.Action("AcDane_Edytuj")->trigger();
+    ASSERT_EQ(edited.size(), 1);
+    data::MemTable* table = rig.dane->ObjectTable("utt_knx_kbop");
+    EXPECT_EQ(edited[0], table->RowValue(view->SeenRows().front(), table->FieldIndex("HANDLE")).toString());
+    EXPECT_TRUE(rig.prompter.shown.isEmpty()) << rig.Texts().join('\n').toStdString();
+
+    // An emptied filter cell filters nothing, however it is left.
+    const struct {
+        const char* how;
+        std::function<void()> leave;
+    } leaving[] = {
+        {"Enter", [&] { QTest::keyClick(filter, Qt::Key_Return); }},
+        {"Tab", [&] { QTest::keyClick(filter, Qt::Key_Tab); }},
+        {"click on the rows",
+         [&] {
+             QTest::mouseClick(view->Table()->viewport(), Qt::LeftButton, {},
+                               view->Table()->visualRect(view->Model()->index(0, 1)).center());
+         }},
+    };
+    for (const auto& l : leaving) {
+        filter->setFocus();
+        filter->selectAll();
+        QTest::keyClicks(filter, "s-01");
+        QTest::keyClick(filter, Qt::Key_Return);
+        ASSERT_EQ(view->SeenRows().size(), 1u) << l.how;
+        filter->setFocus();
+        filter->selectAll();
+        QTest::keyClick(filter, Qt::Key_Backspace);
+        l.leave();
+        EXPECT_EQ(int(view->SeenRows().size()), all) << l.how;
+        EXPECT_EQ(view->FilterText(view->ColumnOfField("STUDOD")), "") << l.how;
+        EXPECT_EQ(view->FilterStatus(), "") << l.how;
+    }
+
+    // "Najlepsza szerokość" with shared widths: every column fits its texts
+    // and the grid scrolls.
+    ASSERT_TRUE(view->AutoWidth());
+    rig.Action("AcDane_PokazSzerokosc")->trigger();
+    EXPECT_FALSE(view->AutoWidth());
+    const QFontMetrics fm(view->Table()->font());
+    int total = 0;
+    for (int c : view->SeenColumns()) {
+        total += view->ColumnWidth(c);
+        for (int row : view->SeenRows())
+            EXPECT_GT(view->ColumnWidth(c), fm.horizontalAdvance(view->SeenText(row, c)))
+                << view->Model()->Columns()[c].field.toStdString() << " " << view->SeenText(row, c).toStdString();
+    }
+    EXPECT_GT(total, view->Table()->viewport()->width());
 }
 
 // "Dodaj informacje o gminach": the pick waits for the user in the CAD

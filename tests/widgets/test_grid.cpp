@@ -1,3 +1,4 @@
+#include "platform/data/DataSetScope.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/SqlDataSet.h"
 #include "widgets/DataGrid.h"
@@ -660,3 +661,154 @@ INSTANTIATE_TEST_SUITE_P(Engines, GridSql,
                          [](const ::testing::TestParamInfo<DbTarget>& p) { return DbTargetName(p.param); });
 
 }  // namespace
+
+// Enter in a filter cell applies the filter and does not reach the rows;
+// whatever way the cell is left, its text is the filter; a filtered view
+// says how many rows it shows.
+TEST_F(GridTest, FilterCellIsTheFilterAndTheViewSaysItIsFiltered) {
+    Localizer& localizer = Localizer::instance();
+    const int saved = localizer.Locale();
+    const auto restore = qScopeGuard([&] { localizer.SetLocale(saved); });
+    const struct {
+        bool immediate;
+        const char* leaveBy;
+    } cases[] = {{false, "Enter"}, {false, "Tab"}, {false, "click"}, {true, "Enter"}, {true, "Tab"}, {true, "click"}};
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.immediate ? "immediate, " : "on Enter, ") + c.leaveBy;
+        localizer.SetLocale(1045);
+        auto v = MakeView();
+        v->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(v.get()));
+        v->SetFilterImmediate(c.immediate);
+        QSignalSpy enter(v.get(), &GridView::enterPressed);
+        QLineEdit* edit = FilterEdit(*v, "ULICA");
+        edit->setFocus();
+        table.First();  // Mazowiecka, which the filter keeps
+        QTest::keyClicks(edit, "ow");
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_EQ(enter.size(), 0) << what;
+        EXPECT_EQ(Seen(*v, 0), QStringList({"Mazowiecka", "Łąkowa", "Lipowa"})) << what;
+        EXPECT_EQ(v->FilterStatus(), "Filtr: 3 z 5  —  Ulica zawiera 'ow'") << what;
+        localizer.SetLocale(1033);
+        EXPECT_EQ(v->FilterStatus(), "Filter: 3 of 5  —  Ulica contains 'ow'") << what;
+
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        if (QByteArray(c.leaveBy) == "Enter") {
+            QTest::keyClick(edit, Qt::Key_Return);
+        } else if (QByteArray(c.leaveBy) == "Tab") {
+            QTest::keyClick(edit, Qt::Key_Tab);
+        } else {
+            QTest::mouseClick(v->Table()->viewport(), Qt::LeftButton, {},
+                              v->Table()->visualRect(v->Model()->index(0, 1)).center());
+        }
+        EXPECT_EQ(edit->hasFocus(), QByteArray(c.leaveBy) == "Enter") << what;
+        EXPECT_EQ(v->SeenRows().size(), 5u) << what;
+        EXPECT_EQ(v->FilterText(0), "") << what;
+        EXPECT_EQ(v->FilterStatus(), "") << what;
+        EXPECT_EQ(enter.size(), 0) << what;
+    }
+}
+
+// The row the user sees current, not the data set's: none while the filter
+// hides it or its group is closed.
+TEST_F(GridTest, CurrentRowIsTheOneTheUserSees) {
+    const struct {
+        const char* what;
+        std::function<void(GridView&)> act;
+        int row;
+    } cases[] = {
+        {"plain", [](GridView&) {}, 2},
+        {"filtered out", [](GridView& v) { v.SetFilterText(0, "zielona"); }, -1},
+        {"group closed", [](GridView& v) { v.SetGrouping({4}); v.CollapseAll(); }, -1},
+        {"group open", [](GridView& v) { v.SetGrouping({4}); v.ExpandAll(); }, 2},
+    };
+    for (const auto& c : cases) {
+        auto v = MakeView();
+        table.MoveTo(2);
+        c.act(*v);
+        EXPECT_EQ(v->CurrentRow(), c.row) << c.what;
+        EXPECT_EQ(table.CurrentRow(), 2) << c.what;
+    }
+}
+
+// Best fit fits the columns to their texts even while they share the
+// grid's width: sharing stops, the grid scrolls, and the layout keeps it.
+TEST_F(GridTest, BestFitWidensPastTheGridAndTheLayoutKeepsIt) {
+    table.MoveTo(1);
+    table.Edit();
+    table.FieldByName("ULICA")->setValue("Aleja Marszałka Józefa Piłsudskiego i Generała Andersa");
+    table.Post();
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("GridConfig.ini");
+    const struct {
+        const char* what;
+        std::function<void(GridView&)> fit;
+    } cases[] = {
+        {"all columns", [](GridView& v) { v.BestFitAll(); }},
+        {"one column", [](GridView& v) { v.BestFit(0); }},
+    };
+    for (const auto& c : cases) {
+        int fitted = 0;
+        {
+            auto v = MakeView();
+            v->resize(300, 300);
+            ASSERT_TRUE(v->AutoWidth());
+            c.fit(*v);
+            EXPECT_FALSE(v->AutoWidth()) << c.what;
+            EXPECT_FALSE(v->Layout().autoWidth) << c.what;
+            const QFontMetrics fm(v->Table()->font());
+            for (int row : v->SeenRows())
+                EXPECT_GT(v->ColumnWidth(0), fm.horizontalAdvance(v->SeenText(row, 0))) << c.what;
+            int total = 0;
+            for (int col : v->SeenColumns()) total += v->ColumnWidth(col);
+            EXPECT_GT(total, v->Table()->viewport()->width()) << c.what;
+            fitted = v->ColumnWidth(0);
+            ASSERT_TRUE(v->SaveLayout(ini, "FLi_Fit"));
+        }
+        auto v = MakeView();
+        v->resize(300, 300);
+        ASSERT_TRUE(v->RestoreLayout(ini, "FLi_Fit"));
+        EXPECT_FALSE(v->AutoWidth()) << c.what;
+        EXPECT_EQ(v->ColumnWidth(0), fitted) << c.what;
+    }
+}
+
+// Rows read afresh start at the top: the first row shown is current (and
+// stays the first once a filter that hid everything is cleared); a grouped
+// view opens its groups as they were, or every one when none was open.
+TEST_F(GridTest, ShowFromTopStandsOnTheFirstRowWithGroupsOpen) {
+    const struct {
+        const char* what;
+        const char* filter;
+        QList<int> grouping;
+        bool openOne;  // the user opened the second group before
+    } cases[] = {
+        {"plain", "", {}, false},
+        {"filter keeps rows", "l", {}, false},
+        {"filter hides all", "xyz", {}, false},
+        {"grouped, none open", "", {4}, false},
+        {"grouped, one open", "", {4}, true},
+    };
+    for (const auto& c : cases) {
+        auto v = MakeView();
+        v->SetSort({{0, Qt::AscendingOrder}});
+        v->SetGrouping(c.grouping);
+        v->CollapseAll();
+        GridModel* m = v->Model();
+        if (c.openOne) v->Table()->expand(m->index(1, 0));
+        v->SetFilterText(0, c.filter);
+        {
+            ResetAfter reading({&table});
+            table.MoveTo(4);
+        }
+        v->ShowFromTop();
+        v->SetFilterText(0, "");
+        ASSERT_FALSE(v->SeenRows().empty()) << c.what;
+        EXPECT_EQ(v->CurrentRow(), v->SeenRows().front()) << c.what;
+        EXPECT_EQ(table.CurrentRow(), v->SeenRows().front()) << c.what;
+        for (int g = 0; g < (c.grouping.isEmpty() ? 0 : m->rowCount()); ++g)
+            EXPECT_TRUE(v->Table()->isExpanded(m->index(g, 0))) << c.what << " group " << g;
+    }
+}
