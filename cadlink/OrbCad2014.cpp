@@ -197,9 +197,21 @@ void TOrbCad2014::TakeDrawingNames() {
 
 bool TOrbCad2014::CheckActiveDocument() {
     document_.clear();
-    if (!application_ && !ConnectCad()) return false;
+    const auto noDrawing = [this] {
+        dwgName_.clear();
+        dwgPath_.clear();
+        return false;
+    };
+    if (!application_ && !ConnectCad()) return noDrawing();
     // An error of the program reaches the caller.
-    document_ = ToObject(application_->Get(QStringLiteral("ActiveDocument")));
+    try {
+        document_ = ToObject(application_->Get(QStringLiteral("ActiveDocument")));
+    } catch (const automation::ConnectionLost&) {
+        // The program was closed, maybe started again since: attach anew.
+        application_.clear();
+        if (!ConnectCad()) return noDrawing();
+        document_ = ToObject(application_->Get(QStringLiteral("ActiveDocument")));
+    }
     if (!document_) {
         dwgName_.clear();
         dwgPath_.clear();
@@ -417,24 +429,27 @@ void TOrbCad2014::ApplyWriteRule(const QList<ObjectPtr>& attributes, const TOrbT
 }
 
 bool TOrbCad2014::WriteAttributesByHandle(ObjectPtr entity, QString handle) {
-    if (!OnOrbCadAtrybutGetFromDB) return false;
     try {
         if (!entity && !handle.isEmpty()) entity = FindEntityByHandle(handle, true);
-        if (!entity || !entity->Get(QStringLiteral("HasAttributes")).toBool()) return false;
-        if (handle.isEmpty()) handle = GetEntityHandle(entity);
-        const QString name = GetEntityName(entity);
-        const QString layer = GetEntityLayer(entity);
-        const QList<ObjectPtr> attributes = Attributes(entity);
-        TOrbTagList ld;
-        OnOrbCadAtrybutGetFromDB(*this, name, layer, handle, ld);
-        if (ld.IsEmpty()) return false;
-        ApplyWriteRule(attributes, ld);
-        if (TraitsOf(cadComType_).regenAfterAttributes && document_)
-            document_->Call(QStringLiteral("Regen"), {0});
-        return true;
+        return PutAttributes(entity, handle);
     } catch (const std::exception&) {
         return false;
     }
+}
+
+bool TOrbCad2014::PutAttributes(const ObjectPtr& entity, QString handle) {
+    if (!OnOrbCadAtrybutGetFromDB) return false;
+    if (!entity || !entity->Get(QStringLiteral("HasAttributes")).toBool()) return false;
+    if (handle.isEmpty()) handle = GetEntityHandle(entity);
+    const QString name = GetEntityName(entity);
+    const QString layer = GetEntityLayer(entity);
+    const QList<ObjectPtr> attributes = Attributes(entity);
+    TOrbTagList ld;
+    OnOrbCadAtrybutGetFromDB(*this, name, layer, handle, ld);
+    if (ld.IsEmpty()) return false;
+    ApplyWriteRule(attributes, ld);
+    if (TraitsOf(cadComType_).regenAfterAttributes && document_) document_->Call(QStringLiteral("Regen"), {0});
+    return true;
 }
 
 bool TOrbCad2014::WriteAttributesByKey(const ObjectPtr& entity) {
@@ -515,11 +530,11 @@ void TOrbCad2014::SelectAll(const ObjectPtr& set, const QVariantList& codes, con
         set->Call(QStringLiteral("Select"), {mode, zero, zero, QVariant(codes), QVariant(values)});
 }
 
-void TOrbCad2014::RunSelection(bool askForSetsFirst, const BiText& operation,
+bool TOrbCad2014::RunSelection(bool askForSetsFirst, const BiText& operation,
                                const std::function<void(const ObjectPtr&)>& fill,
                                const std::function<void(const ObjectPtr&)>& handle,
                                const std::function<bool(const ObjectPtr&, int)>& bulk) {
-    if (!CheckActiveDocument()) return;
+    if (!CheckActiveDocument()) return false;
     const auto report = [&] { ReportCadFailure(operation); };
     ObjectPtr sets, set;
     try {
@@ -538,7 +553,7 @@ void TOrbCad2014::RunSelection(bool askForSetsFirst, const BiText& operation,
         if (!set) throw automation::AutomationError(QStringLiteral("No selection set"));
     } catch (const std::exception&) {
         report();
-        return;
+        return false;
     }
     struct LoopScope {
         TOrbCad2014& link;
@@ -569,11 +584,13 @@ void TOrbCad2014::RunSelection(bool askForSetsFirst, const BiText& operation,
     } catch (const std::exception&) {
         // The set stays in the drawing until the next selection removes it.
         report();
+        return false;
     }
+    return true;
 }
 
-void TOrbCad2014::ReadDrawing(const QVariantList& codes, const QVariantList& values, const QString& aplName) {
-    RunSelection(
+bool TOrbCad2014::ReadDrawing(const QVariantList& codes, const QVariantList& values, const QString& aplName) {
+    return RunSelection(
         true, kOpReadBlocks,
         [&](const ObjectPtr& set) { SelectAll(set, codes, values); },
         [&](const ObjectPtr& entity) {
@@ -742,8 +759,5 @@ void TOrbCad2014::SelectAndSetXData(const QVariantList& codes, const QVariantLis
         [&](const ObjectPtr& entity) { SetXDataDescription(aplName, opis, entity); });
 }
 
-void TOrbCad2014::WriteObjectByHandle(const QString& handle) {
-    if (CheckActiveDocument()) WriteAttributesByHandle({}, handle);
-}
 
 }  // namespace vantora

@@ -98,11 +98,17 @@ public:
 
     // Selections with the set "ORB". The filter arrays go to the CAD program
     // as given (group codes and values, indexed from 0).
-    void ReadDrawing(const QVariantList& codes, const QVariantList& values, const QString& aplName);
+    // False when the drawing could not be read through (the user was told).
+    bool ReadDrawing(const QVariantList& codes, const QVariantList& values, const QString& aplName);
     void WriteDrawing(const QVariantList& codes, const QVariantList& values, bool byKey);
     void SelectAndSetXData(const QVariantList& codes, const QVariantList& values, const QString& promptWhat,
                            const QString& opis, const QString& aplName);
-    void WriteObjectByHandle(const QString& handle);
+    // The row of the handle into its block; false when the CAD program did
+    // not take it (the user was told), and the block may hold part of it.
+    bool WriteObjectByHandle(const QString& handle);
+    // The block of the handle read again into its row, quietly; false when
+    // it cannot be read.
+    bool ReadObjectByHandle(const QString& handle);
 
     // Key attributes per block name (both kept upper-cased).
     void SetKeyAttribute(const QString& blockName, const QString& keyTag);
@@ -133,8 +139,10 @@ private:
                             const BiText& operation);
     QList<automation::ObjectPtr> Attributes(const automation::ObjectPtr& entity) const;
     void ApplyWriteRule(const QList<automation::ObjectPtr>& attributes, const TOrbTagList& ld) const;
+    // WriteAttributesByHandle that lets the CAD program's refusal through.
+    bool PutAttributes(const automation::ObjectPtr& entity, QString handle);
     void TakeDrawingNames();
-    void RunSelection(bool askForSetsFirst, const BiText& operation,
+    bool RunSelection(bool askForSetsFirst, const BiText& operation,
                       const std::function<void(const automation::ObjectPtr& set)>& fill,
                       const std::function<void(const automation::ObjectPtr& entity)>& handle,
                       const std::function<bool(const automation::ObjectPtr& set, int count)>& bulk = {});

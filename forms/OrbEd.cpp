@@ -176,6 +176,7 @@ void TFOrbEd::Zapisz() {
         prompter_.show(ui::MsgType::Custom, QString::fromStdString(e.what()), ui::BtnOk);
         return;
     }
+    bool saved = true;
     if (dataSet_) {
         btZapisz_->setEnabled(false);
         QString failure;
@@ -186,14 +187,18 @@ void TFOrbEd::Zapisz() {
             if (failure.isEmpty()) failure = QStringLiteral("?");
         }
         btZapisz_->setEnabled(true);
-        if (failure.isEmpty())
-            accept();
-        else
-            prompter_.show(ui::MsgType::Custom, failure, ui::BtnOk);
-    } else {
-        accept();
+        saved = failure.isEmpty();
+        if (!saved) prompter_.show(ui::MsgType::Custom, failure, ui::BtnOk);
     }
-    if (OnAfterSave) OnAfterSave(*this);
+    keepOpen_ = false;
+    // Runs from a button's click: nothing it raises may reach the event loop.
+    try {
+        if (OnAfterSave) OnAfterSave(*this);
+    } catch (const std::exception& e) {
+        prompter_.show(ui::MsgType::Custom, QString::fromStdString(e.what()), ui::BtnOk);
+        keepOpen_ = true;
+    }
+    if (saved && !keepOpen_) accept();
 }
 
 void TFOrbEd::Porzuc() {

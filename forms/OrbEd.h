@@ -58,6 +58,9 @@ public:
     bool OpenedHere() const { return openedHere_; }
 
     void Zapisz();
+    // Asked by the after-save handler: what was stored did not get where it
+    // goes, the editor stays open.
+    void KeepOpen() { keepOpen_ = true; }
     void Porzuc();
     void Retranslate();
 
@@ -74,6 +77,7 @@ private:
     QString keyColumn_;
     bool openedHere_ = false;
     bool shown_ = false;
+    bool keepOpen_ = false;
     // What OpenEditor changed of a database query, put back at the end.
     std::optional<data::SelectParts> savedParts_;
     std::optional<bool> savedRefreshRow_;

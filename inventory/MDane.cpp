@@ -202,7 +202,7 @@ QList<DataSet*> TDane::DataSets() {
 // ---------------------------------------------------------------------------
 // Drawing exchange
 
-void TDane::LoadDrawing() {
+bool TDane::LoadDrawing() {
     QVariantList codes, values;
     switch (cad_.CadComType()) {
         case CadComZwCad2017:
@@ -227,15 +227,15 @@ void TDane::LoadDrawing() {
             for (data::MemTable* table : tables) table->EndBulk();
         }
     } bulk(objects_.All() << &objects_.XdataTeryt());
-    cad_.ReadDrawing(codes, values, kTerytApp);
+    return cad_.ReadDrawing(codes, values, kTerytApp);
 }
 
-void TDane::ReadDrawing() {
+bool TDane::ReadDrawing() {
     QList<DataSet*> tables{&objects_.XdataTeryt()};
     for (data::MemTable* table : objects_.All()) tables << table;
     const data::ResetAfter quiet(tables);
     EmptyObjectTables();
-    LoadDrawing();
+    return LoadDrawing();
 }
 
 void TDane::StoreToDrawing() {

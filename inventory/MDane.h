@@ -99,13 +99,14 @@ public:
     // Empties every object table; an error is shown and the next table follows.
     void EmptyObjectTables();
     // Empties the object tables and reads the active drawing into them; the
-    // tables' views hear of it once, at the end, also after an error.
-    void ReadDrawing();
+    // tables' views hear of it once, at the end, also after an error. False
+    // when the drawing could not be read through (the user was told).
+    bool ReadDrawing();
     // Closes the lookups, the object tables, and drops the block table map.
     void Shutdown();
 
     // Drawing exchange.
-    void LoadDrawing();
+    bool LoadDrawing();
     void StoreToDrawing();
     void AssignCommune(const QString& communeId);
     // The drawing read last: its file (folder and name joined) and its name.

@@ -447,10 +447,12 @@ void TF_Main::AcDane_CzytajExecute() {
     status_->ShowProgress(0, 0);
     // The window repaints while the link lets events through.
     status_->repaint();
-    const auto finish = qScopeGuard([this, activeBefore] {
+    bool read = false;
+    const auto finish = qScopeGuard([this, activeBefore, &read] {
         status_->HideProgress();
         QCoreApplication::processEvents();
-        ShowGrid(true);
+        // A read that failed leaves nothing of the drawing before on show.
+        ShowGrid(read);
         // The tab shown before stays when it still has rows; else the first that has.
         int level = activeBefore;
         for (int i = 0; level < 0 || !grid_->LevelTabVisible(level); ++i) {
@@ -466,7 +468,9 @@ void TF_Main::AcDane_CzytajExecute() {
         if (widgets::GridView* view = grid_->ActiveView()) view->Table()->setFocus();
         emit drawingRead();
     });
-    dane_.ReadDrawing();
+    ShowDrawingName(QString());
+    read = dane_.ReadDrawing();
+    if (!read) return;
     ShowDrawingName(QFileInfo(dane_.OrbCad20141().DwgName()).completeBaseName());
     RememberDrawing(dane_.DrawingFilePath());
 }

@@ -22,6 +22,13 @@ public:
     QString message() const { return QString::fromUtf8(what()); }
 };
 
+// The program that served the object has gone: no call on any of its
+// objects can succeed again, a new attach is needed.
+class ConnectionLost : public AutomationError {
+public:
+    using AutomationError::AutomationError;
+};
+
 // The call cannot finish before the user has answered (a pick on screen).
 // A host that serves other programs keeps the request and tries it again
 // later; an in-process caller sees it as an ordinary error.

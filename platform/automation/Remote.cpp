@@ -237,9 +237,9 @@ ObjectPtr RemoteSession::Root() {
     return ObjectPtr(new RemoteObject(sharedFromThis(), 0, shape, {}));
 }
 
-AutomationError RemoteSession::lostError() {
+ConnectionLost RemoteSession::lostError() {
     lost_ = true;
-    return AutomationError(
+    return ConnectionLost(
         QStringLiteral("the CAD host running as %1 is no longer running (connection lost)")
             .arg(label_));
 }

@@ -112,7 +112,7 @@ private:
     QHash<qint64, Early> early_;
     QSet<qint64> discarded_;
 
-    AutomationError lostError();
+    ConnectionLost lostError();
     AutomationError busyError() const;
     // Ends a connection whose stream cannot be followed any more.
     AutomationError abandon(const QString& why);

@@ -214,9 +214,21 @@ TEST(CadConnection, RealHostAndADroppedConnection) {
     cad.LocateByHandle("1A1");
     EXPECT_TRUE(prompter.shown.isEmpty());
 
-    // The program closed after attaching: the next use fails and says so.
+    // The program closed after attaching: the next use fails and says so,
+    // in the user's words instead of an error thrown at the caller; once it
+    // runs again the link attaches anew.
     host.Kill();
-    EXPECT_ANY_THROW(cad.CheckActiveDocument());
+    ASSERT_TRUE(host.WaitForEnd(10000));
+    bool attached = true;
+    EXPECT_NO_THROW(attached = cad.CheckActiveDocument());
+    EXPECT_FALSE(attached);
+    EXPECT_TRUE(cad.DwgName().isEmpty());
+    ASSERT_EQ(prompter.shown.size(), 1);
+    EXPECT_TRUE(prompter.shown[0].text.startsWith("Problem z połączeniem z programem"))
+        << prompter.shown[0].text.toStdString();
+    ASSERT_TRUE(host.Start(kBricsCad, {path}, &error)) << error.toStdString();
+    EXPECT_TRUE(cad.CheckActiveDocument());
+    EXPECT_EQ(cad.DwgName(), "poles.dxf");
 }
 
 TEST(CadTagList, NamesUpperCasedEmptyValuesAbsent) {

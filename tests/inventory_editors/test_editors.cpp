@@ -475,3 +475,108 @@ TEST_F(EditorsTest, CommuneListTitleInEnglishAndItsFactoryView) {
 }
 
 }  // namespace
+
+// Texts a block cannot hold are refused in the editor with a message naming
+// the field, before anything is stored; a write the CAD program does not
+// take is reported, the row goes back to what the block holds and the
+// editor stays open with what was typed.
+TEST_F(EditorsTest, TextsTheBlockCannotHoldAndRefusedWritesLeaveRowAndBlockAlike) {
+    OpenDemo();
+    if (HasFatalFailure()) return;
+    const int nrSize = Table("utt_knx_stop").FieldByName("NRSTUD")->size();
+    ASSERT_GT(nrSize, 0);
+    const struct {
+        const char *code, *field;
+        QString text;
+        const char* message;  // a part of the one message; null: saved
+    } cases[] = {
+        {"utt_knx_stop", "INFDOD", "linia 1\nlinia 2", "znak końca wiersza"},
+        {"utt_knx_stop", "INFDOD", "kolumna\tdruga", "znak sterujący"},
+        {"utt_knx_stop", "NRSTUD", QString(nrSize + 1, 'N'), "najwyżej"},
+        {"utt_knx_kbop", "OZNACZENIE", "KN-77", nullptr},
+        {"utt_knx_stop", "INFDOD", "po poprawce", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.code) + " " + c.field);
+        rig.prompter.shown.clear();
+        data::MemTable& table = Table(c.code);
+        table.First();
+        const QString handle = table.FieldByName("HANDLE")->asString();
+        const QString before = rig.Value(c.code, handle, c.field);
+        bool stayedOpen = false;
+        const bool saved = Edit(c.code, [&](TFEdUtt& editor) {
+            auto* edit = qobject_cast<QLineEdit*>(editor.Control(c.field));
+            ASSERT_TRUE(edit);
+            // As pasted: the whole text at once.
+            edit->selectAll();
+            edit->insert(c.text);
+            QTest::mouseClick(editor.BtZapisz(), Qt::LeftButton);
+            stayedOpen = editor.isVisible();
+            if (stayedOpen) EXPECT_EQ(editor.focusWidget(), edit) << "the refused field";
+        });
+        const QString expected = c.message ? before : c.text;
+        EXPECT_EQ(saved, !c.message);
+        EXPECT_EQ(stayedOpen, bool(c.message));
+        EXPECT_EQ(rig.Value(c.code, handle, c.field), expected);
+        EXPECT_EQ(Attribute(rig.app, handle, c.field), expected);
+        if (c.message) {
+            ASSERT_EQ(rig.prompter.shown.size(), 1);
+            EXPECT_TRUE(rig.prompter.shown[0].text.contains(QString::fromUtf8(c.message)))
+                << rig.LastText().toStdString();
+        } else {
+            EXPECT_TRUE(rig.prompter.shown.isEmpty()) << rig.LastText().toStdString();
+        }
+    }
+
+    // The CAD program goes away while the editor is open: the user hears it
+    // in the window's language, the row keeps what the block holds and the
+    // editor what was typed; nothing is thrown out of the click.
+    data::MemTable& wells = Table("utt_knx_stop");
+    wells.First();
+    const QString handle = wells.FieldByName("HANDLE")->asString();
+    const QString before = rig.Value("utt_knx_stop", handle, "NRSTUD");
+    rig.prompter.shown.clear();
+    bool stayedOpen = false;
+    EXPECT_FALSE(Edit("utt_knx_stop", [&](TFEdUtt& editor) {
+        Type(editor.Control("NRSTUD"), "S-55");
+        rig.host.Kill();
+        ASSERT_TRUE(rig.host.WaitForEnd(10000));
+        QTest::mouseClick(editor.BtZapisz(), Qt::LeftButton);
+        stayedOpen = editor.isVisible();
+        EXPECT_EQ(qobject_cast<QLineEdit*>(editor.Control("NRSTUD"))->text(), "S-55");
+    }));
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(rig.Value("utt_knx_stop", handle, "NRSTUD"), before);
+    ASSERT_EQ(rig.prompter.shown.size(), 1) << rig.LastText().toStdString();
+    EXPECT_TRUE(rig.prompter.shown[0].text.startsWith("Problem z połączeniem z programem")) << rig.LastText().toStdString();
+}
+
+// Fields shown only are out of the Tab order and look it; the editor opens
+// with the focus in the first field that takes typing.
+TEST_F(EditorsTest, ShownFieldsAreSkippedAndTheFirstEditableFieldHasTheFocus) {
+    OpenDemo();
+    if (HasFatalFailure()) return;
+    for (const inventory::ObjectKind& kind : inventory::ObjectKinds()) {
+        SCOPED_TRACE(kind.code.toStdString());
+        data::MemTable& table = *rig.dane->ObjectTable(kind.code);
+        if (table.RecordCount() == 0) continue;
+        table.First();
+        Edit(kind.code.toLatin1().constData(), [&](TFEdUtt& editor) {
+            QString first;
+            for (const inventory::EditorControl& c : kind.editor.controls) {
+                QWidget* control = editor.Control(c.field);
+                if (c.kind == inventory::EditorControl::Kind::Shown) {
+                    EXPECT_FALSE(control->focusPolicy() & Qt::TabFocus) << c.field.toStdString();
+                    EXPECT_NE(control->palette().color(control->foregroundRole()),
+                              editor.palette().color(QPalette::Active, QPalette::Text))
+                        << c.field.toStdString() << " looks like a text box";
+                } else if (first.isEmpty()) {
+                    first = c.field;
+                }
+            }
+            ASSERT_FALSE(first.isEmpty());
+            EXPECT_EQ(editor.focusWidget(), editor.Control(first)) << first.toStdString();
+            QTest::mouseClick(editor.BtPorzuc(), Qt::LeftButton);
+        });
+    }
+}

@@ -362,6 +362,41 @@ TEST(MainWindow, EditDataOpensTheKindsEditorAndWritesTheBlock) {
     EXPECT_EQ(written, "S-99");
 }
 
+// The CAD program stops and starts again: the read in between is told in
+// the window's language and leaves no drawing on show; the next read
+// attaches to the program that runs again.
+TEST(MainWindow, TheCadProgramGoesAwayAndComesBack) {
+    MainRig rig;
+    rig.Deploy();
+    rig.OpenDemo();
+    ASSERT_TRUE(rig.Start());
+    TF_Main& main = rig.Show();
+    const auto read = [&] { QTest::keyClick(&main, Qt::Key_D, Qt::ControlModifier); };
+    read();
+    ASSERT_TRUE(main.GridShown());
+    ASSERT_GT(rig.Rows("utt_knx_stop"), 0);
+    EXPECT_EQ(main.dxRibbon()->DocumentName(), "vantora-demo");
+
+    rig.host.Kill();
+    ASSERT_TRUE(rig.host.WaitForEnd(10000));
+    rig.prompter.shown.clear();
+    read();
+    ASSERT_EQ(rig.prompter.shown.size(), 1) << rig.Texts().join('\n').toStdString();
+    EXPECT_TRUE(rig.prompter.shown[0].text.startsWith("Problem z połączeniem z programem")) << rig.Texts()[0].toStdString();
+    EXPECT_FALSE(main.GridShown());
+    EXPECT_EQ(main.dxRibbon()->DocumentName(), "");
+    EXPECT_EQ(rig.Rows("utt_knx_stop"), 0);
+
+    QString error;
+    ASSERT_TRUE(rig.host.Start(kProgId, {rig.drawing}, &error)) << error.toStdString();
+    rig.prompter.shown.clear();
+    read();
+    EXPECT_TRUE(rig.prompter.shown.isEmpty()) << rig.Texts().join('\n').toStdString();
+    EXPECT_TRUE(main.GridShown());
+    EXPECT_GT(rig.Rows("utt_knx_stop"), 0);
+    EXPECT_EQ(main.dxRibbon()->DocumentName(), "vantora-demo");
+}
+
 // The grid tells the truth: after a read every view stands on its first
 // row at the top with its groups open; Enter in the filter row only filters;
 // "Edytuj dane" and "Pokaż na rysunku" act on the row the user sees current,

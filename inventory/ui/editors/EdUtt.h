@@ -60,8 +60,17 @@ public:
     // that language is applied (every show, every change).
     void ApplyLanguage();
 
-    // The after-save hook: a row that was stored goes into its block.
+    // The after-save hook: a row that was stored goes into its block. When
+    // the CAD program does not take it, the row goes back to what the block
+    // holds and the editor stays open with what was typed.
     static void WriteBack(TFOrbEd& sender);
+    // The before-save hook: texts a block cannot hold (control characters,
+    // longer than the field) are refused with a message naming the field.
+    static void CheckTexts(TFOrbEd& sender);
+    // The row as the drawing has it, taken when the editor opens.
+    void RememberRow();
+    // The first control the user can type in; it has the focus on opening.
+    QWidget* FirstEditable() const;
 
 protected:
     ui::Prompter& Prompter() const { return prompter_; }
@@ -73,12 +82,17 @@ protected:
 
 private:
     void Build();
+    QVariantList RowValues() const;
+    void PutValues(const QVariantList& values);
 
     TDane& dane_;
     const inventory::ObjectKind& kind_;
     ui::Prompter& prompter_;
     QHash<QString, QWidget*> controls_;
     QHash<QString, QLabel*> labels_;
+    QVariantList drawn_;
+    QHash<QString, int> typedLength_;  // fields typed longer than they hold
+    bool focused_ = false;
 };
 
 // The editor of a kind, of the kind's own class; null for an unknown kind.

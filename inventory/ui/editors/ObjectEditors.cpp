@@ -69,6 +69,8 @@ bool OpenObjectEditor(TDane& dane, const inventory::ObjectKind& kind, ui::Prompt
     if (!editor) return false;
     editor->OrbMain = &dane.OrbAplMain();
     editor->OpenEditor(mode, keyValue, keyFieldName);
+    editor->RememberRow();
+    editor->OnBeforeSave = &TFEdUtt::CheckTexts;
     editor->OnAfterSave = &TFEdUtt::WriteBack;
     const bool saved = prompter.execForm(*editor) == QDialog::Accepted;
     if (saved && savedHandle) *savedHandle = editor->EditedKey().toString();
