@@ -43,7 +43,10 @@ int main(int argc, char** argv) {
     options.prompter = &prompter;
     options.arguments = QApplication::arguments().mid(1);
     options.login = LoginWindowInteract(prompter);
-    if (!dane.Start(options)) return 1;
+    const bool started = dane.Start(options);
+    // A signal during a start-up question ended only that question's loop.
+    if (const int signal = sys::TerminationSignal()) return 128 + signal;
+    if (!started) return 1;
 
     // The windows the main window's commands open.
     TF_Main::Windows windows;

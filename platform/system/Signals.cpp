@@ -24,6 +24,8 @@ std::atomic<bool> g_used[kSlots];
 // The handler the program chose, put back after a library took the signals.
 using Handler = void (*)(int);
 std::atomic<Handler> g_handler{nullptr};
+// The first termination signal received, for code that runs on after it.
+volatile std::sig_atomic_t g_received = 0;
 
 void Install(Handler handler) {
     struct sigaction action;
@@ -32,10 +34,13 @@ void Install(Handler handler) {
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
+    // A closed terminal ends the program as SIGTERM does.
+    ::sigaction(SIGHUP, &action, nullptr);
     g_handler = handler;
 }
 
 extern "C" void OnTermination(int signal) {
+    if (!g_received) g_received = signal;
     for (int i = 0; i < kSlots; ++i)
         if (g_used[i].load()) ::unlink(g_paths[i]);
     ::_exit(128 + signal);
@@ -44,6 +49,7 @@ extern "C" void OnTermination(int signal) {
 int g_quitPipe[2] = {-1, -1};
 
 extern "C" void OnTerminationQuit(int signal) {
+    if (!g_received) g_received = signal;
     const unsigned char byte = static_cast<unsigned char>(signal);
     // Nothing else is safe here; the loop does the rest.
     [[maybe_unused]] const ssize_t written = ::write(g_quitPipe[1], &byte, 1);
@@ -67,6 +73,10 @@ void InstallTerminationHandlers() {
 
 void ReinstallTerminationHandlers() {
     if (const Handler handler = g_handler.load()) Install(handler);
+}
+
+int TerminationSignal() {
+    return g_received;
 }
 
 void RegisterTemporaryFile(const QString& path) {

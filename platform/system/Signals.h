@@ -1,8 +1,8 @@
 #pragma once
 
-// Ctrl+C (SIGINT) and SIGTERM end a program with the usual statuses 130 and
-// 143, whatever library installed its own handlers meanwhile: temporary
-// files registered here are removed first. Connections end with the process.
+// Ctrl+C (SIGINT), SIGTERM and SIGHUP end a program with the usual statuses
+// 130, 143 and 129, whatever library installed its own handlers meanwhile:
+// temporary files registered here are removed first. Connections end with the process.
 
 #include <QString>
 
@@ -15,10 +15,14 @@ void InstallTerminationHandlers();
 // InstallTerminationHandlers or of QuitOnTermination); none when it chose none.
 void ReinstallTerminationHandlers();
 
-// For a program with an event loop: Ctrl+C and SIGTERM leave the loop with
-// 130 and 143, so that everything the loop's owner holds is closed as on a
+// For a program with an event loop: Ctrl+C, SIGTERM and SIGHUP leave the
+// loop with 130, 143 and 129, so that everything the loop's owner holds is closed as on a
 // normal exit. Call after the application object exists.
 void QuitOnTermination();
+
+// The termination signal received so far, 0 for none: a program whose loop
+// had not started yet (or had ended) ends with 128 + it all the same.
+int TerminationSignal();
 
 // Files removed when a termination signal ends the program (at most 16 at a time).
 void RegisterTemporaryFile(const QString& path);
