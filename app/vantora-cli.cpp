@@ -1,4 +1,5 @@
 #include "cli/Cli.h"
+#include "dxf/Drawing.h"
 #include "platform/system/Signals.h"
 
 #include <QCoreApplication>
@@ -8,6 +9,9 @@
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     vantora::sys::InstallTerminationHandlers();
+    // A signal during a save takes its temporary file away too.
+    vantora::dxf::SetTemporaryFileHooks(vantora::sys::RegisterTemporaryFile,
+                                        vantora::sys::UnregisterTemporaryFile);
     QTextStream in(stdin);
     QTextStream out(stdout);
     QTextStream err(stderr);

@@ -17,6 +17,12 @@
 
 namespace vantora::dxf {
 
+// Told of each temporary file a save creates (with termination signals held
+// back) and of its end, renamed or removed: a program that ends on a signal
+// half way removes those left. Both or neither; none by default.
+using TemporaryFileHook = void (*)(const QString& path);
+void SetTemporaryFileHooks(TemporaryFileHook created, TemporaryFileHook ended);
+
 // Malformed input or a failed save; the message names the file and the line
 // (ASCII) or byte offset (binary).
 class DxfError : public std::runtime_error {

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -291,32 +292,84 @@ void removeLeftovers(const QByteArray& dir, const QByteArray& base) {
     ::closedir(folder);
 }
 
+std::atomic<TemporaryFileHook> g_created{nullptr};
+std::atomic<TemporaryFileHook> g_ended{nullptr};
+
+// SIGINT, SIGTERM and SIGHUP wait while a temporary file is made and told
+// of, so that none is ever left unknown to the program's handler.
+class TerminationHeld {
+public:
+    TerminationHeld() {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGINT);
+        sigaddset(&set, SIGTERM);
+        sigaddset(&set, SIGHUP);
+        pthread_sigmask(SIG_BLOCK, &set, &old_);
+    }
+    ~TerminationHeld() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+    TerminationHeld(const TerminationHeld&) = delete;
+    TerminationHeld& operator=(const TerminationHeld&) = delete;
+
+private:
+    sigset_t old_;
+};
+
 struct TempFile {
     QByteArray name;
     int fd = -1;
+    bool told = false;
     ~TempFile() {
         if (fd >= 0) ::close(fd);
         if (!name.isEmpty()) ::unlink(name.constData());
+        end();
     }
     // Creates it new, never through a link; errno on failure.
     int create(const QByteArray& dir, const QByteArray& base, mode_t mode) {
+        const TerminationHeld held;
         for (int attempt = 0; attempt < 100; ++attempt) {
             const QByteArray n = tempName(dir, base);
             fd = ::open(n.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
             if (fd >= 0) {
                 name = n;
+                tell();
                 return 0;
             }
             if (errno != EEXIST) return errno;
         }
         return EEXIST;
     }
+    // Makes `n` a second name of `file`; errno on failure.
+    int link(const QByteArray& file, const QByteArray& n) {
+        const TerminationHeld held;
+        if (::link(file.constData(), n.constData()) != 0) return errno;
+        name = n;
+        tell();
+        return 0;
+    }
     int close() {
         const int f = fd;
         fd = -1;
         return ::close(f) == 0 ? 0 : errno;
     }
-    void keep() { name.clear(); }
+    // Renamed: the name is no longer there to remove.
+    void keep() {
+        end();
+        name.clear();
+    }
+
+private:
+    void tell() {
+        if (const TemporaryFileHook hook = g_created.load()) {
+            hook(QFile::decodeName(name));
+            told = true;
+        }
+    }
+    void end() {
+        if (!told) return;
+        told = false;
+        if (const TemporaryFileHook hook = g_ended.load()) hook(QFile::decodeName(name));
+    }
 };
 
 int writeAll(int fd, const char* p, qint64 n) {
@@ -349,10 +402,9 @@ int keepAside(const QByteArray& file, const QByteArray& dir, const QByteArray& b
               const struct stat& like, TempFile& out) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray n = tempName(dir, base);
-        if (::link(file.constData(), n.constData()) == 0) {
-            out.name = n;
-            return 0;
-        }
+        const int linked = out.link(file, n);
+        if (linked == 0) return 0;
+        errno = linked;
         if (errno == EEXIST) continue;
         if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK && errno != ENOSYS &&
             errno != EXDEV)
@@ -432,6 +484,8 @@ FileId Drawing::Impl::writeFile(const QString& target, const QByteArray& bytes) 
     if ((err = writeAll(tmp.fd, bytes.constData(), bytes.size())))
         error(QStringLiteral("cannot write: %1").arg(errnoText(err)));
     if (::fsync(tmp.fd) != 0) error(QStringLiteral("cannot write: %1").arg(errnoText(errno)));
+    // Tests end a save here with a signal, the temporary file written.
+    if (qEnvironmentVariableIsSet("VANTORA_TEST_PAUSE_IN_SAVE")) ::pause();
     if (::fstat(tmp.fd, &st) != 0) error(errnoText(errno));
     if ((err = tmp.close())) error(QStringLiteral("cannot write: %1").arg(errnoText(err)));
 
@@ -453,6 +507,11 @@ FileId Drawing::Impl::writeFile(const QString& target, const QByteArray& bytes) 
     tmp.keep();
     syncFolder(dir);
     return FileId::of(st);
+}
+
+void SetTemporaryFileHooks(TemporaryFileHook created, TemporaryFileHook ended) {
+    g_ended = ended;
+    g_created = created;
 }
 
 // ---------------------------------------------------------------------------

@@ -138,6 +138,8 @@ TEST_F(DefaultDeployment, ErrorsNameTheirCauseAndChangeNothing) {
         {{"edit", "--drawing", drawing, "--save", "--handle", "A1", "--set", "OBSZAR=ok", "--set",
           QString("INFDOD=a") + QChar(0x7F)}},
         {{"assign-commune", "--drawing", drawing, "--save", "--id", "1465\r01_1", "--handles", "A1"}},
+        // Longer than the field: refused, never cut.
+        {{"edit", "--drawing", drawing, "--save", "--handle", "A1", "--set", "INFDOD=" + QString(300, 'x')}},
     };
     for (const auto& u : usage) {
         const ProgramRun r = cli(u.args);
@@ -146,6 +148,10 @@ TEST_F(DefaultDeployment, ErrorsNameTheirCauseAndChangeNothing) {
     }
     EXPECT_EQ(readFile(drawing), original);
     EXPECT_FALSE(QFileInfo::exists(drawing + ".bak"));
+    const ProgramRun tooLong =
+        cli({"edit", "--drawing", drawing, "--save", "--handle", "A1", "--set", "INFDOD=" + QString(251, 'x')});
+    EXPECT_TRUE(tooLong.err.contains("INFDOD") && tooLong.err.contains("251") && tooLong.err.contains("250"))
+        << tooLong.err.toStdString();
 
     // A drawing that cannot be read: its own error, not the CAD program's.
     const QString damaged = home.file("damaged.dxf");
@@ -321,6 +327,38 @@ TEST_F(DefaultDeployment, SignalsEndACommandWaitingForAPick) {
         ASSERT_TRUE(run.waitForFinished(10000)) << signal;
         EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(run.exitCode(), status);
+    }
+}
+
+// A signal while the drawing is saved takes the temporary file away and
+// leaves the drawing as it was; SIGHUP ends the command as SIGTERM does.
+TEST_F(DefaultDeployment, SignalsDuringASaveLeaveNoTemporaryFile) {
+    const QString drawing = home.file("big.dxf");
+    QList<FixtureEntity> entities = Network();
+    for (int i = 0; i < 500; ++i)
+        entities << Block(QString::number(0x1000 + i, 16).toUpper(), "UTT-KNX-STZI-B", "UTT_STUDNIA",
+                          {{"NRSTUD", QString("S%1").arg(i)}}, "020101_1");
+    writeFile(drawing, FixtureDxf(entities, {"ACAD", "ORBCADTERYT"}));
+    const QByteArray original = readFile(drawing);
+    const QDir folder(home.path());
+    const QStringList temporary{".big.dxf.vantora-tmp-*"};
+    for (const auto& [signal, status] : {std::pair{SIGTERM, 143}, std::pair{SIGINT, 130}, std::pair{SIGHUP, 129}}) {
+        QProcess run;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        // The save waits for the signal once its temporary file is written.
+        env.insert("VANTORA_TEST_PAUSE_IN_SAVE", "1");
+        run.setProcessEnvironment(env);
+        run.start(VANTORA_CLI_PATH, {"edit", "--drawing", drawing, "--save", "--handle", "A1", "--set", "OBSZAR=Nowe"});
+        ASSERT_TRUE(run.waitForStarted());
+        while (folder.entryList(temporary, QDir::Files | QDir::Hidden).isEmpty() && run.state() == QProcess::Running)
+            run.waitForFinished(50);
+        ASSERT_EQ(run.state(), QProcess::Running) << run.readAllStandardError().toStdString();
+        ::kill(pid_t(run.processId()), signal);
+        ASSERT_TRUE(run.waitForFinished(30000)) << signal;
+        EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << signal;
+        EXPECT_EQ(run.exitCode(), status) << signal;
+        EXPECT_EQ(folder.entryList(temporary, QDir::Files | QDir::Hidden), QStringList()) << signal;
+        EXPECT_EQ(readFile(drawing), original) << signal;
     }
 }
 
