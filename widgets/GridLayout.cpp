@@ -4,6 +4,10 @@
 #include <QSaveFile>
 #include <QUrl>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace vantora::widgets {
 
 namespace {
@@ -20,11 +24,19 @@ struct IniFile {
 
 // Parses the file; nullopt when it is missing, too large or not an INI text.
 std::optional<IniFile> ReadIni(const QString& path) {
-    QFile file(path);
-    if (!file.exists() || file.size() > kMaxFileSize || !file.open(QIODevice::ReadOnly)) {
+    // Only a regular file, opened without waiting: a fifo or a device in its
+    // place leaves the layouts at their defaults.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    QFile file;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileSize ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         return std::nullopt;
     }
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = file.read(kMaxFileSize + 1);
+    if (bytes.size() > kMaxFileSize) return std::nullopt;
     if (bytes.contains('\0')) return std::nullopt;
     const QString text = QString::fromUtf8(bytes);
     if (text.contains(QChar::ReplacementCharacter)) return std::nullopt;

@@ -106,11 +106,17 @@ mode_t keptModeBits(FileKind kind) {
 }
 
 std::optional<QByteArray> readWhole(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    // Never waits on a fifo or a device put in a hive's place.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         if (errno == ENOENT) return std::nullopt;
         if (errno == EACCES || errno == EPERM) throw AccessDenied(path, readersOf(path));
         throw systemError(QStringLiteral("cannot read"), path);
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw RegistryError((QStringLiteral("cannot read ") + path + QStringLiteral(": not a regular file")).toStdString());
     }
     QByteArray bytes;
     char buffer[65536];

@@ -1,5 +1,9 @@
 #include "support/TestSupport.h"
 
+#include <QFile>
+
+#include <sys/stat.h>
+
 namespace {
 
 using CliRun = vantora::test::ProgramRun;
@@ -29,6 +33,16 @@ TEST(Cli, SettingsHideSecretsAndFollowIdentity) {
     EXPECT_TRUE(r.out.contains("Locale\tinteger\t1045\n"));
     EXPECT_TRUE(r.out.contains("AplReg\ttext\t\\software\\orbvantora\\vantora\\X1\n"));
     EXPECT_TRUE(r.out.endsWith("AplSubPathVer\ttext\torbvantora/vantora/X1/\n"));
+}
+
+// A fifo in place of a hive is refused at once, naming the file.
+TEST(Cli, SettingsRefuseAHiveThatIsNoRegularFile) {
+    vantora::test::SandboxHome home;
+    const QString hive = home.registryDir() + "/HKEY_CURRENT_USER.reg";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(hive).constData(), 0600), 0);
+    const CliRun r = cli({"settings", "--ver", "X1"});
+    EXPECT_NE(r.code, 0);
+    EXPECT_TRUE(r.err.contains(hive) && r.err.contains("not a regular file")) << r.err.toStdString();
 }
 
 TEST(Cli, CipherNeedsDeploymentKeysAndUsesStdin) {

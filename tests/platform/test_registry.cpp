@@ -391,6 +391,31 @@ TEST_F(RegistryTest, PlantedLinksAreNeverFollowed) {
               QStringList());
 }
 
+// Only a regular file is read as a hive: a fifo would be waited on for ever.
+TEST_F(RegistryTest, HiveThatIsNoRegularFileIsRefusedNamingIt) {
+    const QString hive = userFile();
+    const struct {
+        const char* what;
+        bool (*make)(const QString& path);
+    } cases[] = {
+        {"fifo", [](const QString& p) { return ::mkfifo(QFile::encodeName(p).constData(), 0600) == 0; }},
+        {"folder", [](const QString& p) { return QDir().mkdir(p); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.make(hive));
+        try {
+            reg.value(Hive::CurrentUser, "S", "n");
+            ADD_FAILURE() << "no error";
+        } catch (const RegistryError& e) {
+            EXPECT_NE(std::string(e.what()).find(hive.toStdString()), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("not a regular file"), std::string::npos) << e.what();
+        }
+        QDir().rmdir(hive);
+        QFile::remove(hive);
+    }
+}
+
 TEST_F(RegistryTest, FoldersOtherUsersMayChangeAreRefused) {
     const struct passwd* nobody = ::getpwnam("nobody");
     const struct {

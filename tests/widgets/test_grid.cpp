@@ -8,6 +8,7 @@
 #include "GridSample.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -24,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -584,6 +587,24 @@ TEST_F(GridTest, DamagedOrForeignFileIsIgnoredAndReplaced) {
     auto v = MakeView();
     EXPECT_TRUE(v->RestoreLayout(ini, "FLi_Test"));
     EXPECT_EQ(v->Model()->Sort(), (QList<SortKey>{{0, Qt::DescendingOrder}}));
+}
+
+// A fifo in the file's place is never waited on: the layout stays as it was
+// and saving puts a regular file there.
+TEST_F(GridTest, FifoInPlaceOfTheFileLeavesTheDefaults) {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("GridConfig.ini");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(ini).constData(), 0600), 0);
+    auto v = MakeView();
+    const GridLayout before = v->Layout();
+    EXPECT_FALSE(v->RestoreLayout(ini, "FLi_Test"));
+    EXPECT_EQ(v->Layout(), before);
+    v->SetSort({{0, Qt::DescendingOrder}});
+    ASSERT_TRUE(v->SaveLayout(ini, "FLi_Test"));
+    EXPECT_TRUE(QFileInfo(ini).isFile());
+    auto again = MakeView();
+    EXPECT_TRUE(again->RestoreLayout(ini, "FLi_Test"));
+    EXPECT_EQ(again->Model()->Sort(), (QList<SortKey>{{0, Qt::DescendingOrder}}));
 }
 
 TEST_F(GridTest, LevelTabsHideAndFollowRows) {
