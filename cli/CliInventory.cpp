@@ -329,6 +329,17 @@ int editCommand(QStringList args, CliIo& io) {
         io.err << "no object with handle " << handle << '\n';
         return 1;
     }
+    // A text longer than its field is refused as the editors refuse it.
+    for (const QString& assignment : sets) {
+        const qsizetype eq = assignment.indexOf('=');
+        const data::Field* field = table->FindField(assignment.left(eq));
+        const qsizetype length = assignment.size() - eq - 1;
+        if (field && inventory::ObjectTables::TextTooLong(*field, length)) {
+            io.err << "the text for " << field->name() << " has " << length << " characters; the field holds at most "
+                   << field->size() << '\n';
+            return 2;
+        }
+    }
     // As an editor saves: the values, the store rule, then the block.
     {
         data::EditScope edit(*table);

@@ -269,6 +269,10 @@ void ObjectTables::RecalcJointLengths() {
     inventory::RecalcJointLengths(*Find(QStringLiteral("utt_kox_zlop")), Separator());
 }
 
+bool ObjectTables::TextTooLong(const Field& field, qsizetype length) {
+    return field.type() == FieldType::String && field.size() > 0 && length > field.size();
+}
+
 void ObjectTables::SetFieldText(Field& field, const QString& text) {
     data::CurrentRecord record(field.dataSet());
     SetFieldText(record, field.index(), text);

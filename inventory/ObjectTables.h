@@ -87,6 +87,10 @@ public:
     // when the text is no number for a numeric field.
     static void SetFieldText(data::Field& field, const QString& text);
     static void SetFieldText(data::RowAccess& row, int column, const QString& text);
+    // Whether a text of that many characters is more than the field holds
+    // (a text field's size; 0 for none): refused, never cut, by the editors
+    // and by vantora-cli alike.
+    static bool TextTooLong(const data::Field& field, qsizetype length);
     // A stored value as the answer list writes it, numbers under the locale.
     static QString ValueText(const data::Field& field, int row);
     // The optical joints' length pairs on the current row of their table.

@@ -254,7 +254,7 @@ void TFEdUtt::CheckTexts(TFOrbEd& sender) {
         });
         if (control)
             refusal = kControlCharacters.arg(caption);
-        else if (field->size() > 0 && length > field->size())
+        else if (inventory::ObjectTables::TextTooLong(*field, length))
             refusal = kTooLong.arg(caption, QString::number(length), QString::number(field->size()));
         else
             continue;
