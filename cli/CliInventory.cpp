@@ -16,11 +16,11 @@
 #include "cadapi/Family.h"
 #include "platform/data/DataSetScope.h"
 #include "platform/system/Csv.h"
+#include "platform/system/ReplacedFolder.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -239,7 +239,7 @@ private:
 };
 
 // One table as RFC 4180 text: a header of the field names, then the rows.
-void WriteCsv(const data::DataSet& table, const QString& path) {
+QByteArray CsvText(const data::DataSet& table) {
     QString text;
     QStringList header;
     for (int i = 0; i < table.FieldCount(); ++i) header << table.Fields(i)->name();
@@ -249,9 +249,22 @@ void WriteCsv(const data::DataSet& table, const QString& path) {
         for (int i = 0; i < table.FieldCount(); ++i) values << inventory::ObjectTables::ValueText(*table.Fields(i), row);
         text += sys::CsvRecord(values) + QStringLiteral("\r\n");
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
-        throw std::runtime_error(("cannot write " + path + ": " + file.errorString()).toStdString());
+    return text.toUtf8();
+}
+
+// The files an import writes into its --out folder: the folder is replaced
+// whole, so it may hold nothing else.
+bool IsImportTable(const QString& name) {
+    return name.startsWith(QLatin1String("VT_")) && name.endsWith(QLatin1String(".csv")) && name.size() > 7;
+}
+
+void WriteCsvFolder(TDane& dane, const QString& out) {
+    sys::ReplacedFolder folder(out, IsImportTable);
+    folder.Begin();
+    for (const data::MemTable* t : dane.ObjectTables())
+        if (t->RecordCount() > 0) folder.WriteFile(t->Name() + ".csv", CsvText(*t));
+    folder.WriteFile(dane.VT_XdataTeryt().Name() + ".csv", CsvText(dane.VT_XdataTeryt()));
+    folder.Commit();
 }
 
 // The process's resident memory now, from /proc (0 where there is none).
@@ -269,6 +282,8 @@ void noArgumentsLeft(const QStringList& args) {
 int importCommand(QStringList args, CliIo& io) {
     const QString out = takeValue(args, "--out");
     const bool timing = takeFlag(args, "--timing");
+    // A folder that cannot be used is told before the drawing is read.
+    if (!out.isNull()) sys::ReplacedFolder::Check(out, IsImportTable);
     Session s(io);
     s.Start(args, true);
     noArgumentsLeft(args);
@@ -285,12 +300,7 @@ int importCommand(QStringList args, CliIo& io) {
     TDane& dane = s.dane();
     for (const data::MemTable* t : dane.ObjectTables()) io.out << t->Name() << '\t' << t->RecordCount() << '\n';
     io.out << dane.VT_XdataTeryt().Name() << '\t' << dane.VT_XdataTeryt().RecordCount() << '\n';
-    if (!out.isNull()) {
-        if (!QDir().mkpath(out)) throw std::runtime_error(("cannot create " + out).toStdString());
-        for (const data::MemTable* t : dane.ObjectTables())
-            if (t->RecordCount() > 0) WriteCsv(*t, QDir(out).filePath(t->Name() + ".csv"));
-        WriteCsv(dane.VT_XdataTeryt(), QDir(out).filePath(dane.VT_XdataTeryt().Name() + ".csv"));
-    }
+    if (!out.isNull()) WriteCsvFolder(dane, out);
     return 0;
 }
 

@@ -178,6 +178,8 @@ bool SaveGridLayout(const QString& path, const QString& name, const GridLayout& 
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return false;
+    // The user's own settings file: the user's alone, like F_Main.ini beside it.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     file.write(out.toUtf8());
     return file.commit();
 }

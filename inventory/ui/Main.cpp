@@ -23,6 +23,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMetaMethod>
 #include <QScopeGuard>
@@ -31,6 +32,10 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vantora {
 
@@ -257,6 +262,14 @@ void TF_Main::RestoreProperties() {
 void TF_Main::SaveProperties() const {
     const QString file = PropertyStoreFile();
     if (file.isEmpty()) return;
+    // It holds the paths of the user's drawings: the user's alone, like the
+    // user's hives. QSettings replaces the file keeping its mode, so the file
+    // is made (or narrowed) to 0600 before it is written.
+    const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::fchmod(fd, 0600);
+        ::close(fd);
+    }
     QSettings store(file, QSettings::IniFormat);
     store.beginGroup(FormName);
     store.setValue(QStringLiteral("Recent"), recent_);

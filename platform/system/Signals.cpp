@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace vantora::sys {
@@ -21,6 +22,10 @@ constexpr int kPathMax = 4096;
 // its flag says so.
 char g_paths[kSlots][kPathMax];
 std::atomic<bool> g_used[kSlots];
+// Folders of files (no subfolders), emptied and removed the same way.
+constexpr int kFolderSlots = 4;
+char g_folders[kFolderSlots][kPathMax];
+std::atomic<bool> g_folderUsed[kFolderSlots];
 // The handler the program chose, put back after a library took the signals.
 using Handler = void (*)(int);
 std::atomic<Handler> g_handler{nullptr};
@@ -39,10 +44,40 @@ void Install(Handler handler) {
     g_handler = handler;
 }
 
+// Only system calls: getdents64 instead of readdir, which may allocate.
+void RemoveFolderOfFiles(const char* path) {
+    const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    alignas(8) static char buffer[8192];
+    // Passes over the folder until one removes nothing: removing entries
+    // while reading may make the reading skip some.
+    for (bool removed = true; removed;) {
+        removed = false;
+        ::lseek(fd, 0, SEEK_SET);
+        for (;;) {
+            const long n = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+            if (n <= 0) break;
+            for (long at = 0; at < n;) {
+                // struct linux_dirent64: d_ino (8), d_off (8), d_reclen (2), d_type (1), d_name
+                unsigned short length = 0;
+                std::memcpy(&length, buffer + at + 16, sizeof length);
+                const char* name = buffer + at + 19;
+                if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0 && ::unlinkat(fd, name, 0) == 0)
+                    removed = true;
+                at += length;
+            }
+        }
+    }
+    ::close(fd);
+    ::rmdir(path);
+}
+
 extern "C" void OnTermination(int signal) {
     if (!g_received) g_received = signal;
     for (int i = 0; i < kSlots; ++i)
         if (g_used[i].load()) ::unlink(g_paths[i]);
+    for (int i = 0; i < kFolderSlots; ++i)
+        if (g_folderUsed[i].load()) RemoveFolderOfFiles(g_folders[i]);
     ::_exit(128 + signal);
 }
 
@@ -94,6 +129,23 @@ void UnregisterTemporaryFile(const QString& path) {
     const QByteArray bytes = QFile::encodeName(path);
     for (int i = 0; i < kSlots; ++i)
         if (g_used[i].load() && bytes == g_paths[i]) g_used[i] = false;
+}
+
+void RegisterTemporaryFolder(const QString& path) {
+    const QByteArray bytes = QFile::encodeName(path);
+    if (bytes.size() >= kPathMax) return;
+    for (int i = 0; i < kFolderSlots; ++i) {
+        if (g_folderUsed[i].load()) continue;
+        std::memcpy(g_folders[i], bytes.constData(), size_t(bytes.size()) + 1);
+        g_folderUsed[i] = true;
+        return;
+    }
+}
+
+void UnregisterTemporaryFolder(const QString& path) {
+    const QByteArray bytes = QFile::encodeName(path);
+    for (int i = 0; i < kFolderSlots; ++i)
+        if (g_folderUsed[i].load() && bytes == g_folders[i]) g_folderUsed[i] = false;
 }
 
 }  // namespace vantora::sys

@@ -2,7 +2,8 @@
 
 // Ctrl+C (SIGINT), SIGTERM and SIGHUP end a program with the usual statuses
 // 130, 143 and 129, whatever library installed its own handlers meanwhile:
-// temporary files registered here are removed first. Connections end with the process.
+// temporary files and folders registered here are removed first. Connections
+// end with the process.
 
 #include <QString>
 
@@ -27,5 +28,9 @@ int TerminationSignal();
 // Files removed when a termination signal ends the program (at most 16 at a time).
 void RegisterTemporaryFile(const QString& path);
 void UnregisterTemporaryFile(const QString& path);
+// Folders of plain files (no subfolders) emptied and removed the same way
+// (at most 4 at a time).
+void RegisterTemporaryFolder(const QString& path);
+void UnregisterTemporaryFolder(const QString& path);
 
 }  // namespace vantora::sys

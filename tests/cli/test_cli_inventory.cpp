@@ -15,12 +15,18 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <csignal>
 #include <memory>
 #include <vector>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vantora::test {
 namespace {
@@ -210,6 +216,182 @@ TEST_F(DefaultDeployment, DemoDrawing) {
     ASSERT_EQ(cli({"import", "--drawing", drawing, "--out", out}).code, 0);
     const QString cables = QString::fromUtf8(readFile(out + "/VT_utt_kmx_kbop.csv"));
     EXPECT_EQ(cables.count(",KM-001,200K+12Z,"), 2) << cables.toStdString();
+}
+
+// The tables an import printed with rows, as the files it writes.
+QStringList TablesWithRows(const QString& printed) {
+    QStringList files;
+    for (const QString& line : printed.split('\n', Qt::SkipEmptyParts))
+        if (!line.endsWith("\t0") || line.startsWith("VT_XdataTeryt\t")) files << line.section('\t', 0, 0) + ".csv";
+    files.sort();
+    return files;
+}
+
+QStringList Entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                                  QDir::Name);
+}
+
+mode_t ModeOf(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
+}
+
+class UmaskScope {
+public:
+    explicit UmaskScope(mode_t mask) : saved_(::umask(mask)) {}
+    ~UmaskScope() { ::umask(saved_); }
+
+private:
+    mode_t saved_;
+};
+
+// A second import into the same folder leaves its own tables only, whole;
+// the files follow the umask.
+TEST_F(DefaultDeployment, ImportReplacesTheOutputFolderWhole) {
+    const QString demo = home.file("demo.dxf");
+    ASSERT_TRUE(QFile::copy(VANTORA_DEMO_DRAWING, demo));
+    const QString net = WriteNetwork(home);
+    const QString out = home.file("out");
+    for (const mode_t mask : {mode_t(022), mode_t(077), mode_t(002)}) {
+        SCOPED_TRACE(mask);
+        QDir(out).removeRecursively();
+        UmaskScope umask(mask);
+        ProgramRun r = cli({"import", "--drawing", demo, "--out", out});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        const QStringList demoTables = TablesWithRows(r.out);
+        EXPECT_EQ(Entries(out), demoTables);
+        EXPECT_EQ(ModeOf(out), 0777 & ~mask & ~022);
+        for (const QString& file : Entries(out)) EXPECT_EQ(ModeOf(out + "/" + file), 0666 & ~mask) << file.toStdString();
+        r = cli({"import", "--drawing", net, "--out", out});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        const QStringList netTables = TablesWithRows(r.out);
+        ASSERT_LT(netTables.size(), demoTables.size());
+        EXPECT_EQ(Entries(out), netTables);
+        for (const QString& file : Entries(out)) EXPECT_EQ(ModeOf(out + "/" + file), 0666 & ~mask) << file.toStdString();
+        // Nothing is left beside it.
+        EXPECT_EQ(Entries(home.path()).filter(".out."), QStringList());
+    }
+    // A folder of the user's own under a folder others may add to (as /tmp).
+    QTemporaryDir shared;
+    ASSERT_EQ(::chmod(QFile::encodeName(shared.path()).constData(), 01777), 0);
+    ProgramRun r = cli({"import", "--drawing", net, "--out", shared.path() + "/tables"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(ModeOf(shared.path() + "/tables"), 0700);
+    EXPECT_EQ(Entries(shared.path() + "/tables"), TablesWithRows(r.out));
+}
+
+// SIGTERM at any moment of a second import leaves the first one whole and
+// no new folder beside it.
+TEST_F(DefaultDeployment, ATerminatedImportLeavesThePreviousOneWhole) {
+    const QString demo = home.file("demo.dxf");
+    ASSERT_TRUE(QFile::copy(VANTORA_DEMO_DRAWING, demo));
+    const QString net = WriteNetwork(home);
+    const QString out = home.file("out");
+    ProgramRun r = cli({"import", "--drawing", demo, "--out", out});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QStringList demoTables = TablesWithRows(r.out);
+    const QByteArray cables = readFile(out + "/VT_utt_kmx_kbop.csv");
+    for (int delay = 200; delay <= 3000; delay += 200) {
+        SCOPED_TRACE(delay);
+        QProcess run;
+        run.start(VANTORA_CLI_PATH, {"import", "--drawing", net, "--out", out});
+        ASSERT_TRUE(run.waitForStarted());
+        run.waitForFinished(delay);
+        const bool ended = run.state() != QProcess::Running;
+        if (!ended) {
+            ::kill(pid_t(run.processId()), SIGTERM);
+            ASSERT_TRUE(run.waitForFinished(30000));
+        }
+        const QStringList now = Entries(out);
+        if (ended || run.exitCode() == 0) {
+            EXPECT_EQ(run.exitCode(), 0);
+            EXPECT_EQ(now, TablesWithRows(QString::fromUtf8(run.readAllStandardOutput())));
+            break;  // the import ends before this delay: later ones change nothing
+        }
+        EXPECT_EQ(run.exitCode(), 143);
+        EXPECT_EQ(now, demoTables);
+        EXPECT_EQ(readFile(out + "/VT_utt_kmx_kbop.csv"), cables);
+        EXPECT_EQ(Entries(home.path()).filter(".out."), QStringList());
+    }
+}
+
+// Folders where others could plant links or files are refused with their
+// cause before anything is written; so is a folder with files of others.
+TEST_F(DefaultDeployment, ImportRefusesFoldersOthersMayChange) {
+    const QString net = WriteNetwork(home);
+    const struct {
+        const char* name;
+        mode_t mode;
+        const char* file;  // put into it first
+        const char* refusal;
+    } cases[] = {
+        {"open", 0777, nullptr, "other users may write to it (mode 0777)"},
+        {"group", 0770, nullptr, "other users may write to it (mode 0770)"},
+        {"mixed", 0755, "notes.txt", "it holds notes.txt"},
+    };
+    for (const auto& c : cases) {
+        const QString folder = home.file(c.name);
+        SCOPED_TRACE(folder.toStdString());
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.mode), 0);
+        if (c.file) writeFile(folder + "/" + c.file, "mine");
+        const ProgramRun r = cli({"import", "--drawing", net, "--out", folder});
+        EXPECT_NE(r.code, 0);
+        EXPECT_TRUE(r.err.contains(c.refusal) && r.err.contains(folder)) << r.err.toStdString();
+        EXPECT_EQ(Entries(folder), c.file ? QStringList{c.file} : QStringList());
+        EXPECT_EQ(ModeOf(folder), c.mode);
+    }
+    // A folder above it that others may write to.
+    const QString open = home.file("open/inner");
+    const ProgramRun r = cli({"import", "--drawing", net, "--out", open});
+    EXPECT_NE(r.code, 0);
+    EXPECT_TRUE(r.err.contains("other users may write to the folder")) << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(open));
+}
+
+// Runs a shell command as the user nobody; false when it failed.
+bool AsNobody(const QString& command) {
+    QProcess p;
+    p.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "sh", "-c", command});
+    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// Another user makes the folder under /tmp and plants a link to a file of
+// the victim at a table's name: the victim's file stays as it was.
+TEST_F(DefaultDeployment, ImportIntoAFolderOfAnotherUserIsRefused) {
+    if (::geteuid() != 0 || !::getpwnam("nobody")) GTEST_SKIP() << "acts as the user nobody, which needs root";
+    const QString net = WriteNetwork(home);
+    const QString victim = home.file("victim.txt");
+    writeFile(victim, "the victim's own\n");
+    const QString theirs = QString("/tmp/vantora-theirs-%1").arg(::getpid());
+    const QString link = QString("/tmp/vantora-theirs-link-%1").arg(::getpid());
+    QDir(theirs).removeRecursively();
+    QFile::remove(link);
+    const auto cleanUp = qScopeGuard([&] {
+        QDir(theirs).removeRecursively();
+        QFile::remove(link);
+    });
+    for (const char* mode : {"0755", "0777", "1777"}) {
+        SCOPED_TRACE(mode);
+        QDir(theirs).removeRecursively();
+        ASSERT_TRUE(AsNobody(QString("mkdir %1 && chmod %2 %1 && ln -s %3 %1/VT_XdataTeryt.csv")
+                                 .arg(theirs, mode, victim)));
+        const ProgramRun r = cli({"import", "--drawing", net, "--out", theirs});
+        EXPECT_NE(r.code, 0);
+        EXPECT_TRUE(r.err.contains("belongs to the user nobody") && r.err.contains(theirs)) << r.err.toStdString();
+        EXPECT_EQ(readFile(victim), "the victim's own\n");
+        EXPECT_EQ(QFileInfo(theirs + "/VT_XdataTeryt.csv").symLinkTarget(), victim);
+        EXPECT_EQ(Entries(theirs), QStringList{"VT_XdataTeryt.csv"});
+    }
+    // A link of theirs in the folder's place.
+    const QString mine = home.file("mine");
+    ASSERT_TRUE(QDir().mkpath(mine));
+    ASSERT_TRUE(AsNobody(QString("ln -s %1 %2").arg(mine, link)));
+    const ProgramRun r = cli({"import", "--drawing", net, "--out", link});
+    EXPECT_NE(r.code, 0);
+    EXPECT_TRUE(r.err.contains("symbolic link of the user nobody")) << r.err.toStdString();
+    EXPECT_EQ(Entries(mine), QStringList());
 }
 
 TEST_F(DefaultDeployment, LayerFilesLabelsAndHints) {

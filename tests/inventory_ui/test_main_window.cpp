@@ -53,6 +53,8 @@ inline void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
 }
 
+#include <sys/stat.h>
+
 namespace vantora::test {
 namespace {
 
@@ -858,6 +860,29 @@ TEST(MainWindow, RecentListHoldsSixteen) {
     QSettings settings(store, QSettings::IniFormat);
     EXPECT_EQ(settings.value("F_Main/Recent").toStringList(), expected);
     EXPECT_EQ(settings.value("F_Main/WindowState").toString(), "wsMaximized");
+    // The recent drawings' paths are the user's alone, even in a file that
+    // was made before with a wider mode; so are the grids' layouts.
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(store).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    const QString grids = rig.apl->GetGridConfigFile();
+    ASSERT_EQ(::stat(QFile::encodeName(grids).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+// A store the window makes itself is 0600 from the start.
+TEST(MainWindow, PropertyStoreIsTheUsersAlone) {
+    MainRig rig;
+    rig.Deploy();
+    rig.OpenDemo();
+    ASSERT_TRUE(rig.Start());
+    const QString store = rig.apl->GetStorageFolder() + "F_Main.ini";
+    QFile::remove(store);
+    TF_Main& main = rig.Show();
+    main.close();
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(store).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 }  // namespace
