@@ -113,6 +113,8 @@ void ObjectTables::Close() {
 }
 
 void ObjectTables::Empty(const std::function<void(const QString&)>& warning) {
+    storedHandles_.clear();
+    duplicateHandles_.clear();
     for (const auto& table : tables_) {
         try {
             table->EmptyTable();
@@ -205,6 +207,14 @@ void ObjectTables::StoreCommune(const QString& handle, const QString& communeId)
 
 void ObjectTables::StoreBlock(const QString& blName, const QString& layer, const QString& handle,
                               const TOrbTagList& ld) {
+    if (!handle.isEmpty()) {
+        const QString key = handle.toUpper();
+        if (storedHandles_.contains(key)) {
+            if (!duplicateHandles_.contains(key)) duplicateHandles_ << key;
+            return;
+        }
+        storedHandles_.insert(key);
+    }
     if (ld.IsEmpty()) return;
     const ObjectKind* kind = KindOfBlock(blName);
     if (!kind) return;
