@@ -113,8 +113,6 @@ void ObjectTables::Close() {
 }
 
 void ObjectTables::Empty(const std::function<void(const QString&)>& warning) {
-    storedHandles_.clear();
-    duplicateHandles_.clear();
     for (const auto& table : tables_) {
         try {
             table->EmptyTable();

@@ -81,7 +81,11 @@ public:
     void StoreCommune(const QString& handle, const QString& communeId);
     // Blocks sharing a handle: the first one read (the one the drawing finds
     // by that handle) keeps the row, the others are left out and their
-    // handle is listed in DuplicateHandles until the tables are emptied.
+    // handle is listed in DuplicateHandles until the next read begins.
+    void BeginRead() {
+        storedHandles_.clear();
+        duplicateHandles_.clear();
+    }
     void StoreBlock(const QString& blName, const QString& layer, const QString& handle, const TOrbTagList& ld);
     const QStringList& DuplicateHandles() const { return duplicateHandles_; }
     // Write-back: the row of that handle, or the first row whose key field reads keyValue.
@@ -134,7 +138,7 @@ private:
 
     const LayerCatalogue& layers_;
     std::vector<std::unique_ptr<data::MemTable>> tables_;  // by kind index
-    QSet<QString> storedHandles_;  // upper case, since the tables were emptied
+    QSet<QString> storedHandles_;  // upper case, since the read began
     QStringList duplicateHandles_;
     std::vector<CommonColumns> common_;                    // by kind index
     data::MemTable xdataTeryt_;
