@@ -581,6 +581,10 @@ bool TOrbCad2014::RunSelection(bool askForSetsFirst, const BiText& operation,
             set->Invoke(QStringLiteral("Delete"));
         } catch (const std::exception&) {
         }
+    } catch (const automation::FileChanged& e) {
+        // No command of the program failed: the file must be opened again.
+        Box(ui::MsgType::Error, BiText(e.message(), e.message()));
+        return false;
     } catch (const std::exception&) {
         // The set stays in the drawing until the next selection removes it.
         report();
@@ -631,26 +635,19 @@ bool TOrbCad2014::ReadBlocksInBulk(const ObjectPtr& set, int count, const QStrin
     struct Line {
         int tag;  // into the chunk's tags, as first added
         int same;
-        const QString* value;
+        const QString* value;  // null: removed by an empty value
     };
     std::vector<Line> lines;
+    // Per same tag, its line in the block being read; -1 when none.
+    std::vector<int> lineOf;
     const auto announceUpTo = [&](qsizetype end) {
         for (; next < end && next < count; ++next) NotifyProgress(count - 1, next);
     };
     const bool read = reader.ReadBlocks(request, [&](const cadapi::BlockBatch& b) {
         upperTags.clear();
-        sameTag.assign(size_t(b.tagNames.size()), -1);
-        for (qsizetype t = 0; t < b.tagNames.size(); ++t) {
-            const QString& name = b.tagNames[t];
-            upperTags << TOrbTagList::UpperName(name);
-            int same = int(t);
-            for (qsizetype u = 0; u < t; ++u)
-                if (b.tagNames[u].size() == name.size() && b.tagNames[u].compare(name, Qt::CaseInsensitive) == 0) {
-                    same = sameTag[size_t(u)];
-                    break;
-                }
-            sameTag[size_t(t)] = same;
-        }
+        for (const QString& name : b.tagNames) upperTags << TOrbTagList::UpperName(name);
+        sameTag = FirstOfSameName(b.tagNames);
+        lineOf.assign(size_t(b.tagNames.size()), -1);
         for (const cadapi::BlockBatch::Entry& e : b.entries) {
             announceUpTo(e.index + 1);
             try {
@@ -677,24 +674,35 @@ bool TOrbCad2014::ReadBlocksInBulk(const ObjectPtr& set, int count, const QStrin
                 else
                     name = b.names.value(e.name);
                 if (e.failures & cadapi::BlockBatch::AttributesFailed) continue;
+                // As TOrbTagList::SetValue: an empty value removes the line,
+                // a later one comes back at the end.
                 lines.clear();
+                int kept = 0;
                 for (qint32 k = e.attrBegin; k < e.attrEnd; ++k) {
                     const int tag = b.attrTags[size_t(k)];
                     const int same = sameTag[size_t(tag)];
                     const QString& value = b.attrTexts[k];
-                    auto at = std::find_if(lines.begin(), lines.end(), [same](const Line& l) { return l.same == same; });
+                    int& at = lineOf[size_t(same)];
                     if (value.isEmpty()) {
-                        if (at != lines.end()) lines.erase(at);
-                    } else if (at != lines.end()) {
-                        at->value = &value;
+                        if (at >= 0) {
+                            lines[size_t(at)].value = nullptr;
+                            --kept;
+                        }
+                        at = -1;
+                    } else if (at >= 0) {
+                        lines[size_t(at)].value = &value;
                     } else {
+                        at = int(lines.size());
                         lines.push_back({tag, same, &value});
+                        ++kept;
                     }
                 }
-                if (lines.empty()) continue;
+                for (const Line& l : lines) lineOf[size_t(l.same)] = -1;
+                if (kept == 0) continue;
                 TOrbTagList ld;
-                ld.Reserve(int(lines.size()));
-                for (const Line& l : lines) ld.AppendDistinct(upperTags[l.tag], *l.value);
+                ld.Reserve(kept);
+                for (const Line& l : lines)
+                    if (l.value) ld.AppendDistinct(upperTags[l.tag], *l.value);
                 OnOrbCadAtrybutSetToDB(*this, name, layer, blockHandle, ld);
             } catch (const std::exception&) {
             }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace vantora {
 
 // NAME=value lines handed to the CAD link's event handlers: names are kept
@@ -33,5 +35,11 @@ private:
     // Kept apart so that a lookup builds no text; a block has a handful of tags.
     QList<QPair<QString, QString>> items_;
 };
+
+// For each of names, the index of the first of them equal to it without
+// regard to case. Through a hash of the case-folded names, so a chunk of many
+// distinct tags costs no more than its length; comparisons, when given,
+// counts the texts compared.
+std::vector<int> FirstOfSameName(const QStringList& names, qint64* comparisons = nullptr);
 
 }  // namespace vantora

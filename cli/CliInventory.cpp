@@ -168,6 +168,10 @@ public:
     bool Import() {
         dane_->ReadDrawing();
         progress_.Finish();
+        // Not a problem of the read: each handle's first block is in the tables.
+        if (const QStringList& shared = dane_->DuplicateHandles(); !shared.isEmpty())
+            io_.err << "warning: blocks share the handle(s) " << shared.join(QStringLiteral(", "))
+                    << "; the first block of each is read, the others are left out\n";
         return !dane_->OrbCad20141().ActiveDocument().isNull();
     }
 
@@ -332,6 +336,11 @@ int editCommand(QStringList args, CliIo& io) {
     noArgumentsLeft(args);
     if (!s.Import() || s.Problems() > 0) return 1;
     TDane& dane = s.dane();
+    // The row shows one of the blocks; the edit could land on another.
+    if (dane.DuplicateHandles().contains(handle, Qt::CaseInsensitive)) {
+        io.err << "several blocks share the handle " << handle << "; not edited\n";
+        return 1;
+    }
     data::MemTable* table = nullptr;
     for (data::MemTable* t : dane.ObjectTables())
         if (t->FindKey(handle)) table = t;

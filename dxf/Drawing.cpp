@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
@@ -74,11 +75,40 @@ QString kindCause(mode_t mode) {
 
 }  // namespace
 
-// One read into memory of the drawing's own. Large files go to anonymous
+namespace {
+
+std::function<void(qint64)> readStep;
+qint64 readChunk = qint64(1) << 30;  // Linux moves at most about 2 GiB a call
+
+// What the file's inode says about its contents: a write changes the size
+// or the change time, and the change time moves even when the modification
+// time is put back.
+bool sameContents(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+}  // namespace
+
+void SetReadStepForTest(qint64 chunk, std::function<void(qint64)> step) {
+    readChunk = chunk > 0 ? chunk : qint64(1) << 30;
+    readStep = std::move(step);
+}
+
+void Drawing::Impl::changedWhileRead() const {
+    throw FileChangedError(
+        QStringLiteral("%1 was written while being read; open it again").arg(path).toStdString());
+}
+
+// One read into memory of the drawing's own, never a mapping: a file cut
+// short under a mapping ends the process. Large files go to anonymous
 // memory asking for huge pages, which the read fills 2 MiB at a time:
 // faulting in 4 KiB pages one by one costs more than the whole parse on some
-// virtual machines, and the parse itself runs faster on huge pages.
-void Drawing::Impl::readFile(int fd, qint64 n) {
+// virtual machines, and the parse itself runs faster on huge pages. The file
+// must be the same before and after, or the bytes may mix two versions.
+void Drawing::Impl::readFile(int fd, const struct stat& st) {
+    const qint64 n = st.st_size;
     char* p;
     if (n >= qint64(BigAlloc<char>::kHuge)) {
         bufferSize = BigAlloc<char>::rounded(size_t(n));
@@ -99,20 +129,21 @@ void Drawing::Impl::readFile(int fd, qint64 n) {
     }
     qint64 got = 0;
     while (got < n) {
-        // Linux moves at most about 2 GiB a call.
-        const ssize_t r = ::read(fd, p + got, size_t(std::min<qint64>(n - got, 1 << 30)));
+        const ssize_t r = ::pread(fd, p + got, size_t(std::min(n - got, readChunk)), off_t(got));
         if (r < 0 && errno == EINTR) continue;
         if (r < 0)
             throw DxfError(QStringLiteral("%1: cannot read: %2")
                                .arg(path, QString::fromLocal8Bit(std::strerror(errno)))
                                .toStdString());
-        if (r == 0) break;  // cut while being read: what there was, and ChangedOnDisk says so
+        if (r == 0) changedWhileRead();  // cut short
         got += r;
+        if (readStep) readStep(got);
     }
+    struct stat after;
+    if (::fstat(fd, &after) != 0 || !sameContents(st, after)) changedWhileRead();
     if (buffer) ::mprotect(buffer, bufferSize, PROT_READ);
     data = p;
     size = got;
-    if (size == 0) fail(0, QStringLiteral("empty file"));
 }
 
 QString Drawing::Impl::diskChange() const {
@@ -129,49 +160,25 @@ QString Drawing::Impl::diskChange() const {
     return QStringLiteral("%1 changed on disk since %2").arg(path, since);
 }
 
-// The file's pages are only borrowed: nothing is copied, and what a walk
-// has read can be dropped and read again from the page cache.
-void Drawing::Impl::mapFile(int fd, const struct stat& st) {
-    void* m = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-    if (m == MAP_FAILED)
-        throw DxfError(QStringLiteral("%1: cannot map: %2")
-                           .arg(path, QString::fromLocal8Bit(std::strerror(errno)))
-                           .toStdString());
-    ::madvise(m, size_t(st.st_size), MADV_SEQUENTIAL);
-    buffer = m;
-    bufferSize = size_t(st.st_size);
-    mapFd = ::dup(fd);
-    if (mapFd < 0) {
-        freeBuffer();
-        throw DxfError(QStringLiteral("%1: cannot keep the file open").arg(path).toStdString());
-    }
-    mapStat = st;
-    mapped = true;
-    releasedUpTo = 0;
-    data = static_cast<const char*>(m);
-    size = st.st_size;
-}
-
-// A write to the file changes its size or modification time (the rule a
-// save uses too). The change time is no help: a rename over the file's name
-// changes it and leaves the mapped file's bytes as they were.
-bool Drawing::Impl::mappedChanged() const {
-    if (!mapped) return false;
+// A read-only drawing goes on only while its file is as it was read. A name
+// renamed over the file or removed leaves the file itself unchanged but
+// moves its change time with its link count: then size and modification
+// time decide.
+bool Drawing::Impl::watchedChanged() const {
+    if (watchFd < 0) return false;
     struct stat st;
-    if (::fstat(mapFd, &st) != 0) return true;
-    return st.st_size != mapStat.st_size || st.st_mtim.tv_sec != mapStat.st_mtim.tv_sec ||
-           st.st_mtim.tv_nsec != mapStat.st_mtim.tv_nsec;
+    if (::fstat(watchFd, &st) != 0) return true;
+    if (st.st_nlink != watchStat.st_nlink)
+        return st.st_size != watchStat.st_size || st.st_mtim.tv_sec != watchStat.st_mtim.tv_sec ||
+               st.st_mtim.tv_nsec != watchStat.st_mtim.tv_nsec;
+    return !sameContents(st, watchStat);
 }
 
 void Drawing::Impl::checkBytes() const {
-    if (mappedChanged())
-        throw DxfError(
-            QStringLiteral("%1 was written while being read; open it again").arg(path).toStdString());
+    if (watchedChanged()) changedWhileRead();
 }
 
-void Drawing::ReleaseBytes() const {
-    d->releaseAll();
-}
+void Drawing::ReleaseBytes() const {}
 
 void Drawing::CheckBytes() const {
     d->checkBytes();
@@ -204,15 +211,13 @@ std::unique_ptr<Drawing> Drawing::Open(const QString& path, OpenMode mode) {
             QStringLiteral("%1: byte offset 0: file larger than 4 GB").arg(d.path).toStdString());
     // What the file was when read: a save over a file changed since is refused.
     d.onDisk = FileId::of(st);
-    if (mode == OpenMode::MapReadOnly) {
-        d.mapFile(fd, st);
-        d.index();
-        d.releaseAll();
-        // Written while indexed: the index may not match the bytes.
-        d.checkBytes();
-        return dw;
+    d.readFile(fd, st);
+    if (mode == OpenMode::ReadOnly) {
+        d.watchFd = ::dup(fd);
+        if (d.watchFd < 0)
+            throw DxfError(QStringLiteral("%1: cannot keep the file open").arg(d.path).toStdString());
+        d.watchStat = st;
     }
-    d.readFile(fd, n);
     d.index();
     return dw;
 }
@@ -407,10 +412,8 @@ QList<int> Drawing::Select(const QList<int>& codes, const QVariantList& values) 
         return ok;
     };
     QList<int> out;
-    d->releaseAll();
     for (int i = 0; i < int(d->ents.size()); ++i) {
         const EntRec& r = d->ents[size_t(i)];
-        if (r.buf == 0) d->releaseBehind(r.origBegin);
         if (!spaceGiven && r.paper) continue;
         bool ok = true;
         for (qsizetype k = 0; ok && k < codes.size(); ++k) {
@@ -434,7 +437,6 @@ QList<int> Drawing::Select(const QList<int>& codes, const QVariantList& values) 
         }
         if (ok) out.append(i);
     }
-    d->releaseAll();
     return out;
 }
 

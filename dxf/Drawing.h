@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -28,6 +29,13 @@ void SetTemporaryFileHooks(TemporaryFileHook created, TemporaryFileHook ended);
 class DxfError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// The file was written (changed, cut short) while the drawing was read from
+// it, or after, under a drawing opened only for reading.
+class FileChangedError : public DxfError {
+public:
+    using DxfError::DxfError;
 };
 
 struct Point {
@@ -101,16 +109,13 @@ public:
         // Memory of its own: what others do to the file later cannot change
         // what is read or saved.
         OwnCopy,
-        // A read-only mapping of the file, for a drawing that is read (and
-        // seldom saved): pages read are dropped again behind sequential
-        // walks, so memory stays small whatever the file's size. Every chunk
-        // of a bulk read and every save first check (CheckBytes) that the
-        // mapped file was not written since it was opened; a file cut short
-        // under the mapping while it is read ends the process (SIGBUS)
-        // rather than giving wrong values.
-        MapReadOnly,
+        // Its own copy too, for a drawing that is only read (and seldom
+        // saved): the file stays open, and every chunk of a bulk read and
+        // every save first check (CheckBytes) that it was not written since.
+        ReadOnly,
     };
-    // Reads a regular file. Throws DxfError.
+    // Reads a regular file. Throws DxfError; FileChangedError when the file
+    // changed or was cut short while it was read.
     static std::unique_ptr<Drawing> Open(const QString& path, OpenMode mode = OpenMode::OwnCopy);
     static std::unique_ptr<Drawing> CreateNew();  // R2013 ASCII, unsaved, no path
     // A drawing read from memory; name only labels errors. Unsaved, no path.
@@ -149,7 +154,8 @@ public:
     QString EntityHandle(int index) const;
     QString EntityLayer(int index) const;
     bool EntityInPaperSpace(int index) const;
-    std::optional<int> FindHandle(const QString& handle) const;  // case-insensitive hex
+    // Case-insensitive hex; of entities sharing a handle, the first in the file.
+    std::optional<int> FindHandle(const QString& handle) const;
     TagReader EntityTags(int index) const;  // the entity's own groups, ATTRIBs not included
     TagReader AttributeTags(int index, int attributeIndex) const;
     // The VERTEX entities (their 0 groups included) and SEQEND that follow a
@@ -168,12 +174,13 @@ public:
     RawEntity EntityRaw(int index) const;
     void AttributeRaw(int index, int attributeIndex, QByteArrayView* tag, QByteArrayView* text) const;
     QString DecodeText(QByteArrayView raw) const;
-    // A mapped drawing (OpenMode::MapReadOnly) lets go of the file's pages
-    // read so far; they are read again when needed. No-op otherwise.
+    // No-op: the bytes are the drawing's own. Kept for readers that let go
+    // of what they walked.
     void ReleaseBytes() const;
-    // Throws DxfError when the file under a mapped drawing was written since
-    // it was opened (its size or modification time differ: its bytes may no longer be
-    // what was indexed).
+    // Throws FileChangedError when the file of a drawing opened with
+    // OpenMode::ReadOnly was written since it was read (size, modification
+    // or change time differ), so that a long read does not go on from a
+    // file that is no longer what it shows.
     void CheckBytes() const;
     // The first group `code` of the first record of app (compared without
     // regard to case) as text; null when there is none.
@@ -223,6 +230,11 @@ private:
     Drawing();
     std::unique_ptr<Impl> d;
 };
+
+// For tests: Open reads `chunk` bytes a call and calls step with the bytes
+// read so far after each call, so that a writer can strike in between. A
+// chunk of 0 and an empty step undo it.
+void SetReadStepForTest(qint64 chunk, std::function<void(qint64)> step);
 
 // CAD wildcard match, case-insensitive: * ? # @ . [..] [~..] ` escapes,
 // ~ at the start negates, ',' separates alternatives.

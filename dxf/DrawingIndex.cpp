@@ -311,7 +311,6 @@ qint64 Drawing::Impl::parseEntities(const Src& s, qint64 pos, BigVector<EntRec>&
     Tag t;
     mustNext(s, pos, t, "ENTITIES");
     for (;;) {
-        releaseBehind(pos);
         if (t.code != 0) fail(t.begin, QStringLiteral("expected group 0 in ENTITIES"));
         if (valueIs(s.data, t, "ENDSEC")) return t.end;
         if (valueIs(s.data, t, "EOF"))

@@ -175,12 +175,10 @@ struct Drawing::Impl {
     void* buffer = nullptr;
     size_t bufferSize = 0;
     QByteArray owned;
-    // OpenMode::MapReadOnly: buffer is a read-only mapping of the file
-    // behind mapFd, whose identity then was mapStat.
-    bool mapped = false;
-    int mapFd = -1;
-    struct stat mapStat {};
-    mutable qint64 releasedUpTo = 0;  // pages before this were let go
+    // OpenMode::ReadOnly: the file stays open as watchFd, as it was read
+    // (watchStat).
+    int watchFd = -1;
+    struct stat watchStat {};
     FileId onDisk;           // the file as read or last saved
     bool savedOnce = false;  // for the message: opened or last saved
     const char* data = nullptr;
@@ -278,33 +276,14 @@ struct Drawing::Impl {
         if (buffer) ::munmap(buffer, bufferSize);
         buffer = nullptr;
         bufferSize = 0;
-        if (mapFd >= 0) ::close(mapFd);
-        mapFd = -1;
-        mapped = false;
+        if (watchFd >= 0) ::close(watchFd);
+        watchFd = -1;
     }
 
-    void mapFile(int fd, const struct stat& st);
-    bool mappedChanged() const;
+    bool watchedChanged() const;
     void checkBytes() const;
-    // A walk in file order reached pos: let go of the mapped pages well
-    // behind it (a window of some megabytes stays).
-    void releaseBehind(qint64 pos) const {
-        constexpr qint64 kWindow = qint64(16) << 20;
-        if (!mapped || pos - releasedUpTo < 2 * kWindow) return;
-        const qint64 page = ::sysconf(_SC_PAGESIZE);
-        const qint64 upTo = (pos - kWindow) / page * page;
-        if (upTo > releasedUpTo) {
-            ::madvise(const_cast<char*>(data) + releasedUpTo, size_t(upTo - releasedUpTo), MADV_DONTNEED);
-            releasedUpTo = upTo;
-        }
-    }
-    void releaseAll() const {
-        if (!mapped) return;
-        ::madvise(const_cast<char*>(data), bufferSize, MADV_DONTNEED);
-        releasedUpTo = 0;
-    }
-
-    void readFile(int fd, qint64 n);
+    [[noreturn]] void changedWhileRead() const;
+    void readFile(int fd, const struct stat& st);
     QString diskChange() const;  // empty when the file is as read or last saved
 
     void load(QByteArray bytes) {

@@ -543,8 +543,8 @@ void Drawing::SaveAs(const QString& path, SaveMode mode) {
         const QString change = d->diskChange();
         if (!change.isEmpty()) throw DxfError(change.toStdString());
     }
-    // A mapped drawing's bytes are the file's: written since, they are not
-    // what was read, whatever the mode.
+    // A drawing opened only for reading stops once its file was written,
+    // whatever the mode.
     d->checkBytes();
     QByteArray bytes = d->build();
     const FileId written = d->writeFile(target, bytes);

@@ -217,6 +217,7 @@ bool TDane::LoadDrawing() {
             break;
     }
     objects_.XdataTeryt().EmptyTable();
+    objects_.BeginRead();
     // The rows of the whole read are announced once per table at its end.
     struct Bulk {
         QList<data::MemTable*> tables;

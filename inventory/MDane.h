@@ -83,6 +83,8 @@ public:
     data::MemTable* ObjectTable(const QString& codeOrTable) const { return objects_.Find(codeOrTable); }
     // In the order of the grid's tabs.
     QList<data::MemTable*> ObjectTables() const { return objects_.All(); }
+    // Handles several blocks of the last read shared (see ObjectTables::StoreBlock).
+    const QStringList& DuplicateHandles() const { return objects_.DuplicateHandles(); }
     data::MemTable& VT_XdataTeryt() { return objects_.XdataTeryt(); }
     data::MemTable& VT_DBTERYTT() { return layers_.Register(); }
     data::MemTable& VT_WarPolozenie() { return layers_.Positions(); }

@@ -205,6 +205,14 @@ void ObjectTables::StoreCommune(const QString& handle, const QString& communeId)
 
 void ObjectTables::StoreBlock(const QString& blName, const QString& layer, const QString& handle,
                               const TOrbTagList& ld) {
+    if (!handle.isEmpty()) {
+        const QString key = handle.toUpper();
+        if (storedHandles_.contains(key)) {
+            if (!duplicateHandles_.contains(key)) duplicateHandles_ << key;
+            return;
+        }
+        storedHandles_.insert(key);
+    }
     if (ld.IsEmpty()) return;
     const ObjectKind* kind = KindOfBlock(blName);
     if (!kind) return;

@@ -8,6 +8,7 @@
 #include "platform/data/MemTable.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -78,7 +79,15 @@ public:
 
     // Import: the commune in the extended data of one entity, and one block's attributes.
     void StoreCommune(const QString& handle, const QString& communeId);
+    // Blocks sharing a handle: the first one read (the one the drawing finds
+    // by that handle) keeps the row, the others are left out and their
+    // handle is listed in DuplicateHandles until the next read begins.
+    void BeginRead() {
+        storedHandles_.clear();
+        duplicateHandles_.clear();
+    }
     void StoreBlock(const QString& blName, const QString& layer, const QString& handle, const TOrbTagList& ld);
+    const QStringList& DuplicateHandles() const { return duplicateHandles_; }
     // Write-back: the row of that handle, or the first row whose key field reads keyValue.
     void AnswerByHandle(const QString& blName, const QString& handle, TOrbTagList& ld) const;
     void AnswerByKey(const QString& blName, const QString& key, const QString& keyValue, TOrbTagList& ld) const;
@@ -133,6 +142,8 @@ private:
 
     const LayerCatalogue& layers_;
     std::vector<std::unique_ptr<data::MemTable>> tables_;  // by kind index
+    QSet<QString> storedHandles_;  // upper case, since the read began
+    QStringList duplicateHandles_;
     std::vector<CommonColumns> common_;                    // by kind index
     data::MemTable xdataTeryt_;
     int xdataCommuneId_ = -1, xdataCommuneName_ = -1;

@@ -126,7 +126,7 @@ QVariant LocalApplication::Call(const QString& name, const QVariantList& args, Q
 
 ObjectPtr LocalApplication::OpenDocument(const QString& path, bool forReading) {
     return WrapDocument(state_, OpenDoc(*state_, path,
-                                        forReading ? dxf::Drawing::OpenMode::MapReadOnly
+                                        forReading ? dxf::Drawing::OpenMode::ReadOnly
                                                    : dxf::Drawing::OpenMode::OwnCopy));
 }
 

@@ -61,8 +61,8 @@ public:
 
     // What the host itself does (command line files, the window's commands).
     // Becomes the active one. forReading: a drawing that is read and not
-    // meant to be saved; its file is mapped instead of copied (see
-    // dxf::Drawing::OpenMode::MapReadOnly), it can still be saved.
+    // meant to be saved; it stops once its file is written (see
+    // dxf::Drawing::OpenMode::ReadOnly), it can still be saved.
     ObjectPtr OpenDocument(const QString& path, bool forReading = false);
     ObjectPtr NewDocument();
     ObjectPtr ActiveDocument() const;  // null when there is none

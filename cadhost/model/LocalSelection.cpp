@@ -171,9 +171,8 @@ public:
                 }
                 batch.entries.push_back(std::move(e));
             }
-            // What the chunk read is in the batch: a mapped drawing's pages can go.
+            // A file written meanwhile: the chunk may no longer be what it holds.
             Engine([&] { d.CheckBytes(); });
-            d.ReleaseBytes();
             const bool last = batch.layerFailedAt >= 0;
             if (!sink(batch) || last) break;
             if (set_->deleted) Fail(QStringLiteral("Object was erased"));

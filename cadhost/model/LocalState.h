@@ -91,11 +91,14 @@ struct Filter {
 Filter FilterArgs(const QVariantList& args, int first, const char* member);
 
 // A refusal of the engine (a text it cannot write, a filter it does not
-// know) reaches the caller as the CAD program's error, with its message.
+// know) reaches the caller as the CAD program's error, with its message; a
+// file written under the drawing as that, not as a failure of the program.
 template <typename F>
 auto Engine(F f) -> decltype(f()) {
     try {
         return f();
+    } catch (const dxf::FileChangedError& e) {
+        throw FileChanged(QString::fromUtf8(e.what()));
     } catch (const dxf::DxfError& e) {
         Fail(QString::fromUtf8(e.what()));
     } catch (const std::invalid_argument& e) {

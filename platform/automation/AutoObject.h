@@ -29,6 +29,13 @@ public:
     using AutomationError::AutomationError;
 };
 
+// The drawing's file was written while the program read it: not a failure
+// of the program; the message names the file and is for the user as it is.
+class FileChanged : public AutomationError {
+public:
+    using AutomationError::AutomationError;
+};
+
 // The call cannot finish before the user has answered (a pick on screen).
 // A host that serves other programs keeps the request and tries it again
 // later; an in-process caller sees it as an ordinary error.

@@ -386,3 +386,44 @@ TEST(CadBulkRead, FailingGettersAndALayerFailureReportAlike) {
         EXPECT_FALSE(results[0].isEmpty());
     }
 }
+
+// Which tags of a chunk a tag list takes for the same: equal without regard
+// to case, as TOrbTagList compares; the first of them stands for all.
+TEST(CadBulkRead, SameTagsAreFoundWithoutRegardToCase) {
+    const struct {
+        QStringList names;
+        std::vector<int> same;
+    } cases[] = {
+        {{}, {}},
+        {{"NR", "nr", "Nr", "TYP"}, {0, 0, 0, 3}},
+        {{"TYP", "NR", "typ", "NR1"}, {0, 1, 0, 3}},
+        {{QString::fromUtf8("ŁĄCZE"), QString::fromUtf8("łącze"), QString::fromUtf8("LACZE")}, {0, 0, 2}},
+        {{"A", "B", "b", "a", "C"}, {0, 1, 1, 0, 4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.names.join(',').toStdString());
+        EXPECT_EQ(FirstOfSameName(c.names), c.same);
+        for (qsizetype i = 0; i < c.names.size(); ++i)
+            for (qsizetype j = 0; j < i; ++j)
+                if (c.names[i].compare(c.names[j], Qt::CaseInsensitive) == 0) {
+                    EXPECT_EQ(c.same[size_t(i)], c.same[size_t(j)]);
+                }
+    }
+}
+
+// 80,000 distinct tags in one chunk (a large drawing's catalogue) cost a
+// number of comparisons in proportion to their count, not to its square.
+TEST(CadBulkRead, ManyDistinctTagsAreSortedOutInLinearWork) {
+    constexpr int n = 80000;
+    QStringList names;
+    names.reserve(2 * n);
+    for (int i = 0; i < n; ++i) names << QStringLiteral("ATR%1").arg(i);
+    for (int i = 0; i < n; ++i) names << QStringLiteral("atr%1").arg(i);
+    qint64 comparisons = 0;
+    const std::vector<int> same = FirstOfSameName(names, &comparisons);
+    for (int i = 0; i < n; ++i) {
+        ASSERT_EQ(same[size_t(i)], i);
+        ASSERT_EQ(same[size_t(n + i)], i);
+    }
+    EXPECT_LE(comparisons, qint64(8) * names.size());
+}

@@ -173,6 +173,33 @@ TEST_F(DefaultDeployment, ErrorsNameTheirCauseAndChangeNothing) {
     }
 }
 
+// Blocks sharing a handle: the drawing finds the first by it, so the row is
+// the first one's, the import warns with the handles, and an edit by such a
+// handle is refused rather than land on another block than the row shows.
+TEST_F(DefaultDeployment, BlocksSharingAHandle) {
+    QList<FixtureEntity> net = Network();
+    net << Block("A1", "UTT-KMM-KBZI-L", "UTT_KABEL_MIEDZ", {{"NRKAB", "K2"}, {"OBSZAR", "Drugi"}})
+        << Block("a6", "UTT-KMM-KBZI-L", "UTT_KABEL_MIEDZ", {{"NRKAB", "K3"}, {"OBSZAR", "Trzeci"}});
+    const QString drawing = home.file("shared.dxf");
+    writeFile(drawing, FixtureDxf(net, {"ACAD", "ORBCADTERYT"}));
+    const QString out = home.file("out");
+    ProgramRun r = cli({"import", "--drawing", drawing, "--out", out});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("warning: blocks share the handle(s) A1, A6")) << r.err.toStdString();
+    EXPECT_TRUE(CsvLine(out, "VT_utt_kmx_kbop", "A1").contains(",Centrum,")) << CsvLine(out, "VT_utt_kmx_kbop", "A1").toStdString();
+    EXPECT_TRUE(r.out.contains("VT_utt_kmx_kbop\t2\n")) << r.out.toStdString();
+
+    const QByteArray before = readFile(drawing);
+    for (const QString handle : {"A1", "a6"}) {
+        r = cli({"edit", "--drawing", drawing, "--save", "--handle", handle, "--set", "OBSZAR=Nowe"});
+        EXPECT_EQ(r.code, 1) << handle.toStdString();
+        EXPECT_TRUE(r.err.contains("several blocks share the handle " + handle)) << r.err.toStdString();
+    }
+    EXPECT_EQ(readFile(drawing), before);
+    r = cli({"edit", "--drawing", drawing, "--save", "--handle", "AB", "--set", "NRKAB=O2"});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+}
+
 // Edits of one drawing file at the same time all land: each command has the
 // file to itself from its read to its save.
 TEST_F(DefaultDeployment, ParallelEditsOfOneDrawingAllLand) {

@@ -14,10 +14,13 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sched.h>
+#include <time.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 using namespace vantora::dxf;
 using namespace vantora::dxf::test;
@@ -634,7 +637,7 @@ TEST_F(DxfSafety, MappedDrawingReadsAsTheCopyAndStopsWhenTheFileIsWritten)
         const QString path = copyOf(name, "plan.dxf");
         QFile::remove(path + ".bak");
         auto copy = Drawing::Open(path);
-        auto mapped = Drawing::Open(path, Drawing::OpenMode::MapReadOnly);
+        auto mapped = Drawing::Open(path, Drawing::OpenMode::ReadOnly);
         ASSERT_EQ(mapped->EntityCount(), copy->EntityCount());
         for (int i = 0; i < copy->EntityCount(); ++i) {
             const EntityInfo a = copy->Entity(i), b = mapped->Entity(i);
@@ -659,7 +662,7 @@ TEST_F(DxfSafety, MappedDrawingReadsAsTheCopyAndStopsWhenTheFileIsWritten)
         EXPECT_NO_THROW(mapped->CheckBytes());
 
         // Written in place: nothing more is read or saved from it.
-        auto again = Drawing::Open(path, Drawing::OpenMode::MapReadOnly);
+        auto again = Drawing::Open(path, Drawing::OpenMode::ReadOnly);
         const QByteArray before = readFile(path);
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
@@ -668,5 +671,174 @@ TEST_F(DxfSafety, MappedDrawingReadsAsTheCopyAndStopsWhenTheFileIsWritten)
         EXPECT_THROW(again->CheckBytes(), DxfError);
         EXPECT_THROW(again->Save(SaveMode::Overwrite), DxfError);
         EXPECT_EQ(readFile(path), before);
+    }
+}
+
+namespace {
+
+// Waits until a change made now gets a change time other than the file's:
+// the kernel stamps changes from a clock that moves in ticks.
+void letTheClockPass(const QString& path)
+{
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    for (timespec now{};;) {
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        if (now.tv_sec > st.st_ctim.tv_sec || (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec > st.st_ctim.tv_nsec))
+            return;
+        ::sched_yield();
+    }
+}
+
+enum class Attack { Truncate, CutInHalf, CopyOver, SameSizeOldTime };
+
+// Another program writing the file in place (same inode).
+void attack(const QString& path, Attack how, const QByteArray& other)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const qint64 size = QFileInfo(path).size();
+    switch (how) {
+        case Attack::Truncate:
+            ASSERT_EQ(::truncate(native.constData(), 0), 0);
+            break;
+        case Attack::CutInHalf:
+            ASSERT_EQ(::truncate(native.constData(), size / 2), 0);
+            break;
+        case Attack::CopyOver: {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(other);
+            break;
+        }
+        case Attack::SameSizeOldTime: {
+            struct stat before {};
+            ASSERT_EQ(::stat(native.constData(), &before), 0);
+            const int fd = ::open(native.constData(), O_WRONLY);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::pwrite(fd, "X", 1, size / 2), 1);
+            ::close(fd);
+            const timespec times[2] = {before.st_atim, before.st_mtim};
+            ASSERT_EQ(::utimensat(AT_FDCWD, native.constData(), times, 0), 0);
+            ASSERT_EQ(QFileInfo(path).size(), size);
+            break;
+        }
+    }
+}
+
+QByteArray manyLines(int n)
+{
+    QByteArray big = "  0\nSECTION\n  2\nENTITIES\n";
+    for (int i = 0; i < n; ++i)
+        big += "  0\nLINE\n  8\nL\n 10\n1.5\n 20\n2.5\n 11\n3.5\n 21\n4.5\n";
+    return big + "  0\nENDSEC\n  0\nEOF\n";
+}
+
+struct ReadStepReset {
+    ~ReadStepReset() { SetReadStepForTest(0, {}); }
+};
+
+}  // namespace
+
+// A file written in place while Open reads it (at the start, in the middle,
+// at the last bytes) is refused with the file's name and the cause, in both
+// modes and through the small and the large buffer; never a signal or a
+// drawing made of two versions.
+TEST_F(DxfSafety, FileWrittenWhileOpenReadsItIsRefused)
+{
+    writeFile(tmp.filePath("big.source"), manyLines(60000));  // over 2 MiB: the large buffer
+    const QByteArray other = readFile(dataFile("text.dxf"));
+    const struct {
+        const char* name;
+        Attack how;
+    } attacks[] = {{"truncated", Attack::Truncate},
+                   {"cut in half", Attack::CutInHalf},
+                   {"copied over", Attack::CopyOver},
+                   {"same size, old time", Attack::SameSizeOldTime}};
+    const ReadStepReset reset;
+    for (const QString source : {dataFile("attrib.dxf"), tmp.filePath("big.source")}) {
+        const QByteArray bytes = readFile(source);
+        const qint64 chunk = bytes.size() / 4 + 1;  // four calls
+        for (const auto& a : attacks) {
+            for (const qint64 after : {chunk, 2 * chunk, qint64(bytes.size())}) {
+                for (const auto mode : {Drawing::OpenMode::OwnCopy, Drawing::OpenMode::ReadOnly}) {
+                    SCOPED_TRACE(QStringLiteral("%1: %2 after %3 bytes, mode %4")
+                                     .arg(QFileInfo(source).fileName(), a.name)
+                                     .arg(after)
+                                     .arg(int(mode))
+                                     .toStdString());
+                    const QString path = tmp.filePath("plan.dxf");
+                    QFile::remove(path);
+                    writeFile(path, bytes);
+                    letTheClockPass(path);
+                    bool struck = false;
+                    SetReadStepForTest(chunk, [&](qint64 got) {
+                        if (got >= after && !struck) {
+                            struck = true;
+                            attack(path, a.how, other);
+                        }
+                    });
+                    try {
+                        Drawing::Open(path, mode);
+                        ADD_FAILURE() << "opened";
+                    } catch (const FileChangedError& e) {
+                        EXPECT_EQ(message(e), QFileInfo(path).absoluteFilePath() +
+                                                  " was written while being read; open it again");
+                    }
+                    EXPECT_TRUE(struck);
+                    SetReadStepForTest(0, {});
+                }
+            }
+        }
+    }
+}
+
+// After Open, a drawing opened for reading reads its own bytes whatever is
+// done to the file, and stops with the cause at the next check or save;
+// run in a child so that a signal shows as one.
+TEST_F(DxfSafety, FileWrittenUnderAReadOnlyDrawingStopsItWithoutASignal)
+{
+    writeFile(tmp.filePath("big.source"), manyLines(60000));
+    const QByteArray other = readFile(dataFile("text.dxf"));
+    for (const QString source : {dataFile("multi_insert_with_attribs.dxf"), tmp.filePath("big.source")}) {
+        for (const Attack how : {Attack::Truncate, Attack::CutInHalf, Attack::CopyOver, Attack::SameSizeOldTime}) {
+            SCOPED_TRACE(QStringLiteral("%1: attack %2").arg(QFileInfo(source).fileName()).arg(int(how)).toStdString());
+            const QString path = tmp.filePath("plan.dxf");
+            QFile::remove(path);
+            writeFile(path, readFile(source));
+            letTheClockPass(path);
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                int code = 0;
+                try {
+                    auto d = Drawing::Open(path, Drawing::OpenMode::ReadOnly);
+                    attack(path, how, other);
+                    for (int i = 0; i < d->EntityCount(); ++i)
+                        for (TagReader t = d->EntityTags(i); t.Next();)
+                            t.Value();
+                    d->Select({0}, {"*"});
+                    const QString cause = QFileInfo(path).absoluteFilePath() +
+                                          " was written while being read; open it again";
+                    for (const auto& check : {std::function<void()>([&] { d->CheckBytes(); }),
+                                              std::function<void()>([&] { d->ToBytes(); })}) {
+                        try {
+                            check();
+                            code = 3;
+                        } catch (const FileChangedError& e) {
+                            if (message(e) != cause) code = 4;
+                        }
+                    }
+                } catch (const std::exception& e) {
+                    std::fprintf(stderr, "%s\n", e.what());
+                    code = 5;
+                }
+                std::fflush(nullptr);
+                ::_exit(code);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_FALSE(WIFSIGNALED(status)) << "signal " << WTERMSIG(status);
+            EXPECT_EQ(WEXITSTATUS(status), 0) << "3: not noticed, 4: other message, 5: failed";
+        }
     }
 }
