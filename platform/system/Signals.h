@@ -20,6 +20,10 @@ void ReinstallTerminationHandlers();
 // normal exit. Call after the application object exists.
 void QuitOnTermination();
 
+// The signal (SIGINT or SIGTERM) that asked a QuitOnTermination program to
+// end, 0 while none did. Waits that do not run the event loop look at it.
+int TerminationRequested();
+
 // Files removed when a termination signal ends the program (at most 16 at a time).
 void RegisterTemporaryFile(const QString& path);
 void UnregisterTemporaryFile(const QString& path);
