@@ -4,6 +4,7 @@
 #include "framework/OrbStrings.h"
 #include "cadapi/BlockBatch.h"
 #include "cadapi/SetBlockReader.h"
+#include "platform/automation/CallWait.h"
 #include "platform/automation/Rot.h"
 
 #include <QCoreApplication>
@@ -97,6 +98,45 @@ TOrbCad2014::TOrbCad2014(ui::Prompter* prompter, std::shared_ptr<reg::Registry> 
     RunningObject = [](const QString& progId) { return automation::Attach(progId); };
 }
 
+namespace {
+// The link whose question the waits of this thread ask.
+thread_local const TOrbCad2014* patienceOwner = nullptr;
+}  // namespace
+
+TOrbCad2014::~TOrbCad2014() {
+    if (patienceOwner != this) return;
+    automation::SetReplyPatience({});
+    patienceOwner = nullptr;
+}
+
+int TOrbCad2014::ReplyTimeout() const {
+    const QString setting = OrbAplMain ? OrbAplMain->GetStr(QStringLiteral("CadReplyTimeout")).trimmed() : QString();
+    bool ok = false;
+    const int seconds = setting.toInt(&ok);
+    if (!ok) return kDefaultReplyTimeout;
+    return std::max(0, seconds);
+}
+
+void TOrbCad2014::LimitReplyWaits() {
+    automation::ReplyPatience patience;
+    patience.seconds = ReplyTimeout();
+    // Only a window asks; a console command just fails.
+    if (MainWindow && prompter_) {
+        patience.overdue = [this](int waited) {
+            const BiText question(QString::fromUtf8("Program CAD nie odpowiada od %1 s. Czekać dalej?"),
+                                  QStringLiteral("The CAD program has not answered for %1 s. Keep waiting?"));
+            ui::Message m;
+            m.type = ui::MsgType::Confirmation;
+            m.text = question.Text(IsEnglish()).arg(waited);
+            m.buttons = ui::BtnYes | ui::BtnNo;
+            m.defaultButton = ui::BtnNo;
+            return prompter_->message(m) == ui::BtnYes;
+        };
+    }
+    automation::SetReplyPatience(std::move(patience));
+    patienceOwner = this;
+}
+
 void TOrbCad2014::Box(ui::MsgType type, const BiText& text) const {
     if (prompter_) prompter_->show(type, text.Text(IsEnglish()), ui::BtnOk);
 }
@@ -174,6 +214,7 @@ bool TOrbCad2014::ConnectCad() {
         Box(ui::MsgType::Error, kConnectionProblem.arg(cadName_));
         return false;
     }
+    LimitReplyWaits();
     if (TraitsOf(cadComType_).busyTest) {
         bool busy = false;
         try {

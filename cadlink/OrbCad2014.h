@@ -34,7 +34,7 @@ class TOrbCad2014 {
 public:
     explicit TOrbCad2014(ui::Prompter* prompter = nullptr,
                          std::shared_ptr<reg::Registry> registry = {});
-    virtual ~TOrbCad2014() = default;
+    virtual ~TOrbCad2014();
 
     TOrbAplMain* OrbAplMain = nullptr;
 
@@ -94,6 +94,11 @@ public:
     // Where progress goes: a TOrbCadProgressEvent posted to the main window,
     // and the callback (a console bar, a test).
     QObject* MainWindow = nullptr;
+    // Seconds a call waits for the CAD program before the user is asked
+    // (with a main window) or the call fails: the setting CadReplyTimeout,
+    // 0 for no limit.
+    static constexpr int kDefaultReplyTimeout = 120;
+    int ReplyTimeout() const;
     std::function<void(int last, int current)> OnProgress;
 
     // Selections with the set "ORB". The filter arrays go to the CAD program
@@ -142,6 +147,8 @@ private:
     // WriteAttributesByHandle that lets the CAD program's refusal through.
     bool PutAttributes(const automation::ObjectPtr& entity, QString handle);
     void TakeDrawingNames();
+    // The limit of the waits for the attached program, for this thread.
+    void LimitReplyWaits();
     bool RunSelection(bool askForSetsFirst, const BiText& operation,
                       const std::function<void(const automation::ObjectPtr& set)>& fill,
                       const std::function<void(const automation::ObjectPtr& entity)>& handle,

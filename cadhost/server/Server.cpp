@@ -8,10 +8,12 @@
 #include <QCborArray>
 #include <QCborMap>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QTimer>
 #include <QtEndian>
 
 #include <fcntl.h>
@@ -46,6 +48,8 @@ struct AutomationServer::Client {
     // lost connection only noted: the client goes once the stream ends.
     bool streaming = false;
     bool gone = false;
+    // The host closed down while the stream was sent: the stream frees it.
+    bool orphaned = false;
 };
 
 namespace {
@@ -54,6 +58,10 @@ namespace {
 constexpr qint64 kStreamWindow = 4 << 20;
 // The largest chunk the host makes, whatever the client asks for.
 constexpr int kMaxChunk = 1 << 16;
+// Replies a client leaves unread past this are not its to keep: it is dropped.
+constexpr qint64 kMaxUnwritten = 2 * qint64(wire::kMaxFrameSize) + kStreamWindow;
+// Input kept while a stream is sent: more than one request in full is a flood.
+constexpr qint64 kMaxUnread = 4 + qint64(wire::kMaxFrameSize);
 
 }  // namespace
 
@@ -163,6 +171,11 @@ void AutomationServer::Close() {
         c->socket->disconnect(this);
         c->socket->abort();
         c->socket->deleteLater();
+        // A stream still on the stack holds the client; it frees it.
+        if (c->streaming) {
+            c->gone = c->orphaned = true;
+            continue;
+        }
         delete c;
     }
     clients_.clear();
@@ -180,6 +193,9 @@ void AutomationServer::onConnection() {
             socket->deleteLater();
             continue;
         }
+        // Qt reads ahead of the slots, and not at all past this: what a
+        // client sends while its own request runs cannot pile up unseen.
+        socket->setReadBufferSize(kMaxUnread);
         auto* client = new Client;
         client->socket = socket;
         client->objects.insert(0, root_);
@@ -208,7 +224,7 @@ void AutomationServer::onDisconnected(Client* client) {
 
 void AutomationServer::onReadyRead(Client* client) {
     if (client->streaming) {
-        client->buffer += client->socket->readAll();
+        keepInput(client);
         return;
     }
     if (client->dropped) {
@@ -245,6 +261,40 @@ void AutomationServer::onReadyRead(Client* client) {
     retryParked();
 }
 
+bool AutomationServer::keepInput(Client* client) {
+    if (client->gone) return false;
+    client->buffer += client->socket->readAll();
+    if (client->buffer.size() <= kMaxUnread) return true;
+    qWarning("cadhost: dropped a client that sent %lld bytes while its stream was sent",
+             qint64(client->buffer.size()));
+    shed(client);
+    return false;
+}
+
+void AutomationServer::send(Client* client, const QByteArray& frame) {
+    if (client->gone || client->dropped) return;
+    QLocalSocket* socket = client->socket;
+    socket->write(frame);
+    socket->flush();
+    if (socket->bytesToWrite() <= kMaxUnwritten) return;
+    qWarning("cadhost: dropped a client that left %lld bytes of replies unread", socket->bytesToWrite());
+    shed(client);
+}
+
+void AutomationServer::shed(Client* client) {
+    client->dropped = true;
+    client->buffer.clear();
+    // Nothing more is written to a peer that does not read: it goes at once.
+    if (client->streaming) {
+        // The stream on the stack ends at its next chunk and frees the client.
+        client->gone = true;
+        client->socket->abort();
+        return;
+    }
+    client->socket->abort();  // may already free it, through disconnected
+    if (clients_.contains(client)) onDisconnected(client);
+}
+
 void AutomationServer::drop(Client* client) {
     client->dropped = true;
     client->buffer.clear();
@@ -264,10 +314,12 @@ void AutomationServer::retryParked() {
         moved = false;
         const QList<Client*> clients = clients_;
         for (Client* c : clients) {
-            while (clients_.contains(c) && !c->dropped && !c->parked.isEmpty() &&
-                   process(c, c->parked.first())) {
-                c->parked.removeFirst();
+            while (clients_.contains(c) && !c->dropped && !c->parked.isEmpty()) {
+                const Request request = c->parked.first();
+                if (!process(c, request)) break;
                 moved = true;
+                // A client shed while answered is gone with its queue.
+                if (clients_.contains(c)) c->parked.removeFirst();
             }
         }
     }
@@ -395,8 +447,12 @@ bool AutomationServer::process(Client* client, const Request& request) {
         w.text(QString::fromUtf8(e.what()));
     }
     wire::SealFrame(frame);
-    client->socket->write(frame);
-    client->socket->flush();
+    if (streamed && client->orphaned) {
+        delete client;
+        return true;
+    }
+    send(client, frame);
+    if (!clients_.contains(client)) return true;
     if (streamed) {
         // A client lost during a stream goes now; what it sent meanwhile is
         // read when this request is done, whoever served it.
@@ -445,13 +501,38 @@ bool AutomationServer::sendChunk(Client* client, const std::function<void(wire::
                                   .arg(frame.size() - 4)
                                   .arg(wire::kMaxFrameSize));
     wire::SealFrame(frame);
-    QLocalSocket* socket = client->socket;
-    socket->write(frame);
-    socket->flush();
+    send(client, frame);
     // The client decodes one chunk while the next is made, but the host
-    // stays only a few chunks ahead of it.
-    while (!client->gone && socket->state() == QLocalSocket::ConnectedState && socket->bytesToWrite() > kStreamWindow)
-        if (!socket->waitForBytesWritten(-1)) break;
+    // stays only a few chunks ahead of it. Other clients are served while it
+    // catches up: a client that stops reading stalls only its own stream.
+    QLocalSocket* socket = client->socket;
+    const auto behind = [&] {
+        return !client->gone && socket->state() == QLocalSocket::ConnectedState &&
+               socket->bytesToWrite() > kStreamWindow;
+    };
+    while (behind()) {
+        QEventLoop loop;
+        bool moved = false;
+        const auto wake = [&] {
+            moved = true;
+            loop.quit();
+        };
+        const QMetaObject::Connection written = connect(socket, &QLocalSocket::bytesWritten, &loop, wake);
+        const QMetaObject::Connection state = connect(socket, &QLocalSocket::stateChanged, &loop, wake);
+        const QMetaObject::Connection read = connect(socket, &QLocalSocket::readyRead, &loop, wake);
+        // Qt tells no readyRead while the request that started the stream
+        // runs: what the client sends meanwhile is looked at now and then.
+        QTimer look;
+        connect(&look, &QTimer::timeout, &loop, wake);
+        look.start(100);
+        loop.exec();
+        disconnect(written);
+        disconnect(state);
+        disconnect(read);
+        // The loop was ended from outside (the host is closing): stop here.
+        if (!moved) return false;
+        if (!keepInput(client)) return false;
+    }
     if (client->gone || socket->state() != QLocalSocket::ConnectedState) return false;
     return !stopAsked(client);
 }
@@ -459,7 +540,7 @@ bool AutomationServer::sendChunk(Client* client, const std::function<void(wire::
 bool AutomationServer::stopAsked(Client* client) {
     QLocalSocket* socket = client->socket;
     if (socket->bytesAvailable() == 0) socket->waitForReadyRead(0);
-    client->buffer += socket->readAll();
+    if (!keepInput(client)) return false;
     if (client->buffer.size() < 4) return false;
     const quint32 size = qFromBigEndian<quint32>(client->buffer.constData());
     // A stop request is a few bytes; anything longer is the next request.

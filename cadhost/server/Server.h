@@ -58,6 +58,13 @@ private:
     bool process(Client* client, const Request& request);
     // Ends a connection whose stream cannot be followed any more.
     void drop(Client* client);
+    // Writes a frame; a client that lets too much pile up unread is shed.
+    void send(Client* client, const QByteArray& frame);
+    // Closes a client's connection at once and releases its objects.
+    void shed(Client* client);
+    // Keeps what a streaming client sent; false (and the client shed) when
+    // it sent more than a request can be.
+    bool keepInput(Client* client);
     void retryParked();
     // Writes the chunks of a ReadBlocks as the set is walked; false when the
     // object cannot be read that way. *covered: the set's entities sent.

@@ -36,6 +36,14 @@ public:
     using AutomationError::AutomationError;
 };
 
+// A wait for the host's reply ended on this side: the program was asked to
+// end, or the host did not answer in time and the wait was given up. The
+// connection is closed; the next attach starts afresh.
+class CallAbandoned : public AutomationError {
+public:
+    using AutomationError::AutomationError;
+};
+
 // The call cannot finish before the user has answered (a pick on screen).
 // A host that serves other programs keeps the request and tries it again
 // later; an in-process caller sees it as an ordinary error.

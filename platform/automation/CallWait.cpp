@@ -8,6 +8,15 @@ namespace vantora::automation {
 
 namespace {
 thread_local ScopedCallWait* current = nullptr;
+thread_local ReplyPatience patience;
+}  // namespace
+
+void SetReplyPatience(ReplyPatience p) {
+    patience = std::move(p);
+}
+
+const ReplyPatience& CurrentReplyPatience() {
+    return patience;
 }
 
 ScopedCallWait::ScopedCallWait(std::function<void()> idle, int intervalMs)

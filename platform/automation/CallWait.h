@@ -31,4 +31,15 @@ private:
     ScopedCallWait* outer_;
 };
 
+// How long a wait for a host's reply goes on before it is given up. When the
+// limit passes, `overdue` (given the seconds waited) says whether to wait as
+// long again; without it the call fails at once. 0 seconds: no limit.
+struct ReplyPatience {
+    int seconds = 120;
+    std::function<bool(int waited)> overdue;
+};
+// For the waits of this thread from now on.
+void SetReplyPatience(ReplyPatience patience);
+const ReplyPatience& CurrentReplyPatience();
+
 }  // namespace vantora::automation

@@ -5,10 +5,12 @@
 #include "Wire.h"
 
 #include "platform/system/PrivateFolder.h"
+#include "platform/system/Signals.h"
 
 #include <QCborArray>
 #include <QCborMap>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QScopeGuard>
@@ -271,7 +273,7 @@ qint64 RemoteSession::Send(QCborMap message) {
 void RemoteSession::write(const QByteArray& frame) {
     socket_->write(frame);
     while (socket_->bytesToWrite() > 0)
-        if (!socket_->waitForBytesWritten(-1)) throw lostError();
+        if (!waitSocket(true)) throw lostError();
 }
 
 AutomationError RemoteSession::abandon(const QString& why) {
@@ -303,25 +305,63 @@ QByteArray RemoteSession::readFrame() {
                 break;
         }
         // Bytes may already wait in the socket (waiting for a write reads too);
-        // only an empty socket is waited on, with no time limit: the host may
-        // be waiting for the user (SelectOnScreen).
-        if (socket_->bytesAvailable() == 0 && !waitReadable()) throw lostError();
+        // only an empty socket is waited on. The limit is generous: the host
+        // may be waiting for the user (SelectOnScreen).
+        if (socket_->bytesAvailable() == 0 && !waitSocket(false)) throw lostError();
         buffer_ += socket_->readAll();
     }
 }
 
-bool RemoteSession::waitReadable() {
+CallAbandoned RemoteSession::abandonCall(const QString& why) {
+    // The reply may still come: nothing after it could be told apart.
+    lost_ = true;
+    socket_->abort();
+    buffer_.clear();
+    return CallAbandoned(QStringLiteral("the call to the CAD host running as %1 was given up: %2; the connection is "
+                                        "closed")
+                             .arg(label_, why));
+}
+
+bool RemoteSession::waitSocket(bool forWrite) {
+    const auto ready = [&] { return forWrite ? socket_->bytesToWrite() == 0 : socket_->bytesAvailable() > 0; };
+    const auto endRequested = [&] {
+        if (const int signal = sys::TerminationRequested())
+            throw abandonCall(QStringLiteral("the program is asked to end (signal %1)").arg(signal));
+    };
+    const ReplyPatience& patience = CurrentReplyPatience();
+    QElapsedTimer waited, silent;
+    waited.start();
+    silent.start();
     for (;;) {
+        endRequested();
+        // Short slices: a termination request is seen within one.
         const int interval = ScopedCallWait::Interval();
-        if (socket_->waitForReadyRead(interval)) return true;
-        if (socket_->bytesAvailable() > 0) return true;
-        if (interval < 0 || socket_->state() != QLocalSocket::ConnectedState) return false;
-        // Still waiting: the caller's window may repaint meanwhile.
-        waiting_ = true;
-        const auto done = qScopeGuard([this] { waiting_ = false; });
-        ScopedCallWait::RunIdle();
+        const int slice = interval < 0 ? 100 : interval;
+        if (forWrite ? socket_->waitForBytesWritten(slice) : socket_->waitForReadyRead(slice)) return true;
+        if (ready()) return true;
+        if (socket_->state() != QLocalSocket::ConnectedState) return false;
+        if (interval >= 0) {
+            // Still waiting: the caller's window may repaint meanwhile.
+            waiting_ = true;
+            const auto done = qScopeGuard([this] { waiting_ = false; });
+            ScopedCallWait::RunIdle();
+            if (lost_) return false;
+            if (ready()) return true;
+        }
+        endRequested();
+        if (patience.seconds <= 0 || silent.elapsed() < qint64(patience.seconds) * 1000) continue;
+        const int seconds = int(waited.elapsed() / 1000);
+        bool keepWaiting = false;
+        if (patience.overdue) {
+            waiting_ = true;
+            const auto done = qScopeGuard([this] { waiting_ = false; });
+            keepWaiting = patience.overdue(seconds);
+        }
+        endRequested();
         if (lost_) return false;
-        if (socket_->bytesAvailable() > 0) return true;
+        if (ready()) return true;
+        if (!keepWaiting) throw abandonCall(QStringLiteral("no answer for %1 s").arg(seconds));
+        silent.restart();
     }
 }
 

@@ -120,8 +120,11 @@ private:
     // Reads and keeps (or drops) the replies up to and including this ticket.
     void readUpTo(qint64 ticket);
     QByteArray readFrame();
-    // Waits until the socket has bytes; false when the host is gone.
-    bool waitReadable();
+    // Waits until the socket has bytes to read (or has written some); false
+    // when the host is gone. Raises CallAbandoned on a termination request
+    // or when the host stays silent past the thread's ReplyPatience.
+    bool waitSocket(bool forWrite);
+    CallAbandoned abandonCall(const QString& why);
     QVariantList decode(const QByteArray& frame);
 };
 

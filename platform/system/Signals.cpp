@@ -82,9 +82,12 @@ extern "C" void OnTermination(int signal) {
 }
 
 int g_quitPipe[2] = {-1, -1};
+std::atomic<int> g_requested{0};
+static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
 
 extern "C" void OnTerminationQuit(int signal) {
     if (!g_received) g_received = signal;
+    g_requested.store(signal);
     const unsigned char byte = static_cast<unsigned char>(signal);
     // Nothing else is safe here; the loop does the rest.
     [[maybe_unused]] const ssize_t written = ::write(g_quitPipe[1], &byte, 1);
@@ -100,6 +103,10 @@ void QuitOnTermination() {
         if (::read(g_quitPipe[0], &byte, 1) == 1) QCoreApplication::exit(128 + byte);
     });
     Install(OnTerminationQuit);
+}
+
+int TerminationRequested() {
+    return g_requested.load();
 }
 
 void InstallTerminationHandlers() {

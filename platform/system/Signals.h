@@ -25,6 +25,10 @@ void QuitOnTermination();
 // had not started yet (or had ended) ends with 128 + it all the same.
 int TerminationSignal();
 
+// The signal (SIGINT, SIGTERM or SIGHUP) that asked a QuitOnTermination program to
+// end, 0 while none did. Waits that do not run the event loop look at it.
+int TerminationRequested();
+
 // Files removed when a termination signal ends the program (at most 16 at a time).
 void RegisterTemporaryFile(const QString& path);
 void UnregisterTemporaryFile(const QString& path);

@@ -22,6 +22,7 @@ public:
     bool Start(const QString& progId, const QStringList& files, QString* error);
     automation::ObjectPtr Attach() const;
     void Kill();
+    qint64 pid() const { return process_.processId(); }
     // True when the host has ended (within the wait), however it ended.
     bool WaitForEnd(int msecs);
     QString progId() const { return progId_; }

@@ -91,11 +91,30 @@ public:
         return true;
     }
     void close() { socket_.abort(); }
+    // Writes straight to the socket, reading nothing meanwhile (Qt's waits
+    // read too); false once the host has closed the connection.
+    bool sendUnread(const QByteArray& bytes) {
+        const int fd = int(socket_.socketDescriptor());
+        for (qsizetype done = 0; done < bytes.size();) {
+            pollfd p{fd, POLLOUT, 0};
+            if (::poll(&p, 1, 10000) <= 0) {
+                stalled_ = true;  // the host stopped reading but keeps the connection
+                return true;
+            }
+            const ssize_t n = ::send(fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
+            if (n > 0) done += n;
+        }
+        return true;
+    }
 
 private:
     QLocalSocket socket_;
     QByteArray buffer_;
     bool connected_ = false;
+
+public:
+    bool stalled_ = false;
 };
 
 // The message of an error reply; empty for any other reply.
@@ -708,3 +727,133 @@ TEST_F(HostSafety, RefusedTextIsAnErrorAndChangesNothing) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Clients that stop reading
+
+namespace {
+
+// A drawing whose whole selection streams far more than the host may run
+// ahead of a reader: the host has to wait for a reader that stops.
+QList<test::FixtureEntity> BulkyEntities() {
+    QList<test::FixtureEntity> entities;
+    const QString text(1000, QChar('x'));
+    for (int i = 0; i < 4000; ++i) {
+        test::FixtureEntity e;
+        e.handle = QString::number(0x1000 + i, 16).toUpper();
+        e.layer = "UTT-POLE";
+        e.block = "SLUP";
+        e.x = i;
+        e.attributes = {{"A", text}, {"B", text}, {"C", text}};
+        entities << e;
+    }
+    return entities;
+}
+
+// The id of the object a raw reply holds as its result.
+qint64 ObjectIdOf(const QByteArray& body, qint64* shapes) {
+    qint64 id = -1;
+    wire::ObjectReader read;
+    read = [&](wire::CborIn& in, quint64 tag, quint64 items) -> QVariant {
+        const wire::ObjectParts parts = wire::ReadObjectParts(
+            in, tag, items, *shapes, [&](qint64, const QString&, const QStringList&) { ++*shapes; }, read);
+        if (id < 0) id = parts.id;
+        return {};
+    };
+    wire::ReadReply(body, read);
+    return id;
+}
+
+QByteArray Call(qint64 id, const QString& name, const QVariantList& args) {
+    QCborArray encoded;
+    for (const QVariant& a : args) encoded << wire::Encode(a, [](const ObjectPtr&) { return QCborValue(); });
+    return QCborValue(QCborMap{{QLatin1String("op"), QLatin1String("call")},
+                               {QLatin1String("id"), id},
+                               {QLatin1String("name"), name},
+                               {QLatin1String("args"), encoded}})
+        .toCbor();
+}
+
+}  // namespace
+
+class HostStalledReaders : public HostSafety {
+protected:
+    bool StartBulky() {
+        const QString path = home.file("bulky.dxf");
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly)) return false;
+        f.write(test::FixtureDxf(BulkyEntities()));
+        f.close();
+        QString error;
+        const bool started = host.Start(kBricsCad, {path}, &error);
+        EXPECT_TRUE(started) << error.toStdString();
+        return started;
+    }
+    // A request for the whole drawing's blocks in chunks, sent by a raw
+    // client that then reads nothing.
+    bool StartStream(RawClient& client) {
+        qint64 shapes = 0;
+        const auto object = [&](const QByteArray& request) -> qint64 {
+            client.send(Framed(request));
+            const std::optional<QByteArray> reply = client.reply();
+            return reply ? ObjectIdOf(*reply, &shapes) : -1;
+        };
+        const qint64 doc = object(Request("get", 0, "ActiveDocument"));
+        const qint64 sets = doc > 0 ? object(Request("get", doc, "SelectionSets")) : -1;
+        const qint64 set = sets > 0 ? object(Call(sets, "Add", {QString("BULK")})) : -1;
+        if (set <= 0) return false;
+        const QVariantList zero{0.0, 0.0, 0.0};
+        client.send(Framed(Call(set, "Select", {5, zero, zero})));
+        if (!client.reply()) return false;
+        client.send(Framed(Call(set, cadapi::kReadBlocks, cadapi::BlockRequestArgs({"UTT-", {}, 64}))));
+        return true;
+    }
+};
+
+TEST_F(HostStalledReaders, OthersAreServedWhileAStreamWaitsForItsReader) {
+    ASSERT_TRUE(StartBulky());
+    const ObjectPtr app = host.Attach();
+    const ObjectPtr doc = Obj(app, "ActiveDocument");
+    const ObjectPtr set = Obj(Obj(doc, "SelectionSets"), "Add", {QString("ORB")});
+    set->Call("Select", {5, QVariantList{0.0, 0.0, 0.0}, QVariantList{0.0, 0.0, 0.0}});
+    cadapi::SetBlockReader reader(set);
+    qsizetype entries = 0;
+    int chunks = 0;
+    std::optional<QString> othersName;
+    const bool read = reader.ReadBlocks({"UTT-", {}, 64}, [&](const cadapi::BlockBatch& chunk) {
+        entries += qsizetype(chunk.entries.size());
+        // The reader stops at its first chunk while another client asks.
+        if (chunks++ == 0) {
+            RawClient other(host.socketPath());
+            other.send(Framed(Request("get", 0, "Name")));
+            if (const std::optional<QByteArray> reply = other.reply()) othersName = ErrorReply(*reply);
+        }
+        return true;
+    });
+    ASSERT_TRUE(othersName.has_value()) << "the other client was not served while the stream waited";
+    EXPECT_TRUE(othersName->isEmpty()) << othersName->toStdString();
+    // The stream goes on once its reader reads again.
+    EXPECT_TRUE(read);
+    EXPECT_EQ(entries, 4000);
+    EXPECT_EQ(Obj(app, "ActiveDocument")->Get("Name").toString(), "bulky.dxf");
+}
+
+TEST_F(HostStalledReaders, AClientThatSendsWhileItsStreamWaitsIsDroppedAtTheBound) {
+    ASSERT_TRUE(StartBulky());
+    RawClient flooder(host.socketPath());
+    ASSERT_TRUE(StartStream(flooder));
+    // Lengths no request may have: nothing of it can be a request to stop.
+    const QByteArray block(1 << 20, char(0xFF));
+    qint64 sent = 0;
+    bool connected = true;
+    while (sent < qint64(256) << 20 && !flooder.stalled_ && (connected = flooder.sendUnread(block)))
+        sent += block.size();
+    EXPECT_FALSE(connected) << "still connected after " << sent << " bytes";
+    EXPECT_GT(sent, qint64(wire::kMaxFrameSize));
+    // The others are served as before.
+    RawClient other(host.socketPath());
+    other.send(Framed(Request("get", 0, "Name")));
+    const std::optional<QByteArray> reply = other.reply();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(ErrorReply(*reply), "");
+}

@@ -9,6 +9,8 @@
 
 #include <QDir>
 
+#include <csignal>
+
 using namespace vantora;
 using automation::ObjectPtr;
 using automation::ToObject;
@@ -229,6 +231,56 @@ TEST(CadConnection, RealHostAndADroppedConnection) {
     ASSERT_TRUE(host.Start(kBricsCad, {path}, &error)) << error.toStdString();
     EXPECT_TRUE(cad.CheckActiveDocument());
     EXPECT_EQ(cad.DwgName(), "poles.dxf");
+}
+
+// A program that stops answering (SIGSTOP) holds a command up only as long as
+// the setting CadReplyTimeout says: then the window asks whether to go on
+// waiting and a console command just fails. Given up, the command fails and
+// the next one attaches anew.
+TEST(CadConnection, ASilentProgramIsGivenUpAtTheLimit) {
+    for (const bool window : {true, false}) {
+        SCOPED_TRACE(window ? "window" : "console");
+        test::SandboxHome home;
+        test::HostProcess host;
+        QString error;
+        const QString path = test::WriteStandardDrawing(home.path());
+        ASSERT_TRUE(host.Start(kBricsCad, {path}, &error)) << error.toStdString();
+        auto registry = std::make_shared<reg::Registry>();
+        registry->setValue(reg::Hive::ClassesRoot, kBricsCad + "\\CLSID", reg::Value::string("", "{1}"));
+        TOrbAplMain apl(registry);
+        apl.SetProgramFile(home.file("bin/vantora"));
+        apl.Initialize();
+        apl.SetValue("CadReplyTimeout", "1");
+        ui::ScriptedPrompter prompter;
+        QObject mainWindow;
+        TOrbCad2014 cad(&prompter, registry);
+        cad.OrbAplMain = &apl;
+        cad.Arguments = {"CADID=10025"};
+        if (window) cad.MainWindow = &mainWindow;
+        cad.InitializeCad();
+        ASSERT_TRUE(cad.CheckActiveDocument());
+
+        ::kill(pid_t(host.pid()), SIGSTOP);
+        prompter.answer(ui::BtnNo);
+        QString failure;
+        try {
+            cad.CheckActiveDocument();
+        } catch (const automation::AutomationError& e) {
+            failure = e.message();
+        }
+        ::kill(pid_t(host.pid()), SIGCONT);
+        EXPECT_TRUE(failure.contains("given up")) << failure.toStdString();
+        if (window) {
+            ASSERT_EQ(prompter.shown.size(), 1);
+            EXPECT_EQ(prompter.shown[0].text, "Program CAD nie odpowiada od 1 s. Czekać dalej?");
+            EXPECT_EQ(prompter.shown[0].buttons, ui::BtnYes | ui::BtnNo);
+        } else {
+            EXPECT_TRUE(prompter.shown.isEmpty());
+        }
+        prompter.shown.clear();
+        EXPECT_TRUE(cad.CheckActiveDocument()) << prompter.shown.value(0).text.toStdString();
+        EXPECT_EQ(cad.DwgName(), "poles.dxf");
+    }
 }
 
 TEST(CadTagList, NamesUpperCasedEmptyValuesAbsent) {
