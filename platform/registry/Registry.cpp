@@ -1,6 +1,7 @@
 #include "platform/registry/Registry.h"
 
 #include "platform/registry/RegFormat.h"
+#include "platform/system/PrivateFolder.h"
 #include "platform/system/ProgramFile.h"
 
 #include <QDir>
@@ -45,16 +46,12 @@ RegistryError systemError(const QString& what, const QString& path) {
 }
 
 QString octal(mode_t mode) {
-    return QStringLiteral("%1").arg(uint(mode & 07777), 4, 8, QLatin1Char('0'));
+    return sys::ModeText(mode);
 }
 
 QString userName(uid_t uid) {
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
-        return QString::fromLocal8Bit(found->pw_name);
-    return QStringLiteral("with uid %1").arg(uid);
+    const QString name = sys::LoginNameOf(uid);
+    return name.isEmpty() ? QStringLiteral("with uid %1").arg(uid) : name;
 }
 
 QString groupName(gid_t gid) {

@@ -12,13 +12,30 @@
 #include <QFileInfo>
 #include <QString>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace vantora::sys {
+
+// A mode's permission bits as messages show them: "0755".
+inline QString ModeText(mode_t mode) {
+    return QStringLiteral("%1").arg(uint(mode & 07777), 4, 8, QLatin1Char('0'));
+}
+
+// The login name of a user id; empty when the system knows none.
+inline QString LoginNameOf(uid_t uid) {
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return QString::fromLocal8Bit(found->pw_name);
+    return {};
+}
 
 // Why the folder cannot be trusted; empty when it can.
 inline QString PrivateFolderProblem(const QString& path) {

@@ -1,5 +1,6 @@
 #include "ReplacedFolder.h"
 
+#include "PrivateFolder.h"
 #include "Signals.h"
 
 #include <QDir>
@@ -24,16 +25,12 @@ namespace vantora::sys {
 namespace {
 
 QString octal(mode_t mode) {
-    return QStringLiteral("%1").arg(uint(mode & 07777), 4, 8, QLatin1Char('0'));
+    return ModeText(mode);
 }
 
 QString userName(uid_t uid) {
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
-        return QStringLiteral("the user ") + QString::fromLocal8Bit(found->pw_name);
-    return QStringLiteral("the user with uid %1").arg(uid);
+    const QString name = LoginNameOf(uid);
+    return name.isEmpty() ? QStringLiteral("the user with uid %1").arg(uid) : QStringLiteral("the user ") + name;
 }
 
 QString systemText(int error) {
