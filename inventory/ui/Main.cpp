@@ -33,6 +33,8 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,6 +53,14 @@ namespace {
 // still runs.
 automation::ScopedCallWait RepaintWhileCadWorks() {
     return automation::ScopedCallWait([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+}
+
+// The property store is read and written only as a regular file (or made
+// anew): a fifo or a device in its place would stop the window.
+bool StoreUsable(const QString& file) {
+    struct stat st;
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0) return errno == ENOENT;
+    return S_ISREG(st.st_mode);
 }
 
 BiText Pair(const char* polish, const char* english) {
@@ -231,7 +241,7 @@ QString TF_Main::PropertyStoreFile() const {
 void TF_Main::RestoreProperties() {
     const QString file = PropertyStoreFile();
     Qt::WindowStates state = Qt::WindowMaximized;
-    if (!file.isEmpty() && QFileInfo::exists(file)) {
+    if (!file.isEmpty() && QFileInfo::exists(file) && StoreUsable(file)) {
         QSettings store(file, QSettings::IniFormat);
         store.beginGroup(FormName);
         recent_ = store.value(QStringLiteral("Recent")).toStringList().mid(0, 16);
@@ -261,11 +271,11 @@ void TF_Main::RestoreProperties() {
 
 void TF_Main::SaveProperties() const {
     const QString file = PropertyStoreFile();
-    if (file.isEmpty()) return;
+    if (file.isEmpty() || !StoreUsable(file)) return;
     // It holds the paths of the user's drawings: the user's alone, like the
     // user's hives. QSettings replaces the file keeping its mode, so the file
     // is made (or narrowed) to 0600 before it is written.
-    const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd >= 0) {
         ::fchmod(fd, 0600);
         ::close(fd);

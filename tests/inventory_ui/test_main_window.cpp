@@ -885,5 +885,22 @@ TEST(MainWindow, PropertyStoreIsTheUsersAlone) {
     EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
+// A fifo in place of the property store neither stops the window from
+// showing nor from closing; it is left as it is.
+TEST(MainWindow, AFifoInPlaceOfThePropertyStoreIsPassedBy) {
+    MainRig rig;
+    rig.Deploy();
+    ASSERT_TRUE(rig.Start());
+    const QString store = rig.apl->GetStorageFolder() + "F_Main.ini";
+    QFile::remove(store);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(store).constData(), 0600), 0);
+    TF_Main& main = rig.Show();
+    EXPECT_TRUE(main.isVisible());
+    main.close();
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(store).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
 }  // namespace
 }  // namespace vantora::test
