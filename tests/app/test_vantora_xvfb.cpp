@@ -1,7 +1,11 @@
 // The real `vantora` on a virtual X screen beside a real cadhost: Ctrl+D
 // pressed by xdotool reads the demo drawing, and the program's test result
-// file tells what the window then showed.
+// file tells what the window then showed. And the program's status when a
+// termination request comes during its start-up.
 
+#include "db/Content.h"
+#include "db/DatabaseCreator.h"
+#include "platform/registry/Registry.h"
 #include "support/TestSupport.h"
 
 #include "../automation/HostProcess.h"
@@ -12,6 +16,8 @@
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QThread>
 
 namespace vantora::test {
@@ -110,6 +116,44 @@ TEST(VantoraProgram, CtrlDReadsTheDrawingOfTheRunningCadProgram) {
     if (files.hasNext()) store = files.next();
     ASSERT_FALSE(store.isEmpty()) << "no property store";
     EXPECT_EQ(QSettings(store, QSettings::IniFormat).value("F_Main/Recent").toStringList(), QStringList{drawing});
+}
+
+// SIGTERM while the start-up tells that another program holds the database
+// ends the program with 143, as it does later on.
+TEST(VantoraProgram, TerminationDuringTheStartUpsQuestionEndsWith143) {
+    if (!QSqlDatabase::isDriverAvailable("QSQLITE")) {
+        VANTORA_REQUIRE_COMPONENT("Qt SQL driver QSQLITE");
+    }
+    SandboxHome home;
+    const QString file = home.file("config.db");
+    reg::Registry().setValues(reg::Hive::CurrentUser, "\\software\\orbvantora\\vantora\\BC14",
+                              {reg::Value::dword("DbLevel", 3), reg::Value::dword("DbProviderType", 5),
+                               reg::Value::string("DbName", file), reg::Value::dword("DbNoAuth", 1)});
+    db::ConnectionSettings settings;
+    settings.engine = db::Engine::SQLite;
+    settings.database = file;
+    const QSqlDatabase held = db::OpenConnection(settings, "held-by-the-test");
+    db::CreateSchema(held, db::Engine::SQLite);
+    db::LoadDeliveredContent(held);
+    QSqlQuery lock(held);
+    ASSERT_TRUE(lock.exec("BEGIN EXCLUSIVE"));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess vantora;
+    vantora.setProcessEnvironment(env);
+    vantora.start(VANTORA_PATH, {"CADID=10025"});
+    ASSERT_TRUE(vantora.waitForStarted(10000));
+    // Whether the signal comes while the database is waited for or while
+    // its message is up, the status is the same.
+    EXPECT_FALSE(vantora.waitForFinished(8000)) << vantora.readAllStandardError().toStdString();
+    vantora.terminate();
+    const bool ended = vantora.waitForFinished(30000);
+    if (!ended) vantora.kill();
+    ASSERT_TRUE(ended) << "SIGTERM did not end the program";
+    EXPECT_EQ(vantora.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(vantora.exitCode(), 143) << vantora.readAllStandardError().toStdString();
+    lock.exec("ROLLBACK");
 }
 
 }  // namespace
