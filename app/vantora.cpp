@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     options.login = LoginWindowInteract(prompter);
     const bool started = dane.Start(options);
     // A signal during a start-up question ended only that question's loop.
-    if (const int signal = sys::TerminationSignal()) return 128 + signal;
+    if (const int signal = sys::TerminationRequested()) return 128 + signal;
     if (!started) return 1;
 
     // The windows the main window's commands open.

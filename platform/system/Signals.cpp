@@ -29,8 +29,15 @@ std::atomic<bool> g_folderUsed[kFolderSlots];
 // The handler the program chose, put back after a library took the signals.
 using Handler = void (*)(int);
 std::atomic<Handler> g_handler{nullptr};
-// The first termination signal received, for code that runs on after it.
-volatile std::sig_atomic_t g_received = 0;
+// The first termination signal received, for code that runs on after it
+// (waits in any thread, a start-up that ends before the loop runs).
+std::atomic<int> g_received{0};
+static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
+
+void Remember(int signal) {
+    int none = 0;
+    g_received.compare_exchange_strong(none, signal);
+}
 
 void Install(Handler handler) {
     struct sigaction action;
@@ -73,7 +80,7 @@ void RemoveFolderOfFiles(const char* path) {
 }
 
 extern "C" void OnTermination(int signal) {
-    if (!g_received) g_received = signal;
+    Remember(signal);
     for (int i = 0; i < kSlots; ++i)
         if (g_used[i].load()) ::unlink(g_paths[i]);
     for (int i = 0; i < kFolderSlots; ++i)
@@ -82,12 +89,9 @@ extern "C" void OnTermination(int signal) {
 }
 
 int g_quitPipe[2] = {-1, -1};
-std::atomic<int> g_requested{0};
-static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
 
 extern "C" void OnTerminationQuit(int signal) {
-    if (!g_received) g_received = signal;
-    g_requested.store(signal);
+    Remember(signal);
     const unsigned char byte = static_cast<unsigned char>(signal);
     // Nothing else is safe here; the loop does the rest.
     [[maybe_unused]] const ssize_t written = ::write(g_quitPipe[1], &byte, 1);
@@ -106,7 +110,7 @@ void QuitOnTermination() {
 }
 
 int TerminationRequested() {
-    return g_requested.load();
+    return g_received.load();
 }
 
 void InstallTerminationHandlers() {
@@ -115,10 +119,6 @@ void InstallTerminationHandlers() {
 
 void ReinstallTerminationHandlers() {
     if (const Handler handler = g_handler.load()) Install(handler);
-}
-
-int TerminationSignal() {
-    return g_received;
 }
 
 void RegisterTemporaryFile(const QString& path) {

@@ -21,12 +21,9 @@ void ReinstallTerminationHandlers();
 // normal exit. Call after the application object exists.
 void QuitOnTermination();
 
-// The termination signal received so far, 0 for none: a program whose loop
-// had not started yet (or had ended) ends with 128 + it all the same.
-int TerminationSignal();
-
-// The signal (SIGINT, SIGTERM or SIGHUP) that asked a QuitOnTermination program to
-// end, 0 while none did. Waits that do not run the event loop look at it.
+// The first termination signal (SIGINT, SIGTERM or SIGHUP) received, 0 while
+// none was: waits that do not run the event loop look at it, and a program
+// whose loop had not started yet (or had ended) ends with 128 + it all the same.
 int TerminationRequested();
 
 // Files removed when a termination signal ends the program (at most 16 at a time).
