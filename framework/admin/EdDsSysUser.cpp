@@ -5,6 +5,7 @@
 #include "framework/OrbAplPasswd.h"
 #include "framework/OrbTaskDialog.h"
 #include "framework/ui/UserDataChanged.h"
+#include "platform/data/DataError.h"
 #include "widgets/Localizer.h"
 
 #include <QFormLayout>
@@ -166,6 +167,21 @@ void TFEd_DsSysUserBase::BeforeSave() {
     if (!ds || !ds->Active()) return;
     if (ds->state() == DataSet::State::Browse) ds->Edit();
     const bool english = admin::MessagesEnglish(&apl_);
+    // The mail password first: a stored form the column cannot hold would
+    // be cut and could never be read back.
+    const QString mailPassword = edEmailPassword_->text();
+    const bool mailChanged = mailPassword != emailPasswordOnOpen_;
+    const QString mailStored = mailChanged ? EncryptEmailPassword(mailPassword) : QString();
+    data::Field* mailColumn = ds->FieldByName(QStringLiteral("USEREMAILPASSWORD"));
+    const int width = mailColumn->def().size;
+    if (mailChanged && width > 0 && mailStored.size() > width) {
+        int longest = 0;  // the stored form of n characters takes 4 * ceil(8 * (2n / 8 + 1) / 3) characters
+        while (4 * ((8 * ((2 * (longest + 1)) / 8 + 1) + 2) / 3) <= width) ++longest;
+        throw data::DataError(english ? QStringLiteral("The mail password is too long: it may have at most %1 characters.")
+                                            .arg(longest)
+                                      : QStringLiteral("Hasło poczty jest za długie: może mieć najwyżej %1 znaków.")
+                                            .arg(longest));
+    }
     const QString password = edPassword_->text();
     if (!password.isEmpty()) {
         TOrbTaskDialog ask;
@@ -183,9 +199,7 @@ void TFEd_DsSysUserBase::BeforeSave() {
         if (ask.ModalResult() == ui::BtnYes)
             ds->FieldByName(QStringLiteral("USERPASSWD"))->setValue(PasswordHash(password));
     }
-    const QString mailPassword = edEmailPassword_->text();
-    if (mailPassword != emailPasswordOnOpen_)
-        ds->FieldByName(QStringLiteral("USEREMAILPASSWORD"))->setValue(EncryptEmailPassword(mailPassword));
+    if (mailChanged) mailColumn->setValue(mailStored);
 }
 
 void TFEd_DsSysUserBase::AfterSave() {}
