@@ -33,6 +33,22 @@ QLabel* RowLabel(QWidget* parent, const char* name) {
     return label;
 }
 
+void AlignFormLabels(QWidget* root) {
+    QList<QWidget*> labels;
+    int widest = 0;
+    for (QFormLayout* form : root->findChildren<QFormLayout*>()) {
+        for (int row = 0; row < form->rowCount(); ++row) {
+            QLayoutItem* item = form->itemAt(row, QFormLayout::LabelRole);
+            QWidget* label = item ? item->widget() : nullptr;
+            if (!label) continue;
+            label->setMinimumWidth(0);
+            widest = std::max(widest, label->sizeHint().width());
+            labels << label;
+        }
+    }
+    for (QWidget* label : labels) label->setMinimumWidth(widest);
+}
+
 QString LevelCaption(int level, bool english) {
     if (english) {
         switch (level) {

@@ -29,6 +29,10 @@ QGroupBox* FormGroup(QWidget* parent, const char* name, QFormLayout** form);
 // editor would caption it from a field).
 QLabel* RowLabel(QWidget* parent, const char* name);
 
+// Gives the labels of every form layout under root one width, the widest
+// label's, so the fields of the groups line up.
+void AlignFormLabels(QWidget* root);
+
 // The level choice's captions (levels of the level table) in a language.
 QString LevelCaption(int level, bool english);
 

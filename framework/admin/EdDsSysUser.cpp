@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -78,6 +79,8 @@ void TFEd_DsSysUserBase::Open(int mode, const QVariant& keyValue, const QString&
     }
     edEmailPassword_->setText(emailPasswordOnOpen_);
     edPassword_->clear();
+    // The field labels are captioned now.
+    admin::AlignFormLabels(Content());
 }
 
 QGroupBox* TFEd_DsSysUserBase::AddGroup(const char* name, QFormLayout** form) {
@@ -92,6 +95,12 @@ TOrbDBTextEdit* TFEd_DsSysUserBase::AddText(QFormLayout* form, const char* field
     edit->setObjectName(QStringLiteral("Ed") + name);
     edit->SetDataBinding(DataSource(), name);
     edit->setReadOnly(readOnly);
+    if (readOnly) {
+        // Shown on the window's colour: plainly not for typing.
+        QPalette palette = edit->palette();
+        palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+        edit->setPalette(palette);
+    }
     auto* label = new QLabel(Content());
     label->setBuddy(edit);
     form->addRow(label, edit);
@@ -152,6 +161,7 @@ void TFEd_DsSysUserBase::ApplyLanguage() {
     if (lbPassword_) lbPassword_->setText(english ? QStringLiteral("Password") : QStringLiteral("Hasło"));
     if (lbEmailPassword_) lbEmailPassword_->setText(english ? QStringLiteral("Password") : QStringLiteral("Hasło"));
     LanguageApplied(english);
+    admin::AlignFormLabels(Content());
 }
 
 void TFEd_DsSysUserBase::FollowLanguage() {

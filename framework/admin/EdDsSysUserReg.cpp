@@ -124,6 +124,7 @@ void TFEd_DsSysUserReg::ApplyLanguage() {
                                : QStringLiteral("Informacje o adresie poczty elektronicznej dla wysyłania raportów"));
     btZapisz_->setText(english ? QStringLiteral("Save") : QStringLiteral("Zapisz"));
     btPorzuc_->setText(english ? QStringLiteral("Cancel") : QStringLiteral("Porzuć"));
+    admin::AlignFormLabels(this);
 }
 
 void TFEd_DsSysUserReg::Load() {

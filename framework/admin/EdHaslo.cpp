@@ -58,6 +58,7 @@ TFEd_Haslo::TFEd_Haslo(ui::Prompter& prompter, TOrbAplMain* apl, QWidget* parent
     FollowInterfaceLanguage();
     ApplyLanguage();
     widgets::Localizer::instance().Register(this, [this] { ApplyLanguage(); });
+    resize(380, sizeHint().height());
 }
 
 void TFEd_Haslo::ApplyLanguage() {

@@ -19,6 +19,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QSqlDatabase>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace vantora {
@@ -140,6 +141,7 @@ TFEd_KonfigDB::TFEd_KonfigDB(const QString& aplReg, std::shared_ptr<reg::Registr
     btTest_ = new QPushButton(this);
     btTest_->setObjectName(QStringLiteral("BtTest"));
     btTest_->setAutoDefault(false);
+    btTest_->setMinimumWidth(96);
     buttons->addWidget(btTest_);
     buttons->addStretch(1);
     btZapisz_ = new QPushButton(this);
@@ -273,7 +275,14 @@ void TFEd_KonfigDB::UpdateRows() {
         bazaForm_->setRowVisible(control, RowShown(control));
     gbUser_->setVisible(RowShown(gbUser_));
     gbAdvanced_->setVisible(RowShown(gbAdvanced_));
-    if (isVisible()) adjustSize();
+    admin::AlignFormLabels(this);
+    // The window keeps its width and takes the height the shown rows need.
+    // (once the layout has taken in the rows shown and hidden).
+    if (isVisible())
+        QTimer::singleShot(0, this, [this] {
+            layout()->activate();
+            resize(width(), sizeHint().height());
+        });
 }
 
 bool TFEd_KonfigDB::TakeControls(TOrbAplDB& into) {
