@@ -7,6 +7,7 @@
 #include "framework/LocaleService.h"
 #include "framework/OrbAplMain.h"
 #include "framework/OrbAplPasswd.h"
+#include "framework/admin/EdDsSysUserReg.h"
 #include "framework/ui/OrbLogin.h"
 #include "inventory/MDane.h"
 #include "inventory/MainCommands.h"
@@ -700,6 +701,37 @@ TEST(MainWindow, AHandlersErrorIsShownOnce) {
     EXPECT_EQ(rig.prompter.shown[0].type, ui::MsgType::Error);
     EXPECT_EQ(rig.Texts(), (QStringList{"etykiety niedostępne", "brak warstw"}));
     EXPECT_TRUE(main.isVisible());
+}
+
+// Without logins "Moje dane" is the profile form, whose values go to the
+// registry and at once into the user panel.
+TEST(MainWindow, WithoutLoginsMyDataIsTheRegistryProfile) {
+    MainRig rig;
+    rig.Deploy();
+    ASSERT_TRUE(rig.Start()) << rig.Texts().join('\n').toStdString();
+    ASSERT_TRUE(rig.apl->GetBool("DbNoAuth"));
+    TF_Main::Windows windows;
+    windows.userProfile = [&rig](TF_Main& w) { ShowUserProfile(*rig.apl, rig.prompter, &w); };
+    windows.userEditor = [](TF_Main&, const QVariant&) { ADD_FAILURE() << "the user editor needs a login"; };
+    TF_Main& main = rig.Show(std::move(windows));
+    EXPECT_TRUE(rig.Action("AcUser_Dane")->isEnabled());
+    rig.prompter.answerForm([](QDialog& form) {
+        auto& profile = dynamic_cast<TFEd_DsSysUserReg&>(form);
+        profile.Edit("UserFName")->setText("Ewa");
+        profile.Edit("UserLName")->setText("Nowak");
+        profile.Edit("UserEMailAdress")->setText("ewa@example.pl");
+        profile.BtZapisz()->click();
+        return profile.result();
+    });
+    rig.Action("AcUser_Dane")->trigger();
+    EXPECT_EQ(rig.prompter.formsRun, 1);
+    EXPECT_EQ(main.dxRibbonStatusBar()->PanelText(TF_Main::PanelUser), "Ewa Nowak");
+    QStringList stored;
+    for (const reg::Value& v : reg::Registry().values(reg::Hive::CurrentUser, rig.apl->AplReg()))
+        if (v.name.startsWith("User")) stored << v.name + "=" + v.text();
+    EXPECT_TRUE(stored.contains("UserFName=Ewa")) << stored.join(' ').toStdString();
+    EXPECT_TRUE(stored.contains("UserLName=Nowak"));
+    EXPECT_TRUE(stored.contains("UserEMailAdress=ewa@example.pl"));
 }
 
 // A database with logins: the login window, and what levels 20 and 100 see.
