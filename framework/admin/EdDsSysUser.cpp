@@ -8,6 +8,9 @@
 #include "platform/data/DataError.h"
 #include "widgets/Localizer.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>

@@ -186,10 +186,7 @@ TFEd_KonfigDB::TFEd_KonfigDB(const QString& aplReg, std::shared_ptr<reg::Registr
     resize(520, sizeHint().height());
 }
 
-TFEd_KonfigDB::~TFEd_KonfigDB() {
-    // The password in clear lives no longer than the window.
-    db_.DbPasswd.fill(QLatin1Char(' '));
-}
+TFEd_KonfigDB::~TFEd_KonfigDB() = default;
 
 bool TFEd_KonfigDB::English() const {
     return admin::MessagesEnglish(apl_);
@@ -375,7 +372,6 @@ bool TFEd_KonfigDB::TestConnection() {
         failure = QString::fromUtf8(e.what());
         if (failure.isEmpty()) failure = QStringLiteral("?");
     }
-    connection.Password.fill(QLatin1Char(' '));
     if (failure.isEmpty()) {
         prompter_.show(ui::MsgType::Information,
                        english ? QStringLiteral("The connection to the database works.")
