@@ -3,6 +3,11 @@
 
 #include "framework/LocaleService.h"
 #include "framework/OrbAplMain.h"
+#include "framework/admin/EdDsSysUser.h"
+#include "framework/admin/EdDsSysUserReg.h"
+#include "framework/admin/EdHaslo.h"
+#include "framework/admin/EdKonfigDB.h"
+#include "framework/admin/LiDsSysUsers.h"
 #include "framework/ui/InterfaceLanguage.h"
 #include "framework/ui/OrbLogin.h"
 #include "inventory/MDane.h"
@@ -54,6 +59,24 @@ int main(int argc, char** argv) {
         EditCurrentObject(dane, kind, prompter, &w);
     };
     windows.communes = [&dane, &prompter](TF_Main& w) { ShowCommuneList(dane, prompter, &w); };
+    // The user forms work on the data module's DS_USERS data set.
+    const auto users = [&dane]() -> data::DataSet& {
+        if (!dane.Queries()) throw std::runtime_error("No configuration database is open");
+        return dane.Queries()->Get(QStringLiteral("Q_DsUsers"));
+    };
+    windows.userProfile = [&apl, &prompter](TF_Main& w) { ShowUserProfile(apl, prompter, &w); };
+    windows.userEditor = [&apl, &prompter, users](TF_Main& w, const QVariant& userId) {
+        EditUser(users(), apl, prompter, TFOrbEd::ModeEdit, QStringLiteral("ID"), userId, &w);
+    };
+    windows.newPassword = [&apl, &prompter](TF_Main& w) { return AskNewPassword(prompter, &apl, &w); };
+    windows.forms.insert(QStringLiteral("AcUser_Users"), [&apl, &prompter, users](TF_Main& w) {
+        ShowUserList(users(), apl, nullptr, prompter, &w);
+    });
+    windows.forms.insert(QStringLiteral("AcSystem_Konfiguracja"), [&apl, &prompter](TF_Main& w) {
+        // The settings store's registry, borrowed for the dialog's lifetime.
+        std::shared_ptr<reg::Registry> registry(&apl.Registry(), [](reg::Registry*) {});
+        ConfigureDatabase(apl.AplReg(), registry, prompter, &apl, &w);
+    });
     TF_Main main(dane, prompter, std::move(windows));
     prompter.setParent(&main);
     // Tests that drive the real program read what an import gave from a file.

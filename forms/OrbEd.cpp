@@ -140,6 +140,9 @@ void TFOrbEd::OpenEditor(int mode, const QVariant& keyValue, const QString& keyC
             }
         }
     }
+    // A new record's defaults are set without a change signal: the controls
+    // read the record once it stands.
+    for (TOrbFieldLink* link : findChildren<TOrbFieldLink*>()) link->Read();
     ApplyFieldLabels();
 }
 

@@ -6,7 +6,10 @@
 #include "framework/OrbAplMainDBUniDAC.h"
 #include "platform/data/DataError.h"
 
+#include <QRegularExpression>
 #include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <exception>
 
@@ -68,6 +71,20 @@ bool DataSession::ConnectAndLogIn(const std::function<void(const QString&, db::E
     user_.OrbMain = &apl_;
     user_.DataSet = &Query(QStringLiteral("Q_DsUsers"));
     return user_.Authorize();
+}
+
+bool DataSession::StoreUserPassword(const QString& hash) {
+    static const QRegularExpression digits(QStringLiteral("^[0-9A-F]{32}$"));
+    if (!queries_ || !digits.match(hash).hasMatch()) return false;
+    // A failed login leaves 0 as the id, no login an invalid one.
+    const QString id = user_.UserID().toString();
+    if (!user_.IsAuth() || id.size() != 38) return false;
+    QSqlQuery q(QSqlDatabase::database(queriesConnection_, false));
+    q.prepare(QStringLiteral("UPDATE DS_USERS SET USERPASSWD = ? WHERE ID = ?"));
+    q.addBindValue(hash);
+    q.addBindValue(id);
+    if (!q.exec()) throw data::DataError(q.lastError().text());
+    return q.numRowsAffected() == 1;
 }
 
 void DataSession::UseDatabase(const QString& connectionName, db::Engine engine) {

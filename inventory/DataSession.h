@@ -39,6 +39,11 @@ public:
     // Connects, makes the data sets and logs the user in: false when the
     // login was refused; throws on a database error.
     bool ConnectAndLogIn(const std::function<void(const QString&, db::Engine)>& useDatabase);
+    // Stores a password hash (32 upper-case hexadecimal digits) as the
+    // logged-in user's USERPASSWD, which the next login compares. False when
+    // nobody logged in, the hash is malformed or the user's row is gone;
+    // throws with the engine's message when the database refuses.
+    bool StoreUserPassword(const QString& hash);
     // The data sets over an open connection.
     void UseDatabase(const QString& connectionName, db::Engine engine);
 

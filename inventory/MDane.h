@@ -78,6 +78,8 @@ public:
     // catalogue, hint and label rules are bound to them here.
     void UseDatabase(const QString& connectionName, db::Engine engine);
     db::ConfigQueries* Queries() const { return session_.Queries(); }
+    // "Zmiana hasła": the new password's hash into the logged-in user's row.
+    bool StoreUserPassword(const QString& hash) { return session_.StoreUserPassword(hash); }
 
     // Object tables, by kind code or table name (VT_...); null for neither.
     data::MemTable* ObjectTable(const QString& codeOrTable) const { return objects_.Find(codeOrTable); }

@@ -126,6 +126,8 @@ QList<MainCommand> BuildCommands() {
     t << WithMenu(FormRow("AcUser_Users", "Użytkownicy", "Users", 100, "Users", "dxBarManagerBarAdminUser",
                           Button::Large, Pair("Brak okna listy użytkowników.", "No user list window yet.")),
                   {{10, QStringLiteral("dxBarSubItemUsers")}});
+    // "Zmiana hasła" is reached from no ribbon or menu place and by no level.
+    t << Row("AcUser_Haslo", "Zmiana hasła", "Change password", kNoUserLevel, "", "User", "", Button::None);
     t << FormRow("AcSystem_RaportyGen", "Raporty", "Reports", 100, "Reports", "dxBarManagerBarRaportyGenerator",
                  Button::Large, Pair("Brak okna szablonów raportów.", "No report template window yet."));
     t << Row("AcSystem_Etykiety", "Etykiety", "Labels", 100, "", "Labels", "dxBarManagerBarRaportyGenerator",

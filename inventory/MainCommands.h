@@ -31,6 +31,9 @@ struct MenuSlot {
     QString submenu;  // empty: the menu itself
 };
 
+// The level of a command that stays hidden whoever logs in.
+inline constexpr int kNoUserLevel = 0x7fffffff;
+
 struct MainCommand {
     enum class Button { None, Large, LargeNoCaption, Small };
 

@@ -3,6 +3,7 @@
 #include "cadlink/OrbCad2014.h"
 #include "framework/LocaleService.h"
 #include "framework/OrbAplMain.h"
+#include "framework/OrbTaskDialog.h"
 #include "framework/ui/InterfaceLanguage.h"
 #include "inventory/MDane.h"
 #include "inventory/MainCommands.h"
@@ -602,6 +603,29 @@ void TF_Main::AcUser_DaneExecute() {
         windows_.userEditor(*this, dane_.User().UserID());
     }
     RefreshUserPanel();
+}
+
+void TF_Main::AcUser_HasloExecute() {
+    if (!windows_.newPassword) return;
+    const QString hash = windows_.newPassword(*this);
+    if (hash.isEmpty()) return;
+    const bool english = apl_.IsEnglish();
+    if (!dane_.StoreUserPassword(hash)) {
+        prompter_.show(ui::MsgType::Warning,
+                       english ? QStringLiteral("The password has not been changed.")
+                               : QStringLiteral("Hasło nie zostało zmienione."),
+                       ui::BtnOk);
+        return;
+    }
+    TOrbTaskDialog done;
+    done.Caption = english ? QStringLiteral("Change password") : QStringLiteral("Zmiana hasła");
+    done.Text = english ? QStringLiteral("The password has been changed") : QStringLiteral("Hasło zostało poprawnie zmienione");
+    done.ExpandedText = english ? QStringLiteral("The new password will apply the next time the program starts")
+                                : QStringLiteral("Nowe hasło bedzie obowiązywało przy następnym uruchomieniu program");
+    done.CommonButtons = ui::BtnOk;
+    done.DefaultButton = ui::BtnOk;
+    done.MainIcon = ui::MsgType::Information;
+    done.Run(prompter_);
 }
 
 void TF_Main::AcSystem_EtykietyExecute() {

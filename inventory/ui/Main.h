@@ -5,6 +5,7 @@
 // of recently read drawings.
 
 #include "framework/OrbStrings.h"
+#include "framework/ui/UserDataChanged.h"
 #include "platform/ui/Prompter.h"
 
 #include <QEvent>
@@ -39,14 +40,6 @@ class Ribbon;
 class StatusBar;
 }  // namespace widgets
 
-// The user's data changed (posted by the user forms): WM_USER + 201.
-class TUserDataChangedEvent : public QEvent {
-public:
-    static constexpr int kMessage = 1225;
-    static QEvent::Type EventType() { return QEvent::Type(kMessage); }
-    TUserDataChangedEvent() : QEvent(EventType()) {}
-};
-
 class TF_Main : public QWidget {
     Q_OBJECT
 
@@ -61,6 +54,8 @@ public:
         // "Moje dane": the profile form (no logins) and the user editor on a user id.
         std::function<void(TF_Main&)> userProfile;
         std::function<void(TF_Main&, const QVariant& userId)> userEditor;
+        // "Zmiana hasła": the new password's hash, empty on Cancel.
+        std::function<QString(TF_Main&)> newPassword;
         // Lists shown by "Etykiety" and "Lista podpowiedzi" between their own steps.
         std::function<void(TF_Main&)> fieldLabels;
         std::function<void(TF_Main&)> hintList;
@@ -112,6 +107,7 @@ public slots:
     void AcDane_DrukujExecute();
     void AcDane_PokazSzerokoscExecute();
     void AcUser_DaneExecute();
+    void AcUser_HasloExecute();
     void AcSystem_EtykietyExecute();
     void AcSystem_TipsListExecute();
     void AcSystem_KoniecExecute();

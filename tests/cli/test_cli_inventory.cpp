@@ -434,7 +434,7 @@ TEST_F(DefaultDeployment, LayerFilesLabelsAndHints) {
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     r = cli({"hints", "register"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out, "hints added: 24\n");  // two of the 26 commands ship with hints
+    EXPECT_EQ(r.out, "hints added: 25\n");  // two of the 27 commands ship with hints
     EXPECT_EQ(cli({"hints", "register"}).out, "hints added: 0\n");
 
     // A level in the user's profile is the level, as in the main window.
@@ -656,7 +656,7 @@ TEST(CliStartUp, HintsRegisteredAtOnceAreKeptOnce) {
         ASSERT_TRUE(out.startsWith("hints added: ")) << out.toStdString() << err.toStdString();
         added += out.mid(13).trimmed().toInt();
     }
-    EXPECT_EQ(added, 24);  // two of the 26 commands ship with hints
+    EXPECT_EQ(added, 25);  // two of the 27 commands ship with hints
 
     QSqlQuery q(fresh.database());
     ASSERT_TRUE(q.exec("SELECT FORM, COMPONENT, LOCALE, COUNT(*) FROM DS_HINTS "
@@ -670,7 +670,7 @@ TEST(CliStartUp, HintsRegisteredAtOnceAreKeptOnce) {
     EXPECT_EQ(q.value(1).toInt(), 2);
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 1045);
-    EXPECT_EQ(q.value(1).toInt(), 26);
+    EXPECT_EQ(q.value(1).toInt(), 27);
     EXPECT_FALSE(q.next());
 }
 

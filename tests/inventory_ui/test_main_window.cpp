@@ -6,6 +6,8 @@
 #include "db/DatabaseCreator.h"
 #include "framework/LocaleService.h"
 #include "framework/OrbAplMain.h"
+#include "framework/OrbAplPasswd.h"
+#include "framework/admin/EdDsSysUserReg.h"
 #include "framework/ui/OrbLogin.h"
 #include "inventory/MDane.h"
 #include "inventory/MainCommands.h"
@@ -701,6 +703,37 @@ TEST(MainWindow, AHandlersErrorIsShownOnce) {
     EXPECT_TRUE(main.isVisible());
 }
 
+// Without logins "Moje dane" is the profile form, whose values go to the
+// registry and at once into the user panel.
+TEST(MainWindow, WithoutLoginsMyDataIsTheRegistryProfile) {
+    MainRig rig;
+    rig.Deploy();
+    ASSERT_TRUE(rig.Start()) << rig.Texts().join('\n').toStdString();
+    ASSERT_TRUE(rig.apl->GetBool("DbNoAuth"));
+    TF_Main::Windows windows;
+    windows.userProfile = [&rig](TF_Main& w) { ShowUserProfile(*rig.apl, rig.prompter, &w); };
+    windows.userEditor = [](TF_Main&, const QVariant&) { ADD_FAILURE() << "the user editor needs a login"; };
+    TF_Main& main = rig.Show(std::move(windows));
+    EXPECT_TRUE(rig.Action("AcUser_Dane")->isEnabled());
+    rig.prompter.answerForm([](QDialog& form) {
+        auto& profile = dynamic_cast<TFEd_DsSysUserReg&>(form);
+        profile.Edit("UserFName")->setText("Ewa");
+        profile.Edit("UserLName")->setText("Nowak");
+        profile.Edit("UserEMailAdress")->setText("ewa@example.pl");
+        profile.BtZapisz()->click();
+        return profile.result();
+    });
+    rig.Action("AcUser_Dane")->trigger();
+    EXPECT_EQ(rig.prompter.formsRun, 1);
+    EXPECT_EQ(main.dxRibbonStatusBar()->PanelText(TF_Main::PanelUser), "Ewa Nowak");
+    QStringList stored;
+    for (const reg::Value& v : reg::Registry().values(reg::Hive::CurrentUser, rig.apl->AplReg()))
+        if (v.name.startsWith("User")) stored << v.name + "=" + v.text();
+    EXPECT_TRUE(stored.contains("UserFName=Ewa")) << stored.join(' ').toStdString();
+    EXPECT_TRUE(stored.contains("UserLName=Nowak"));
+    EXPECT_TRUE(stored.contains("UserEMailAdress=ewa@example.pl"));
+}
+
 // A database with logins: the login window, and what levels 20 and 100 see.
 struct LoginRig : MainRig {
     QString file = home.file("config.db");
@@ -781,10 +814,50 @@ TEST(MainWindow, RightsOfANormalUserAndAnAdministrator) {
         for (const char* id : {"AcUser_Users", "AcSystem_RaportyGen", "AcSystem_Konfiguracja", "AcSystem_Etykiety",
                                "AcSlownik_DsWarTyp"})
             EXPECT_EQ(rig.Action(id)->isVisible(), admin) << id;
+        // "Zmiana hasła" is for no level, and has no place to be pressed.
+        EXPECT_FALSE(rig.Action("AcUser_Haslo")->isVisible());
+        EXPECT_TRUE(ribbon.ButtonsFor(rig.Action("AcUser_Haslo")).isEmpty());
         // The application menu's submenus follow: "Użytkownicy" only for the administrator.
         const QMenu* users = ribbon.Menu()->Submenu("dxBarSubItemUsers");
         ASSERT_NE(users, nullptr);
         EXPECT_EQ(users->actions().first()->isVisible(), admin);
+    }
+}
+
+// "Zmiana hasła" stores the new hash in the user's row; the next start logs
+// in with the new password only.
+TEST(MainWindow, ThePasswordChangeServesTheNextLogin) {
+    if (!QSqlDatabase::isDriverAvailable("QSQLITE")) {
+        VANTORA_REQUIRE_COMPONENT("Qt SQL driver QSQLITE");
+    }
+    LoginRig rig;
+    rig.MakeDatabase();
+    ASSERT_EQ(RunCadHost({"--register"}), 0);
+    rig.LogInAs("jan", "haslo");
+    ASSERT_TRUE(rig.Start(LoginWindowInteract(rig.prompter))) << rig.Texts().join('\n').toStdString();
+    TF_Main::Windows windows;
+    QStringList answers = {QString(), PasswordHash("nowe")};
+    windows.newPassword = [&answers](TF_Main&) { return answers.takeFirst(); };
+    rig.Show(std::move(windows));
+    rig.prompter.shown.clear();
+    rig.Action("AcUser_Haslo")->trigger();  // Cancel: nothing stored, nothing said
+    EXPECT_TRUE(rig.prompter.shown.isEmpty());
+    rig.Action("AcUser_Haslo")->trigger();
+    ASSERT_EQ(rig.prompter.shown.size(), 1);
+    EXPECT_EQ(rig.prompter.shown[0].caption, "Zmiana hasła");
+    EXPECT_EQ(rig.prompter.shown[0].text, "Hasło zostało poprawnie zmienione");
+    EXPECT_EQ(rig.prompter.shown[0].expandedText, "Nowe hasło bedzie obowiązywało przy następnym uruchomieniu program");
+
+    for (const auto& [password, works] : {std::pair{"haslo", false}, std::pair{"Nowe", true}}) {
+        SCOPED_TRACE(password);
+        if (rig.main) rig.main->close();
+        rig.main.reset();
+        rig.dane.reset();
+        rig.LogInAs("jan", password);
+        rig.LogInAs("jan", password);
+        rig.LogInAs("jan", password);
+        EXPECT_EQ(rig.Start(LoginWindowInteract(rig.prompter)), works);
+        if (works) rig.Show();
     }
 }
 
