@@ -43,6 +43,13 @@ TFEd_DsHint::TFEd_DsHint(TDane& dane, ui::Prompter& prompter, QWidget* parent) :
         auto* edit = new TOrbDBTextEdit(Content());
         edit->SetDataBinding(hints, QString::fromLatin1(name));
         edit->setReadOnly(readOnly);
+        if (readOnly) {
+            // Shown, not typed into: on the window's colour.
+            QPalette look = edit->palette();
+            look.setColor(QPalette::Base, look.color(QPalette::Window));
+            edit->setPalette(look);
+            edit->setFocusPolicy(Qt::ClickFocus);
+        }
         if (!readOnly)
             connect(edit, &QLineEdit::textEdited, this,
                     [this, field = QString::fromLatin1(name)](const QString& text) { Typed(field, text.size()); });
