@@ -13,6 +13,7 @@
 #include "inventory/MDane.h"
 #include "inventory/ui/Main.h"
 #include "inventory/ui/editors/ObjectEditors.h"
+#include "inventory/ui/system/SystemForms.h"
 #include "platform/data/MemTable.h"
 #include "platform/system/Signals.h"
 #include "widgets/DialogTexts.h"
@@ -77,6 +78,10 @@ int main(int argc, char** argv) {
         std::shared_ptr<reg::Registry> registry(&apl.Registry(), [](reg::Registry*) {});
         ConfigureDatabase(apl.AplReg(), registry, prompter, &apl, &w);
     });
+    windows.fieldLabels = [&dane, &prompter](TF_Main& w) { ShowFieldLabels(dane, prompter, &w); };
+    windows.hintList = [&dane, &prompter](TF_Main& w) { ShowHintList(dane, prompter, &w); };
+    windows.forms.insert(QStringLiteral("AcSlownik_Eksport"),
+                         [&dane, &prompter](TF_Main& w) { ShowLayerExport(dane, prompter, &w); });
     TF_Main main(dane, prompter, std::move(windows));
     prompter.setParent(&main);
     // Tests that drive the real program read what an import gave from a file.

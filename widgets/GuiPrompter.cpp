@@ -113,29 +113,38 @@ ui::Result GuiPrompter::MessageBox(const ui::Message& message) {
 
 std::optional<QString> GuiPrompter::fileName(const ui::FileRequest& request) {
     QString title = request.title;
-    if (title.isEmpty()) title = request.save ? UiText("Zapisz jako", "Save As") : UiText("Otwórz", "Open");
+    if (title.isEmpty())
+        title = request.folderOnly ? UiText("Wybierz folder", "Choose Folder")
+                : request.save     ? UiText("Zapisz jako", "Save As")
+                                   : UiText("Otwórz", "Open");
     QString start = request.fileName;
     for (;;) {
         QFileDialog dialog(Parent(), title);
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         // Asked below in the interface language; Qt's own question is English only.
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
-        dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-        dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        dialog.setAcceptMode(request.save && !request.folderOnly ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dialog.setFileMode(request.folderOnly ? QFileDialog::Directory
+                           : request.save     ? QFileDialog::AnyFile
+                                              : QFileDialog::ExistingFile);
+        if (request.folderOnly) dialog.setOption(QFileDialog::ShowDirsOnly);
         if (!request.filter.isEmpty()) dialog.setNameFilters(request.filter.split(QLatin1String(";;")));
         if (!request.defaultExt.isEmpty()) dialog.setDefaultSuffix(request.defaultExt);
         if (!request.folder.isEmpty()) dialog.setDirectory(request.folder);
         if (!start.isEmpty()) dialog.selectFile(start);
         if (!EnglishUi()) {
             dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("Szukaj w:"));
-            dialog.setLabelText(QFileDialog::FileName, QStringLiteral("Nazwa pliku:"));
+            dialog.setLabelText(QFileDialog::FileName,
+                                request.folderOnly ? QStringLiteral("Folder:") : QStringLiteral("Nazwa pliku:"));
             dialog.setLabelText(QFileDialog::FileType, QStringLiteral("Typ pliku:"));
-            dialog.setLabelText(QFileDialog::Accept, request.save ? QStringLiteral("&Zapisz") : QStringLiteral("&Otwórz"));
+            dialog.setLabelText(QFileDialog::Accept, request.folderOnly ? QStringLiteral("&Wybierz")
+                                                        : request.save ? QStringLiteral("&Zapisz")
+                                                                       : QStringLiteral("&Otwórz"));
             dialog.setLabelText(QFileDialog::Reject, QStringLiteral("Anuluj"));
         }
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
         const QString chosen = dialog.selectedFiles().constFirst();
-        if (!request.save || !QFileInfo::exists(chosen)) return chosen;
+        if (!request.save || request.folderOnly || !QFileInfo::exists(chosen)) return chosen;
         ui::Message replace;
         replace.type = ui::MsgType::Warning;
         replace.caption = title;

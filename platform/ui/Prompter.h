@@ -63,6 +63,9 @@ struct FileRequest {
     QString defaultExt;
     QString folder;
     QString fileName;
+    // Asks for an existing folder instead of a file (save, filter and
+    // defaultExt do not apply).
+    bool folderOnly = false;
 };
 
 // Every message box, question and file dialog of the program goes through the

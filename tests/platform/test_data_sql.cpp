@@ -177,6 +177,22 @@ TEST_F(SqlDataSetTest, SelectTakesNamedParametersAndPredefinedFields) {
     EXPECT_EQ(Column(*raw, "WARSTWA"), QStringList({"AB   ", "DRZWI"}));
 }
 
+// Labels given while the set is closed (the field labels at start-up) stay
+// through every open, on predefined fields and driver-made ones alike.
+TEST_F(SqlDataSetTest, DisplayLabelsSetOnTheFieldsSurviveOpening) {
+    auto layers = Layers();
+    layers->Open();
+    layers->Close();
+    for (const char* field : {"WARSTWA", "OPIS"}) layers->FieldByName(field)->setDisplayLabel(QString("L-") + field);
+    for (int open = 0; open < 2; ++open) {
+        layers->Open();
+        EXPECT_EQ(layers->FieldByName("WARSTWA")->displayLabel(), "L-WARSTWA");
+        EXPECT_EQ(layers->FieldByName("OPIS")->displayLabel(), "L-OPIS");
+        EXPECT_EQ(layers->FieldByName("WARSTWA")->size(), 10) << "the rest of the design stays";
+        layers->Close();
+    }
+}
+
 TEST_F(SqlDataSetTest, PredefinedFieldMissingFromTheResultIsAnError) {
     auto layers = Layers();
     layers->AddField({.name = "SKALA", .type = FieldType::Integer});

@@ -154,6 +154,31 @@ TEST(GuiPrompter, CancelledFileDialogGivesNothing) {
     EXPECT_FALSE(prompter.fileName(open).has_value());
 }
 
+// A folder question offers folders only and takes an existing one without
+// the replace question, even when the caller also set save.
+TEST(GuiPrompter, FolderQuestionGivesAnExistingFolder) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("dane"));
+    GuiPrompter prompter;
+    ui::FileRequest request;
+    request.folderOnly = true;
+    request.save = true;
+    request.title = "Folder plików danych";
+    request.folder = dir.path();
+    ModalDriver driver{[&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), "Folder plików danych");
+        EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
+        EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
+        EXPECT_TRUE(dialog->testOption(QFileDialog::ShowDirsOnly));
+        EXPECT_EQ(dialog->directory().absolutePath(), QDir(dir.path()).absolutePath());
+        dialog->selectFile(dir.filePath("dane"));
+        static_cast<QDialog*>(dialog)->accept();
+    }};
+    EXPECT_EQ(prompter.fileName(request), dir.filePath("dane"));
+}
+
 TEST(GuiPrompter, SaveOverAnExistingFileAsksFirst) {
     QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
     QTemporaryDir dir;
