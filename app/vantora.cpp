@@ -7,6 +7,7 @@
 #include "framework/ui/OrbLogin.h"
 #include "inventory/MDane.h"
 #include "inventory/ui/Main.h"
+#include "inventory/ui/dictionaries/DictionaryForms.h"
 #include "inventory/ui/editors/ObjectEditors.h"
 #include "platform/data/MemTable.h"
 #include "platform/system/Signals.h"
@@ -54,6 +55,10 @@ int main(int argc, char** argv) {
         EditCurrentObject(dane, kind, prompter, &w);
     };
     windows.communes = [&dane, &prompter](TF_Main& w) { ShowCommuneList(dane, prompter, &w); };
+    for (const DictionaryCommand& command : DictionaryCommands())
+        windows.forms.insert(command.id, [&dane, &prompter, open = command.open](TF_Main& w) {
+            open(dane, prompter, &w, nullptr);
+        });
     TF_Main main(dane, prompter, std::move(windows));
     prompter.setParent(&main);
     // Tests that drive the real program read what an import gave from a file.

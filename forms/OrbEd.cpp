@@ -85,6 +85,9 @@ void TFOrbEd::showEvent(QShowEvent* event) {
     if (shown_) return;
     shown_ = true;
     Retranslate();
+    // A new record's defaults are set after the controls heard of the
+    // insert: they show them now.
+    for (TOrbFieldLink* link : findChildren<TOrbFieldLink*>()) link->Read();
 }
 
 void TFOrbEd::keyPressEvent(QKeyEvent* event) {

@@ -183,14 +183,15 @@ void SqlDataSet::ReadAll() {
             def.name = name;
             def.type = TypeOfColumn(column);
             if (def.type == FieldType::String && column.length() > 0) def.size = column.length();
-            // A column read before keeps what the program set on its field.
-            if (const Field* known = FindField(name)) {
-                def.displayLabel = known->def().displayLabel;
-                def.displayFormat = known->def().displayFormat;
-                def.alignment = known->def().alignment;
-                def.required = known->def().required;
-                def.readOnly = known->def().readOnly;
-            }
+        }
+        // A column read before keeps what the program set on its field
+        // (display labels given while the data set was closed, ...).
+        if (const Field* known = FindField(name)) {
+            def.displayLabel = known->def().displayLabel;
+            def.displayFormat = known->def().displayFormat;
+            def.alignment = known->def().alignment;
+            def.required = known->def().required;
+            def.readOnly = known->def().readOnly;
         }
         defs.append(def);
     }
