@@ -49,8 +49,9 @@ TDane* Demo(const GalleryContext& context) {
         db::LoadDeliveredContent(demo->database->database());
         demo->dane = std::make_unique<TDane>(demo->apl, &demo->prompter, demo->registry);
         demo->dane->UseDatabase(demo->database->connectionName(), demo->database->engine());
-        // The local user without logins, as the login leaves it.
+        // An administrator logged in, as the login leaves it: every control editable.
         demo->dane->User().OrbMain = &demo->apl;
+        demo->apl.SetValue(QStringLiteral("UserLevel"), 100);
     }
     demo->apl.SetValue(QStringLiteral("Locale"), locale);
     demo->dane->ApplyDataLabels();

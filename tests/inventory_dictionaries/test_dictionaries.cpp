@@ -449,6 +449,57 @@ TEST_P(Dictionaries, ColourMappingCells) {
     EXPECT_FALSE(rows.contains("255"));
 }
 
+// Each command of the dictionaries tab opens its window with the settings,
+// over its data set with the delivered rows, and leaves the data set closed.
+TEST_P(Dictionaries, EachCommandOpensItsWindow) {
+    const struct {
+        const char *id, *cls, *caption, *dataSet;
+    } cases[] = {
+        {"AcSlownik_DsWarMapKolor", "vantora::TFLe_DsWarMapKolor", "Mapowanie kolorów CAD",
+         "Q_DSWARMAPKOLOR"},
+        {"AcSlownik_DsWarMapLineType", "vantora::TFLe_DsWarMapLineType", "Mapowanie typów linii",
+         "Q_DSWARMAPLINETYPE"},
+        {"AcSlownik_DsWarElelemntyRysunku", "vantora::TFLe_DsWarElementyRysunku",
+         "Słownik warstw - elementy rysunku", "Q_DSWARELEMENTRYSUNKU"},
+        {"AcSlownik_DsWarElelemntySieci", "vantora::TFLe_DsWarElementySieci",
+         "Słownik warstw - elementy sieci", "Q_DSWARELEMENTSIECI"},
+        {"AcSlownik_DsWarGrupa", "vantora::TFLe_DsWarGrupa", "Słownik warstw - grupy",
+         "Q_DSWARGRUPA"},
+        {"AcSlownik_DsWarPolozenie", "vantora::TFLe_DsWarPolozenie", "Słownik warstw - położenie",
+         "Q_DSWARPOLOZENIE"},
+        {"AcSlownik_DsWarStan", "vantora::TFLe_DsWarStan", "Słownik warstw - stany", "Q_DSWARSTAN"},
+        {"AcSlownik_DsWarTyp", "vantora::TFLe_DsWarTyp", "Słownik warstw - typy", "Q_DSWARTYP"},
+        {"AcSlownik_DbWar", "vantora::TFLi_DbWar", "Warstwy", "Q_DBWAR"},
+        {"AcSlownik_DbBlock", "vantora::TFLe_DbBlokOpisowy", "Bloki opisowe", "Q_DBBLOKIOPISY"},
+    };
+    ASSERT_EQ(DictionaryCommands().size(), qsizetype(std::size(cases)));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const auto command = std::find_if(DictionaryCommands().begin(), DictionaryCommands().end(),
+                                          [&](const DictionaryCommand& d) { return d.id == c.id; });
+        ASSERT_NE(command, DictionaryCommands().end());
+        QString cls, caption;
+        bool settings = false;
+        int rows = 0;
+        rig.prompter.answerForm([&](QDialog& form) {
+            auto& list = dynamic_cast<TFOrbList&>(form);
+            list.show();
+            cls = list.metaObject()->className();
+            caption = list.windowTitle();
+            settings = list.OrbMain == &rig.apl;
+            rows = int(list.GridDBTableViewMain()->SeenRows().size());
+            list.close();
+            return int(QDialog::Rejected);
+        });
+        command->open(*rig.dane, rig.prompter, nullptr, nullptr);
+        EXPECT_EQ(cls, c.cls);
+        EXPECT_EQ(caption, QString::fromUtf8(c.caption));
+        EXPECT_TRUE(settings);
+        EXPECT_GT(rows, 0);
+        EXPECT_FALSE(Query(c.dataSet).Active());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, Dictionaries,
                          ::testing::Values(DbTarget::FirebirdEmbedded, DbTarget::PostgreSQL),
                          [](const ::testing::TestParamInfo<DbTarget>& p) {

@@ -73,24 +73,27 @@ TFLi_DbWar::TFLi_DbWar(TDane& dane, ui::Prompter& prompter, QWidget* parent)
         c.visible = visible;
         return c;
     };
-    widgets::GridColumn colour = column("KOLORWIN", 90);
+    widgets::GridColumn colour = column("KOLORWIN", 120);
     colour.colour = true;
-    SetDataSet(&Query(dane, "Q_DBWAR"),
-               {column("WARSTWA", 130), column("WARGRUPA", 100, false), column("WARGRUPAEN"),
-                column("WARELEMENTSIECI"), column("WARELEMENTSIECIEN"), column("WARTYP"),
-                column("WARTYPEN"), column("WARPOLOZENIE"), column("WARPOLOZENIEEN"),
-                column("WARSTAN"), column("WARSTANEN"), column("WARELEMENTRYSUNKU"),
-                column("WARELEMENTRYSUNKUEN"), column("DODATEK", 60), column("LINETYPEA", 90),
-                column("BLOKNAZWA", 110), column("KOLORACAD", 60), colour});
+    SetDataSet(
+        &Query(dane, "Q_DBWAR"),
+        {column("WARSTWA", 135), column("WARGRUPA", 100, false), column("WARGRUPAEN", 105),
+         column("WARELEMENTSIECI", 110), column("WARELEMENTSIECIEN", 110), column("WARTYP", 95),
+         column("WARTYPEN", 95), column("WARPOLOZENIE", 95), column("WARPOLOZENIEEN", 95),
+         column("WARSTAN", 105), column("WARSTANEN", 105), column("WARELEMENTRYSUNKU", 95),
+         column("WARELEMENTRYSUNKUEN", 95), column("DODATEK", 70), column("LINETYPEA", 110),
+         column("BLOKNAZWA", 140), column("KOLORACAD", 65), colour});
     OnInsert = [this](TFOrbLi& list) {
         // A new layer starts with the codes of the layer the list stands on.
         dane_.RememberLayerCodes();
-        ShowSaved(OpenLayerEditor(dane_, this->prompter(), TFOrbEd::ModeNew, QVariant(), list.KeyFieldName));
+        ShowSaved(OpenLayerEditor(dane_, this->prompter(), TFOrbEd::ModeNew, QVariant(),
+                                  list.KeyFieldName));
     };
     OnEdit = [this](TFOrbLi& list) {
-        ShowSaved(OpenLayerEditor(dane_, this->prompter(), TFOrbEd::ModeEdit, QVariant(), list.KeyFieldName));
+        ShowSaved(OpenLayerEditor(dane_, this->prompter(), TFOrbEd::ModeEdit, QVariant(),
+                                  list.KeyFieldName));
     };
-    resize(1000, 600);
+    resize(1240, 640);
 }
 
 void TFLi_DbWar::ShowSaved(const QVariant& key) {
@@ -104,6 +107,8 @@ void TFLi_DbWar::ShowSaved(const QVariant& key) {
 void TFLi_DbWar::SetUpView(widgets::GridView& view) {
     TFOrbLi::SetUpView(view);
     view.SetGroupByBoxVisible(true);
+    // Many narrow columns: their captions wrap rather than being cut.
+    view.SetHeaderAutoHeight(true);
 }
 
 void TFLi_DbWar::DesignView(widgets::GridView& view) {
@@ -121,11 +126,14 @@ void TFLi_DbWar::showEvent(QShowEvent* event) {
     setWindowTitle(english ? QStringLiteral("Layers") : QStringLiteral("Warstwy"));
     // The names in the user's language; the grouping stays on the Polish group.
     if (widgets::GridView* view = GridDBTableViewMain()) {
-        for (const QString& field : PolishNameColumns())
+        // The other language's columns go first, then this language's show.
+        const QStringList& shown = english ? EnglishNameColumns() : PolishNameColumns();
+        const QStringList& hidden = english ? PolishNameColumns() : EnglishNameColumns();
+        for (const QString& field : hidden)
+            view->SetColumnVisible(view->ColumnOfField(field), false);
+        for (const QString& field : shown)
             if (field != QLatin1String("WARGRUPA"))
-                view->SetColumnVisible(view->ColumnOfField(field), !english);
-        for (const QString& field : EnglishNameColumns())
-            view->SetColumnVisible(view->ColumnOfField(field), english);
+                view->SetColumnVisible(view->ColumnOfField(field), true);
     }
 }
 

@@ -42,6 +42,12 @@ void TFLe_Dictionary::Build() {
     resize(860, 520);
 }
 
+void TFLe_Dictionary::SetUpView(widgets::GridView& view) {
+    TFOrbLe::SetUpView(view);
+    // Narrow columns beside wide ones: their captions wrap rather than being cut.
+    view.SetHeaderAutoHeight(true);
+}
+
 void TFLe_Dictionary::showEvent(QShowEvent* event) {
     const bool first = !shownOnce_;
     shownOnce_ = true;
@@ -121,13 +127,15 @@ const DictionaryDesign& TFLe_DsWarMapLineType::design() {
 }
 
 const DictionaryDesign& TFLe_DbBlokOpisowy::design() {
+    // No widths of its own: these give the block names and descriptions room.
     static const DictionaryDesign d{
         "FLe_DbBlokOpisowy",
         "Q_DBBLOKIOPISY",
         "Bloki opisowe",
         "Description blocks",
-        {C{"NAZWA", 0}, C{"OPIS", 0, C::PolishOnly}, C{"ATRYBUTDLUGOSCI", 0}, C{"ATRYBUTKEY", 0},
-         C{"TABELADANYCH", 0}, C{"ID", 0}, C{"OPISEN", 0, C::EnglishOnly}}};
+        {C{"NAZWA", 170}, C{"OPIS", 210, C::PolishOnly}, C{"ATRYBUTDLUGOSCI", 110},
+         C{"ATRYBUTKEY", 110}, C{"TABELADANYCH", 140}, C{"ID", 110},
+         C{"OPISEN", 210, C::EnglishOnly}}};
     return d;
 }
 
@@ -165,6 +173,7 @@ TFLe_DbBlokOpisowy::TFLe_DbBlokOpisowy(TDane& dane, ui::Prompter& prompter, QWid
         tableNames_->Post();
     }
     Build();
+    resize(1040, 520);
 }
 
 void TFLe_DbBlokOpisowy::AdjustColumn(widgets::GridColumn& column) {

@@ -43,6 +43,7 @@ protected:
     virtual void AdjustColumn(widgets::GridColumn& column) { Q_UNUSED(column); }
     // Builds the grid; called by each subclass's constructor, after its own members exist.
     void Build();
+    void SetUpView(widgets::GridView& view) override;
     void showEvent(QShowEvent* event) override;
 
     TDane& dane_;
