@@ -177,6 +177,21 @@ TEST_F(SqlDataSetTest, SelectTakesNamedParametersAndPredefinedFields) {
     EXPECT_EQ(Column(*raw, "WARSTWA"), QStringList({"AB   ", "DRZWI"}));
 }
 
+// Display labels given while the data set is closed (the field labels at
+// start-up) stay through opening, on predefined fields as on the others.
+TEST_F(SqlDataSetTest, LabelsGivenWhileClosedSurviveOpening) {
+    auto layers = Layers();
+    layers->FieldByName("WARSTWA")->setDisplayLabel("Warstwa CAD");
+    layers->Open();
+    EXPECT_EQ(layers->FieldByName("WARSTWA")->displayLabel(), "Warstwa CAD");
+    layers->FieldByName("OPIS")->setDisplayLabel("Opis warstwy");
+    layers->Close();
+    layers->Open();
+    EXPECT_EQ(layers->FieldByName("WARSTWA")->displayLabel(), "Warstwa CAD");
+    EXPECT_EQ(layers->FieldByName("OPIS")->displayLabel(), "Opis warstwy");
+    EXPECT_EQ(layers->FieldByName("GRUBOSC")->def().displayFormat, "0.00");
+}
+
 TEST_F(SqlDataSetTest, PredefinedFieldMissingFromTheResultIsAnError) {
     auto layers = Layers();
     layers->AddField({.name = "SKALA", .type = FieldType::Integer});
