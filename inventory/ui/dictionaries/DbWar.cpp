@@ -126,7 +126,6 @@ void TFLi_DbWar::showEvent(QShowEvent* event) {
     setWindowTitle(english ? QStringLiteral("Layers") : QStringLiteral("Warstwy"));
     // The names in the user's language; the grouping stays on the Polish group.
     if (widgets::GridView* view = GridDBTableViewMain()) {
-        // The other language's columns go first, then this language's show.
         const QStringList& shown = english ? EnglishNameColumns() : PolishNameColumns();
         const QStringList& hidden = english ? PolishNameColumns() : EnglishNameColumns();
         for (const QString& field : hidden)
@@ -150,9 +149,10 @@ TFEd_DbWar::TFEd_DbWar(TDane& dane, ui::Prompter& prompter, QWidget* parent)
     auto* root = new QVBoxLayout(Content());
     root->setContentsMargins(10, 10, 10, 4);
     root->setSpacing(8);
-    const auto labelFor = [](QWidget* control, QWidget* parent, const char* name) {
+    // Each label is named after the field of its control: Lb + field.
+    const auto labelFor = [](QWidget* control, QWidget* parent, const QString& field) {
         auto* label = new QLabel(parent);
-        label->setObjectName(QString::fromLatin1(name));
+        label->setObjectName(QStringLiteral("Lb") + field);
         label->setBuddy(control);
         label->setMinimumWidth(150);
         return label;
@@ -164,7 +164,7 @@ TFEd_DbWar::TFEd_DbWar(TDane& dane, ui::Prompter& prompter, QWidget* parent)
     layerName_->setObjectName(QStringLiteral("EdWARSTWA"));
     layerName_->setReadOnly(true);
     layerName_->SetDataBinding(&layers, QStringLiteral("WARSTWA"));
-    top->addWidget(labelFor(layerName_, Content(), "LbWARSTWA"), 0, 0);
+    top->addWidget(labelFor(layerName_, Content(), QStringLiteral("WARSTWA")), 0, 0);
     top->addWidget(layerName_, 0, 1);
     top->setColumnStretch(1, 1);
     root->addLayout(top);
@@ -181,8 +181,7 @@ TFEd_DbWar::TFEd_DbWar(TDane& dane, ui::Prompter& prompter, QWidget* parent)
         lookup->SetDataBinding(&layers, field);
         // The name follows the codes at once, as saving will make it.
         connect(lookup, &widgets::LookupComboBox::keyChosen, this, [this] { UpdateName(); });
-        auto* label = labelFor(lookup, codeBox_, "Lb");
-        label->setObjectName(QStringLiteral("Lb") + field);
+        auto* label = labelFor(lookup, codeBox_, field);
         codes->addWidget(label, int(i), 0);
         codes->addWidget(lookup, int(i), 1);
         codes_[i] = lookup;
@@ -212,8 +211,7 @@ TFEd_DbWar::TFEd_DbWar(TDane& dane, ui::Prompter& prompter, QWidget* parent)
     remarks_->setMinimumHeight(70);
     int row = 0;
     for (QWidget* control : std::initializer_list<QWidget*>{colour_, lineType_, block_, remarks_}) {
-        auto* label = labelFor(control, other, "Lb");
-        label->setObjectName(QStringLiteral("Lb") + control->objectName().mid(2));
+        auto* label = labelFor(control, other, control->objectName().mid(2));
         grid->addWidget(label, row, 0, control == remarks_ ? Qt::AlignTop : Qt::Alignment());
         grid->addWidget(control, row++, 1);
     }
