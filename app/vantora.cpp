@@ -12,6 +12,7 @@
 #include "framework/ui/OrbLogin.h"
 #include "inventory/MDane.h"
 #include "inventory/ui/Main.h"
+#include "inventory/ui/dictionaries/DictionaryForms.h"
 #include "inventory/ui/editors/ObjectEditors.h"
 #include "inventory/ui/system/SystemForms.h"
 #include "platform/data/MemTable.h"
@@ -82,6 +83,10 @@ int main(int argc, char** argv) {
     windows.hintList = [&dane, &prompter](TF_Main& w) { ShowHintList(dane, prompter, &w); };
     windows.forms.insert(QStringLiteral("AcSlownik_Eksport"),
                          [&dane, &prompter](TF_Main& w) { ShowLayerExport(dane, prompter, &w); });
+    for (const DictionaryCommand& command : DictionaryCommands())
+        windows.forms.insert(command.id, [&dane, &prompter, open = command.open](TF_Main& w) {
+            open(dane, prompter, &w, nullptr);
+        });
     TF_Main main(dane, prompter, std::move(windows));
     prompter.setParent(&main);
     // Tests that drive the real program read what an import gave from a file.

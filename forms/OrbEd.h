@@ -67,6 +67,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    ui::Prompter& prompter() const { return prompter_; }
 
 private:
     ui::Prompter& prompter_;

@@ -173,6 +173,10 @@ QString LayerCatalogue::LayerName(const QString& group, const QString& type, con
 }
 
 void LayerCatalogue::LayerBeforePost(DataSet& layer) {
+    UpdateLayerName(layer);
+}
+
+void LayerCatalogue::UpdateLayerName(DataSet& layer) {
     const auto code = [&](QLatin1String name) { return layer.FieldByName(name)->asString(); };
     layer.FieldByName(F::WARSTWA)
         ->setValue(LayerName(code(F::WARGRUPAID), code(F::WARTYPID), code(F::WARELEMENTSIECIID),

@@ -63,6 +63,9 @@ public:
     // Rules of the catalogue's data sets.
     void LayerNewRecord(data::DataSet& layer);
     void LayerBeforePost(data::DataSet& layer);
+    // Sets WARSTWA of the layer being edited from its codes and suffix, as
+    // saving will: the editor shows the name as soon as a code changes.
+    void UpdateLayerName(data::DataSet& layer);
     void RememberLayerCodes(const data::DataSet& layers);
     static void NewGuidRecord(data::DataSet& row);
     static void RegisterCalcFields(data::DataSet& register_);

@@ -56,6 +56,7 @@ public:
     bool IsLookup(int column) const { return columns_[column].lookup != nullptr; }
     bool IsBoolean(int column) const;
     bool IsNumeric(int column) const;
+    bool IsColour(int column) const { return columns_[column].colour && !IsLookup(column); }
     CellReader ReaderOf(int column) const;
 
     // The text shown for a cell of a data set row (lookups and formats applied).

@@ -1,13 +1,12 @@
 #include "widgets/GridDelegate.h"
 
+#include "widgets/ColorComboBox.h"
 #include "widgets/GridModel.h"
 
 #include <QComboBox>
-#include <QDoubleValidator>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
-#include <QRegularExpressionValidator>
 
 #include <algorithm>
 
@@ -87,23 +86,23 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
         return combo;
     }
     if (model_->IsBoolean(column)) return nullptr;  // toggled in place
+    if (model_->IsColour(column)) return new ColorComboBox(parent);
     auto* edit = new QLineEdit(parent);
     edit->setFrame(false);
     const data::FieldDef& def = model_->FieldDefOf(column);
-    if (def.size > 0) edit->setMaxLength(def.size);
-    if (def.type == FieldType::Integer || def.type == FieldType::LargeInt) {
-        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?\\d*")), edit));
-    } else if (data::IsNumeric(def.type)) {
-        auto* v = new QDoubleValidator(edit);
-        v->setNotation(QDoubleValidator::StandardNotation);
-        edit->setValidator(v);
-    }
+    // Numbers are checked when the cell is left: text that is no number is
+    // refused with the data set's message rather than swallowed while typing.
+    if (def.size > 0 && !data::IsNumeric(def.type)) edit->setMaxLength(def.size);
     edit->setAlignment(data::EffectiveAlignment(def));
     return edit;
 }
 
 void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
     const QVariant v = index.data(Qt::EditRole);
+    if (auto* colour = qobject_cast<ColorComboBox*>(editor)) {
+        colour->setColorValue(v);
+        return;
+    }
     if (auto* combo = qobject_cast<QComboBox*>(editor)) {
         combo->setCurrentIndex(combo->findData(v.isValid() ? QVariant(data::TextOf(v)) : QVariant()));
         if (combo->currentIndex() < 0) {
@@ -126,6 +125,11 @@ void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
 }
 
 void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+    if (auto* colour = qobject_cast<ColorComboBox*>(editor)) {
+        const QVariant value = colour->colorValue();
+        if (value.isValid() && value != index.data(Qt::EditRole)) model->setData(index, value);
+        return;
+    }
     if (auto* combo = qobject_cast<QComboBox*>(editor)) {
         model->setData(index, combo->currentData());
         return;
@@ -142,8 +146,8 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
         bool ok = false;
         double d = QLocale().toDouble(text, &ok);
         if (!ok) d = QLocale::c().toDouble(text, &ok);
-        if (!ok) return;
-        model->setData(index, d);
+        // The data set refuses what is no number, in its own words.
+        model->setData(index, ok ? QVariant(d) : QVariant(text));
         return;
     }
     if (text.isEmpty() && !index.data(Qt::EditRole).isValid()) return;  // null stays null

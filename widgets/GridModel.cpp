@@ -1,5 +1,6 @@
 #include "widgets/GridModel.h"
 
+#include "widgets/ColorComboBox.h"
 #include "widgets/GridTexts.h"
 
 namespace vantora::widgets {
@@ -206,7 +207,14 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
         case Qt::DisplayRole: {
             if (IsBoolean(column)) return {};
             const QVariant v = value();
+            if (IsColour(column)) return v.isValid() && !v.isNull() ? ColorName(v.toLongLong()) : QString();
             return IsLookup(column) ? cells_.LookupText(column, v) : data::DisplayText(FieldDefOf(column), v);
+        }
+        case Qt::DecorationRole: {
+            if (!IsColour(column)) return {};
+            const QVariant v = value();
+            if (!v.isValid() || v.isNull()) return {};
+            return ColorSwatch(ColorOfWinValue(v.toLongLong()));
         }
         case Qt::EditRole:
             return value();
@@ -214,7 +222,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
             if (!IsBoolean(column)) return {};
             return value().toBool() ? Qt::Checked : Qt::Unchecked;
         case Qt::TextAlignmentRole:
-            return int((IsLookup(column) ? Qt::AlignLeft : data::EffectiveAlignment(FieldDefOf(column))) |
+            return int((IsLookup(column) || IsColour(column) ? Qt::AlignLeft : data::EffectiveAlignment(FieldDefOf(column))) |
                        Qt::AlignVCenter);
         default:
             return {};
@@ -229,6 +237,14 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
     QVariant v = value;
     if (role == Qt::CheckStateRole) v = value.toInt() == Qt::Checked;
     DataSet& ds = *cells_.dataSet();
+    if (IsLookup(index.column()) && v.isValid() && !v.isNull() &&
+        !cells_.LookupTexts(index.column()).contains(data::TextOf(v))) {
+        // A lookup column takes only the keys of its list.
+        lastError_ = GridText("Wartość '%1' nie należy do listy.", "The value '%1' is not in the list.")
+                         .arg(data::TextOf(v));
+        emit editRefused(lastError_);
+        return false;
+    }
     try {
         if (kind == Kind::Data) {
             const int row = rows_.RowAt(pos);

@@ -32,6 +32,7 @@ public:
     bool IsLookup(int column) const { return cells_.IsLookup(column); }
     bool IsBoolean(int column) const { return cells_.IsBoolean(column); }
     bool IsNumeric(int column) const { return cells_.IsNumeric(column); }
+    bool IsColour(int column) const { return cells_.IsColour(column); }
 
     // Filter row text per column; "" clears (the rules: GridRows::SetFilter).
     void SetFilter(int column, const QString& text);

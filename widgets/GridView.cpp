@@ -230,7 +230,11 @@ void GridView::SetAllowDelete(bool allow) { allowDelete_ = allow; }
 
 void GridView::SetColumnVisible(int column, bool visible) {
     if (column < 0 || column >= ColumnCount()) return;
+    // Not laid out while the header is between two layouts (a wrapped header
+    // would keep room for the hidden column): FitWidths lays it out after.
+    fitting_ = true;
     header_->setSectionHidden(column, !visible);
+    fitting_ = false;
     FitWidths();
     header_->PlaceFilterEditors();
     footer_->update();

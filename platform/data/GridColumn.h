@@ -24,6 +24,9 @@ struct GridColumn {
     DataSet* lookup = nullptr;
     QString lookupKey;
     QString lookupResult;
+    // An integer holding a Windows colour value: shown as a swatch with the
+    // colour's name and edited by picking from the colour palette.
+    bool colour = false;
 };
 
 }  // namespace vantora::data

@@ -304,6 +304,28 @@ TEST_F(GridTest, HeaderGrowsToWrappedCaptionsWhenAsked) {
     EXPECT_EQ(header->height(), single);
 }
 
+// A column hidden under wrapped captions leaves no room behind: the shown
+// columns still fill the width side by side.
+TEST_F(GridTest, HidingAColumnUnderWrappedCaptionsLeavesNoGap) {
+    table.FieldByName("ILOSC")->setDisplayLabel("Ilość otworów w kanalizacji");
+    auto v = MakeView();
+    v->SetHeaderAutoHeight(true);
+    const QHeaderView* header = v->Table()->header();
+    for (int hidden : {3, 1}) {
+        SCOPED_TRACE(hidden);
+        v->SetColumnVisible(hidden, false);
+        int x = header->sectionViewportPosition(header->logicalIndex(0));
+        for (int visual = 0; visual < header->count(); ++visual) {
+            const int c = header->logicalIndex(visual);
+            if (header->isSectionHidden(c)) continue;
+            EXPECT_EQ(header->sectionViewportPosition(c), x) << "column " << c;
+            x += header->sectionSize(c);
+        }
+        EXPECT_EQ(x, v->Table()->viewport()->width());
+        v->SetColumnVisible(hidden, true);
+    }
+}
+
 TEST_F(GridTest, CurrentRowFollowsTheDataSetBothWays) {
     auto v = MakeView();
     v->SetSort({{0, Qt::AscendingOrder}});
