@@ -2,6 +2,7 @@
 // holding the demo drawing: start-up, import, show, write-back, rights,
 // tab filter, export names, language and the recent-drawings list.
 
+#include "app/MainWindows.h"
 #include "db/Content.h"
 #include "db/DatabaseCreator.h"
 #include "framework/LocaleService.h"
@@ -617,6 +618,52 @@ TEST(MainWindow, CommandsWithoutTheirWindowsAreDisabledWithAReason) {
     // Koniec closes the window.
     rig.Action("AcSystem_Koniec")->trigger();
     EXPECT_FALSE(main.isVisible());
+}
+
+// In the program every command finds its window (only the report
+// templates wait for theirs), and each opens the window it names.
+TEST(MainWindow, TheProgramsCommandsOpenTheirWindows) {
+    MainRig rig;
+    rig.Deploy();
+    ASSERT_TRUE(rig.Start());
+    TF_Main& main = rig.Show(MainWindows(*rig.dane, rig.prompter));
+    QStringList waiting;
+    for (const inventory::MainCommand& c : inventory::MainCommands())
+        if (!main.MissingFor(c.action).isEmpty()) waiting << c.action;
+    EXPECT_EQ(waiting, QStringList{"AcSystem_RaportyGen"});
+
+    const struct {
+        const char *command, *window;
+    } cases[] = {
+        {"AcSlownik_DsWarMapKolor", "vantora::TFLe_DsWarMapKolor"},
+        {"AcSlownik_DsWarMapLineType", "vantora::TFLe_DsWarMapLineType"},
+        {"AcSlownik_DsWarElelemntyRysunku", "vantora::TFLe_DsWarElementyRysunku"},
+        {"AcSlownik_DsWarElelemntySieci", "vantora::TFLe_DsWarElementySieci"},
+        {"AcSlownik_DsWarGrupa", "vantora::TFLe_DsWarGrupa"},
+        {"AcSlownik_DsWarPolozenie", "vantora::TFLe_DsWarPolozenie"},
+        {"AcSlownik_DsWarStan", "vantora::TFLe_DsWarStan"},
+        {"AcSlownik_DsWarTyp", "vantora::TFLe_DsWarTyp"},
+        {"AcSlownik_DbWar", "vantora::TFLi_DbWar"},
+        {"AcSlownik_DbBlock", "vantora::TFLe_DbBlokOpisowy"},
+        {"AcSlownik_Eksport", "vantora::TFWy_Eksport"},
+        {"AcSystem_Konfiguracja", "vantora::TFEd_KonfigDB"},
+        {"AcUser_Users", "vantora::TFLi_DsSysUsers"},
+        // The default deployment works without logins: the registry profile.
+        {"AcUser_Dane", "vantora::TFEd_DsSysUserReg"},
+        {"AcSystem_Etykiety", "vantora::TFLe_DsFieldsLabels"},
+        {"AcSystem_TipsList", "vantora::TFLi_DsHint"},
+    };
+    for (const auto& c : cases) {
+        QString shown;
+        rig.prompter.answerForm([&shown](QDialog& form) {
+            shown = QString::fromLatin1(form.metaObject()->className());
+            return int(QDialog::Rejected);
+        });
+        rig.Action(c.command)->trigger();
+        EXPECT_EQ(shown, c.window) << c.command;
+        EXPECT_TRUE(rig.prompter.shown.isEmpty()) << c.command << ": " << rig.Texts().join('\n').toStdString();
+        rig.prompter.shown.clear();
+    }
 }
 
 // The ribbon, the quick-access bar and the application menu are laid out
