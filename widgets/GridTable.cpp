@@ -2,6 +2,7 @@
 
 #include "widgets/GridModel.h"
 
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
 
@@ -52,6 +53,30 @@ void GridTable::keyPressEvent(QKeyEvent* event) {
     if (event->isAccepted()) return;
     event->accept();
     QTreeView::keyPressEvent(event);
+}
+
+QModelIndex GridTable::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    const QModelIndex current = currentIndex();
+    if ((action != MoveNext && action != MovePrevious) || !current.isValid())
+        return QTreeView::moveCursor(action, modifiers);
+    const bool forward = action == MoveNext;
+    QList<int> columns;
+    for (int v = 0; v < header()->count(); ++v) {
+        const int c = header()->logicalIndex(v);
+        if (!header()->isSectionHidden(c)) columns << c;
+    }
+    const int at = columns.indexOf(current.column());
+    if (at >= 0) {
+        const int next = at + (forward ? 1 : -1);
+        if (next >= 0 && next < columns.size()) return current.siblingAtColumn(columns.at(next));
+    }
+    // Past the row's end: the neighbouring row; a group row has one cell.
+    const QModelIndex row = QTreeView::moveCursor(forward ? MoveDown : MoveUp, modifiers);
+    if (!row.isValid() || (row.row() == current.row() && row.parent() == current.parent()) || columns.isEmpty())
+        return current;
+    auto* m = qobject_cast<const GridModel*>(model());
+    if (m && m->IsGroup(row)) return row.siblingAtColumn(0);
+    return row.siblingAtColumn(forward ? columns.first() : columns.last());
 }
 
 }  // namespace vantora::widgets

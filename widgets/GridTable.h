@@ -22,6 +22,10 @@ signals:
 protected:
     void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Tab and Shift+Tab go along the row's shown columns, on to the next
+    // row's first (or the previous row's last), as in a spreadsheet; the
+    // tree would go down the column instead.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
 private:
     bool indicator_ = true;

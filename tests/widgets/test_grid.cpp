@@ -405,6 +405,36 @@ TEST_F(GridTest, EditsInPlaceAndInsertsPastTheLastRow) {
     EXPECT_EQ(v->Model()->rowCount(), 5);
 }
 
+// A new row is filled as a person types it: a value, Tab, the next
+// column's value; Shift+Tab goes back.
+TEST_F(GridTest, TabMovesAlongTheRowWhileEditing) {
+    auto v = MakeView();
+    v->SetEditable(true);
+    v->SetAllowInsert(true);
+    GridTable* t = v->Table();
+    t->setFocus();
+    v->GoLast();
+    QTest::keyClick(t, Qt::Key_Down);
+    ASSERT_EQ(table.state(), DataSet::State::Insert);
+    t->setCurrentIndex(v->Model()->NewRowIndex(0));
+    QTest::keyClick(t, Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "Nowa");
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(t->currentIndex().column(), 1);
+    editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr) << "the next cell opens for typing";
+    QTest::keyClicks(editor, "7");
+    QTest::keyClick(editor, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(t->currentIndex().column(), 0);
+    EXPECT_EQ(table.FieldByName("ULICA")->asString(), "Nowa");
+    EXPECT_EQ(table.FieldByName("ILOSC")->asInteger(), 7);
+
+}
+
 TEST_F(GridTest, CheckBoxAndLookupEditorsWriteTheValue) {
     auto v = MakeView();
     v->SetEditable(true);
