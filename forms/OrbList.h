@@ -15,6 +15,7 @@
 
 #include <array>
 #include <functional>
+#include <utility>
 
 class QAction;
 class QLabel;
@@ -153,5 +154,16 @@ private:
     bool openedHere_ = false;
     bool shown_ = false;
 };
+
+// The opening routine of a list window: makes it with the arguments, gives
+// it the settings and the report set-up and runs it modally through the
+// prompter; on the stack, so it is freed however the run ends.
+template <typename List, typename... Args>
+void RunListWindow(TOrbAplMain& settings, TOrbReportSetup* reportSetup, ui::Prompter& prompter, Args&&... args) {
+    List list(std::forward<Args>(args)...);
+    list.OrbMain = &settings;
+    list.ReportSetup = reportSetup;
+    prompter.execForm(list);
+}
 
 }  // namespace vantora

@@ -58,9 +58,7 @@ void TFLi_DsSysUsers::OpenUserEditor(int mode) {
 
 void ShowUserList(data::DataSet& users, TOrbAplMain& apl, TOrbReportSetup* reportSetup, ui::Prompter& prompter,
                   QWidget* parent) {
-    TFLi_DsSysUsers list(users, apl, prompter, parent);
-    list.ReportSetup = reportSetup;
-    prompter.execForm(list);
+    RunListWindow<TFLi_DsSysUsers>(apl, reportSetup, prompter, users, apl, prompter, parent);
 }
 
 }  // namespace vantora

@@ -27,6 +27,15 @@ struct GridColumn {
     // An integer holding a Windows colour value: shown as a swatch with the
     // colour's name and edited by picking from the colour palette.
     bool colour = false;
+
+    // A plain column of a field, as the list windows design theirs.
+    static GridColumn Of(const char* field, int width = 100, bool visible = true) {
+        GridColumn c;
+        c.field = QString::fromLatin1(field);
+        c.width = width;
+        c.visible = visible;
+        return c;
+    }
 };
 
 }  // namespace vantora::data

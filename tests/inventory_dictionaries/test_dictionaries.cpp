@@ -92,7 +92,7 @@ protected:
             list.close();
             return int(QDialog::Rejected);
         });
-        ShowLayerList(*rig.dane, rig.prompter, nullptr);
+        ShowDictionary("AcSlownik_DbWar", *rig.dane, rig.prompter, nullptr);
     }
     // The next layer editor the program opens is worked by the handler;
     // true saves it, false discards it.
@@ -318,7 +318,7 @@ TEST_P(Dictionaries, DescriptionBlockTableIsOneOfTheFifteen) {
         list.close();
         return int(QDialog::Rejected);
     });
-    ShowDescriptionBlocks(*rig.dane, rig.prompter, nullptr);
+    ShowDictionary("AcSlownik_DbBlock", *rig.dane, rig.prompter, nullptr);
     EXPECT_EQ(title, "Bloki opisowe");
     EXPECT_TRUE(opisShown);
     EXPECT_FALSE(opisEnShown);
@@ -386,7 +386,7 @@ TEST_P(Dictionaries, DictionaryRowAddedEditedDeletedInTheGrid) {
         list.close();
         return int(QDialog::Rejected);
     });
-    ShowDsWarStan(*rig.dane, rig.prompter, nullptr);
+    ShowDictionary("AcSlownik_DsWarStan", *rig.dane, rig.prompter, nullptr);
     EXPECT_FALSE(duplicateMessage.isEmpty());
     EXPECT_EQ(afterDuplicate, State::Insert);
     EXPECT_EQ(keptName, "Drugi projektowany");
@@ -439,7 +439,7 @@ TEST_P(Dictionaries, ColourMappingCells) {
         list.close();
         return int(QDialog::Rejected);
     });
-    ShowDsWarMapKolor(*rig.dane, rig.prompter, nullptr);
+    ShowDictionary("AcSlownik_DsWarMapKolor", *rig.dane, rig.prompter, nullptr);
     EXPECT_EQ(shown, "Czerwony");
     EXPECT_TRUE(colourEditor);
     EXPECT_TRUE(refusal.contains("abc") && refusal.contains("KOLORACAD")) << refusal.toStdString();

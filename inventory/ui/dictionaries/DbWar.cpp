@@ -17,6 +17,8 @@
 
 namespace vantora {
 
+using Column = widgets::GridColumn;
+
 namespace {
 
 data::DataSet& Query(TDane& dane, const char* name) {
@@ -66,23 +68,18 @@ TFLi_DbWar::TFLi_DbWar(TDane& dane, ui::Prompter& prompter, QWidget* parent)
     setObjectName(QStringLiteral("FLi_DbWar"));
     setWindowTitle(QStringLiteral("Warstwy"));
     KeyFieldName = QStringLiteral("WARSTWA");
-    const auto column = [](const char* field, int width = 100, bool visible = true) {
-        widgets::GridColumn c;
-        c.field = QString::fromLatin1(field);
-        c.width = width;
-        c.visible = visible;
-        return c;
-    };
-    widgets::GridColumn colour = column("KOLORWIN", 120);
+    widgets::GridColumn colour = Column::Of("KOLORWIN", 120);
     colour.colour = true;
     SetDataSet(
         &Query(dane, "Q_DBWAR"),
-        {column("WARSTWA", 135), column("WARGRUPA", 100, false), column("WARGRUPAEN", 105),
-         column("WARELEMENTSIECI", 110), column("WARELEMENTSIECIEN", 110), column("WARTYP", 95),
-         column("WARTYPEN", 95), column("WARPOLOZENIE", 95), column("WARPOLOZENIEEN", 95),
-         column("WARSTAN", 105), column("WARSTANEN", 105), column("WARELEMENTRYSUNKU", 95),
-         column("WARELEMENTRYSUNKUEN", 95), column("DODATEK", 70), column("LINETYPEA", 110),
-         column("BLOKNAZWA", 140), column("KOLORACAD", 65), colour});
+        {Column::Of("WARSTWA", 135), Column::Of("WARGRUPA", 100, false),
+         Column::Of("WARGRUPAEN", 105), Column::Of("WARELEMENTSIECI", 110),
+         Column::Of("WARELEMENTSIECIEN", 110), Column::Of("WARTYP", 95), Column::Of("WARTYPEN", 95),
+         Column::Of("WARPOLOZENIE", 95), Column::Of("WARPOLOZENIEEN", 95),
+         Column::Of("WARSTAN", 105), Column::Of("WARSTANEN", 105),
+         Column::Of("WARELEMENTRYSUNKU", 95), Column::Of("WARELEMENTRYSUNKUEN", 95),
+         Column::Of("DODATEK", 70), Column::Of("LINETYPEA", 110), Column::Of("BLOKNAZWA", 140),
+         Column::Of("KOLORACAD", 65), colour});
     OnInsert = [this](TFOrbLi& list) {
         // A new layer starts with the codes of the layer the list stands on.
         dane_.RememberLayerCodes();

@@ -5,68 +5,24 @@
 
 #include "inventory/MDane.h"
 
+#include <stdexcept>
+
 namespace vantora {
 
 namespace {
 
 template <typename List>
 void ShowList(TDane& dane, ui::Prompter& prompter, QWidget* parent, TOrbReportSetup* reportSetup) {
-    List list(dane, prompter, parent);
-    list.OrbMain = &dane.OrbAplMain();
-    list.ReportSetup = reportSetup;
-    prompter.execForm(list);
+    RunListWindow<List>(dane.OrbAplMain(), reportSetup, prompter, dane, prompter, parent);
 }
 
 }  // namespace
 
-void ShowLayerList(TDane& dane, ui::Prompter& prompter, QWidget* parent,
-                   TOrbReportSetup* reportSetup) {
-    ShowList<TFLi_DbWar>(dane, prompter, parent, reportSetup);
-}
-
-void ShowDescriptionBlocks(TDane& dane, ui::Prompter& prompter, QWidget* parent,
-                           TOrbReportSetup* reportSetup) {
-    ShowList<TFLe_DbBlokOpisowy>(dane, prompter, parent, reportSetup);
-}
-
-void ShowDsWarGrupa(TDane& dane, ui::Prompter& prompter, QWidget* parent,
+void ShowDictionary(const QString& commandId, TDane& dane, ui::Prompter& prompter, QWidget* parent,
                     TOrbReportSetup* reportSetup) {
-    ShowList<TFLe_DsWarGrupa>(dane, prompter, parent, reportSetup);
-}
-
-void ShowDsWarTyp(TDane& dane, ui::Prompter& prompter, QWidget* parent,
-                  TOrbReportSetup* reportSetup) {
-    ShowList<TFLe_DsWarTyp>(dane, prompter, parent, reportSetup);
-}
-
-void ShowDsWarElementySieci(TDane& dane, ui::Prompter& prompter, QWidget* parent,
-                            TOrbReportSetup* reportSetup) {
-    ShowList<TFLe_DsWarElementySieci>(dane, prompter, parent, reportSetup);
-}
-
-void ShowDsWarPolozenie(TDane& dane, ui::Prompter& prompter, QWidget* parent,
-                        TOrbReportSetup* reportSetup) {
-    ShowList<TFLe_DsWarPolozenie>(dane, prompter, parent, reportSetup);
-}
-
-void ShowDsWarStan(TDane& dane, ui::Prompter& prompter, QWidget* parent,
-                   TOrbReportSetup* reportSetup) {
-    ShowList<TFLe_DsWarStan>(dane, prompter, parent, reportSetup);
-}
-
-void ShowDsWarElementyRysunku(TDane& dane, ui::Prompter& prompter, QWidget* parent,
-                              TOrbReportSetup* reportSetup) {
-    ShowList<TFLe_DsWarElementyRysunku>(dane, prompter, parent, reportSetup);
-}
-
-void ShowDsWarMapKolor(TDane& dane, ui::Prompter& prompter, QWidget* parent,
-                       TOrbReportSetup* reportSetup) {
-    ShowList<TFLe_DsWarMapKolor>(dane, prompter, parent, reportSetup);
-}
-
-void ShowDsWarMapLineType(TDane& dane, ui::Prompter& prompter, QWidget* parent,
-                          TOrbReportSetup* reportSetup) {
-    ShowList<TFLe_DsWarMapLineType>(dane, prompter, parent, reportSetup);
+    for (const DictionaryCommand& command : DictionaryCommands())
+        if (command.id == commandId) return command.open(dane, prompter, parent, reportSetup);
+    throw std::invalid_argument("no dictionary window for " + commandId.toStdString());
 }
 
 QVariant OpenLayerEditor(TDane& dane, ui::Prompter& prompter, int mode, const QVariant& keyValue,
@@ -79,16 +35,16 @@ QVariant OpenLayerEditor(TDane& dane, ui::Prompter& prompter, int mode, const QV
 
 const QList<DictionaryCommand>& DictionaryCommands() {
     static const QList<DictionaryCommand> commands = {
-        {QStringLiteral("AcSlownik_DsWarMapKolor"), &ShowDsWarMapKolor},
-        {QStringLiteral("AcSlownik_DsWarMapLineType"), &ShowDsWarMapLineType},
-        {QStringLiteral("AcSlownik_DsWarElelemntyRysunku"), &ShowDsWarElementyRysunku},
-        {QStringLiteral("AcSlownik_DsWarElelemntySieci"), &ShowDsWarElementySieci},
-        {QStringLiteral("AcSlownik_DsWarGrupa"), &ShowDsWarGrupa},
-        {QStringLiteral("AcSlownik_DsWarPolozenie"), &ShowDsWarPolozenie},
-        {QStringLiteral("AcSlownik_DsWarStan"), &ShowDsWarStan},
-        {QStringLiteral("AcSlownik_DsWarTyp"), &ShowDsWarTyp},
-        {QStringLiteral("AcSlownik_DbWar"), &ShowLayerList},
-        {QStringLiteral("AcSlownik_DbBlock"), &ShowDescriptionBlocks},
+        {QStringLiteral("AcSlownik_DsWarMapKolor"), &ShowList<TFLe_DsWarMapKolor>},
+        {QStringLiteral("AcSlownik_DsWarMapLineType"), &ShowList<TFLe_DsWarMapLineType>},
+        {QStringLiteral("AcSlownik_DsWarElelemntyRysunku"), &ShowList<TFLe_DsWarElementyRysunku>},
+        {QStringLiteral("AcSlownik_DsWarElelemntySieci"), &ShowList<TFLe_DsWarElementySieci>},
+        {QStringLiteral("AcSlownik_DsWarGrupa"), &ShowList<TFLe_DsWarGrupa>},
+        {QStringLiteral("AcSlownik_DsWarPolozenie"), &ShowList<TFLe_DsWarPolozenie>},
+        {QStringLiteral("AcSlownik_DsWarStan"), &ShowList<TFLe_DsWarStan>},
+        {QStringLiteral("AcSlownik_DsWarTyp"), &ShowList<TFLe_DsWarTyp>},
+        {QStringLiteral("AcSlownik_DbWar"), &ShowList<TFLi_DbWar>},
+        {QStringLiteral("AcSlownik_DbBlock"), &ShowList<TFLe_DbBlokOpisowy>},
     };
     return commands;
 }

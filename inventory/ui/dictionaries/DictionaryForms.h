@@ -22,26 +22,10 @@ class TOrbReportSetup;
 using DictionaryOpener = void (*)(TDane& dane, ui::Prompter& prompter, QWidget* parent,
                                   TOrbReportSetup* reportSetup);
 
-void ShowLayerList(TDane& dane, ui::Prompter& prompter, QWidget* parent,
-                   TOrbReportSetup* reportSetup = nullptr);
-void ShowDescriptionBlocks(TDane& dane, ui::Prompter& prompter, QWidget* parent,
-                           TOrbReportSetup* reportSetup = nullptr);
-void ShowDsWarGrupa(TDane& dane, ui::Prompter& prompter, QWidget* parent,
+// The window of a command of the dictionaries tab ("AcSlownik_DbWar", ...);
+// throws for an id that has none.
+void ShowDictionary(const QString& commandId, TDane& dane, ui::Prompter& prompter, QWidget* parent,
                     TOrbReportSetup* reportSetup = nullptr);
-void ShowDsWarTyp(TDane& dane, ui::Prompter& prompter, QWidget* parent,
-                  TOrbReportSetup* reportSetup = nullptr);
-void ShowDsWarElementySieci(TDane& dane, ui::Prompter& prompter, QWidget* parent,
-                            TOrbReportSetup* reportSetup = nullptr);
-void ShowDsWarPolozenie(TDane& dane, ui::Prompter& prompter, QWidget* parent,
-                        TOrbReportSetup* reportSetup = nullptr);
-void ShowDsWarStan(TDane& dane, ui::Prompter& prompter, QWidget* parent,
-                   TOrbReportSetup* reportSetup = nullptr);
-void ShowDsWarElementyRysunku(TDane& dane, ui::Prompter& prompter, QWidget* parent,
-                              TOrbReportSetup* reportSetup = nullptr);
-void ShowDsWarMapKolor(TDane& dane, ui::Prompter& prompter, QWidget* parent,
-                       TOrbReportSetup* reportSetup = nullptr);
-void ShowDsWarMapLineType(TDane& dane, ui::Prompter& prompter, QWidget* parent,
-                          TOrbReportSetup* reportSetup = nullptr);
 
 // The layer editor (no owner) in mode 1 (new layer) or 2 (edit), on the
 // key or, with an empty key, on the current row of Q_DBWAR. The saved

@@ -89,10 +89,7 @@ bool EditCurrentObject(TDane& dane, const inventory::ObjectKind& kind, ui::Promp
 }
 
 void ShowCommuneList(TDane& dane, ui::Prompter& prompter, QWidget* parent, TOrbReportSetup* reportSetup) {
-    TFLw_BdTeryt list(dane, prompter, parent);
-    list.OrbMain = &dane.OrbAplMain();
-    list.ReportSetup = reportSetup;
-    prompter.execForm(list);
+    RunListWindow<TFLw_BdTeryt>(dane.OrbAplMain(), reportSetup, prompter, dane, prompter, parent);
 }
 
 }  // namespace vantora

@@ -8,21 +8,18 @@
 
 namespace vantora {
 
+using Column = widgets::GridColumn;
+
 TFLi_DsHint::TFLi_DsHint(TDane& dane, ui::Prompter& prompter, QWidget* parent)
     : TFOrbLi(prompter, parent), dane_(dane) {
     setObjectName(QStringLiteral("FLi_DsHint"));
     setWindowTitle(QStringLiteral("Podpowiedzi programu"));
     KeyFieldName = QStringLiteral("ID");
-    const auto column = [](const char* field, int width) {
-        widgets::GridColumn c;
-        c.field = QString::fromLatin1(field);
-        c.width = width;
-        return c;
-    };
     db::ConfigQueries* queries = dane.Queries();
     SetDataSet(queries ? &queries->Get(QStringLiteral("Q_DsHints")) : nullptr,
-               {column("FORM", 106), column("LOCALE", 59), column("COMPONENT", 78), column("COMMAND", 31),
-                column("HINT", 30), column("TIP", 325), column("ID", 31), column("COMMANDHELP", 324)});
+               {Column::Of("FORM", 106), Column::Of("LOCALE", 59), Column::Of("COMPONENT", 78),
+                Column::Of("COMMAND", 31), Column::Of("HINT", 30), Column::Of("TIP", 325),
+                Column::Of("ID", 31), Column::Of("COMMANDHELP", 324)});
     OnInsert = [this](TFOrbLi&) { OpenHintEditor(TFOrbEd::ModeNew); };
     OnEdit = [this](TFOrbLi&) { OpenHintEditor(TFOrbEd::ModeEdit); };
     resize(1000, 600);

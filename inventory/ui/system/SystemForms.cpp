@@ -8,25 +8,12 @@
 
 namespace vantora {
 
-namespace {
-
-template <typename List>
-void ShowList(TDane& dane, ui::Prompter& prompter, QWidget* parent, TOrbReportSetup* reportSetup) {
-    // On the stack: freed however the run ends.
-    List list(dane, prompter, parent);
-    list.OrbMain = &dane.OrbAplMain();
-    list.ReportSetup = reportSetup;
-    prompter.execForm(list);
-}
-
-}  // namespace
-
 void ShowFieldLabels(TDane& dane, ui::Prompter& prompter, QWidget* parent, TOrbReportSetup* reportSetup) {
-    ShowList<TFLe_DsFieldsLabels>(dane, prompter, parent, reportSetup);
+    RunListWindow<TFLe_DsFieldsLabels>(dane.OrbAplMain(), reportSetup, prompter, dane, prompter, parent);
 }
 
 void ShowHintList(TDane& dane, ui::Prompter& prompter, QWidget* parent, TOrbReportSetup* reportSetup) {
-    ShowList<TFLi_DsHint>(dane, prompter, parent, reportSetup);
+    RunListWindow<TFLi_DsHint>(dane.OrbAplMain(), reportSetup, prompter, dane, prompter, parent);
 }
 
 void ShowLayerExport(TDane& dane, ui::Prompter& prompter, QWidget* parent) {
