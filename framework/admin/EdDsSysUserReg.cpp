@@ -1,6 +1,7 @@
 #include "EdDsSysUserReg.h"
 
 #include "AdminTexts.h"
+#include "DialogButtons.h"
 #include "framework/OrbAplMain.h"
 #include "framework/OrbAplPasswd.h"
 #include "framework/ui/InterfaceLanguage.h"
@@ -76,16 +77,9 @@ TFEd_DsSysUserReg::TFEd_DsSysUserReg(TOrbAplMain& apl, ui::Prompter& prompter, Q
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    btZapisz_ = new QPushButton(this);
-    btZapisz_->setObjectName(QStringLiteral("BtZapisz"));
-    btZapisz_->setDefault(true);
-    btPorzuc_ = new QPushButton(this);
-    btPorzuc_->setObjectName(QStringLiteral("BtPorzuc"));
-    btPorzuc_->setAutoDefault(false);
-    for (QPushButton* b : {btZapisz_, btPorzuc_}) {
-        b->setMinimumWidth(96);
-        buttons->addWidget(b);
-    }
+    const SaveButtons save = AddSaveButtons(*this, *buttons);
+    btZapisz_ = save.zapisz;
+    btPorzuc_ = save.porzuc;
     root->addLayout(buttons);
     connect(btZapisz_, &QPushButton::clicked, this, [this] {
         try {

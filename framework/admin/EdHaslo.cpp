@@ -1,6 +1,7 @@
 #include "EdHaslo.h"
 
 #include "AdminTexts.h"
+#include "DialogButtons.h"
 #include "framework/OrbAplPasswd.h"
 #include "framework/OrbTaskDialog.h"
 #include "framework/ui/InterfaceLanguage.h"
@@ -39,16 +40,9 @@ TFEd_Haslo::TFEd_Haslo(ui::Prompter& prompter, TOrbAplMain* apl, QWidget* parent
     root->addLayout(form);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    btZapisz_ = new QPushButton(this);
-    btZapisz_->setObjectName(QStringLiteral("BtZapisz"));
-    btZapisz_->setDefault(true);
-    btPorzuc_ = new QPushButton(this);
-    btPorzuc_->setObjectName(QStringLiteral("BtPorzuc"));
-    btPorzuc_->setAutoDefault(false);
-    for (QPushButton* b : {btZapisz_, btPorzuc_}) {
-        b->setMinimumWidth(96);
-        buttons->addWidget(b);
-    }
+    const SaveButtons save = AddSaveButtons(*this, *buttons);
+    btZapisz_ = save.zapisz;
+    btPorzuc_ = save.porzuc;
     root->addLayout(buttons);
     connect(btZapisz_, &QPushButton::clicked, this, &TFEd_Haslo::Zapisz);
     connect(btPorzuc_, &QPushButton::clicked, this, [this] {

@@ -1,6 +1,7 @@
 #include "EdKonfigDB.h"
 
 #include "AdminTexts.h"
+#include "DialogButtons.h"
 #include "framework/OrbAplMain.h"
 #include "framework/OrbAplMainDBUniDAC.h"
 #include "framework/ui/InterfaceLanguage.h"
@@ -144,16 +145,9 @@ TFEd_KonfigDB::TFEd_KonfigDB(const QString& aplReg, std::shared_ptr<reg::Registr
     btTest_->setMinimumWidth(96);
     buttons->addWidget(btTest_);
     buttons->addStretch(1);
-    btZapisz_ = new QPushButton(this);
-    btZapisz_->setObjectName(QStringLiteral("BtZapisz"));
-    btZapisz_->setDefault(true);
-    btPorzuc_ = new QPushButton(this);
-    btPorzuc_->setObjectName(QStringLiteral("BtPorzuc"));
-    btPorzuc_->setAutoDefault(false);
-    for (QPushButton* b : {btZapisz_, btPorzuc_}) {
-        b->setMinimumWidth(96);
-        buttons->addWidget(b);
-    }
+    const SaveButtons save = AddSaveButtons(*this, *buttons);
+    btZapisz_ = save.zapisz;
+    btPorzuc_ = save.porzuc;
     root->addLayout(buttons);
 
     connect(rgTypBazy_, &QButtonGroup::idToggled, this, [this](int, bool on) {
