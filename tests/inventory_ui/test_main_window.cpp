@@ -5,6 +5,7 @@
 #include "app/MainWindows.h"
 #include "db/Content.h"
 #include "db/DatabaseCreator.h"
+#include "forms/OrbList.h"
 #include "framework/LocaleService.h"
 #include "framework/OrbAplMain.h"
 #include "framework/OrbAplPasswd.h"
@@ -657,6 +658,8 @@ TEST(MainWindow, TheProgramsCommandsOpenTheirWindows) {
         QString shown;
         rig.prompter.answerForm([&shown](QDialog& form) {
             shown = QString::fromLatin1(form.metaObject()->className());
+            form.show();
+            form.close();
             return int(QDialog::Rejected);
         });
         rig.Action(c.command)->trigger();
@@ -664,6 +667,38 @@ TEST(MainWindow, TheProgramsCommandsOpenTheirWindows) {
         EXPECT_TRUE(rig.prompter.shown.isEmpty()) << c.command << ": " << rig.Texts().join('\n').toStdString();
         rig.prompter.shown.clear();
     }
+}
+
+// "Lista podpowiedzi": the commands without a hint get one before the list
+// opens, and a tip edited in the list is the command's screen tip once the
+// list closes.
+TEST(MainWindow, HintsEditedInTheListBecomeTheScreenTips) {
+    MainRig rig;
+    rig.Deploy();
+    ASSERT_TRUE(rig.Start());
+    TF_Main& main = rig.Show(MainWindows(*rig.dane, rig.prompter));
+    int hintRows = 0;
+    rig.prompter.answerForm([&hintRows](QDialog& form) {
+        form.show();  // the list opens its rows when shown
+        data::DataSet* hints = dynamic_cast<TFOrbList&>(form).DataSource();
+        hintRows = hints->RecordCount();
+        EXPECT_TRUE(hints->Locate("FORM;COMPONENT", {"F_Main", "AcDane_Pokaz"}));
+        hints->Edit();
+        hints->FieldByName("TIP")->setValue("Pokazuje zaznaczony obiekt w oknie CAD.");
+        hints->FieldByName("HINT")->setValue("Pokaż obiekt");
+        hints->Post();
+        form.close();
+        return int(QDialog::Rejected);
+    });
+    rig.Action("AcSystem_TipsList")->trigger();
+    EXPECT_TRUE(rig.prompter.shown.isEmpty()) << rig.Texts().join('\n').toStdString();
+    int ribbonCommands = 0;
+    for (const inventory::MainCommand& c : inventory::MainCommands())
+        ribbonCommands += c.isAction && !main.dxRibbon()->ButtonsFor(rig.Action(c.action.toLatin1())).isEmpty();
+    EXPECT_GE(hintRows, ribbonCommands) << "every ribbon command has its hint row";
+    const widgets::ScreenTip tip = main.dxRibbon()->Tips()->TipFor(rig.Action("AcDane_Pokaz"));
+    EXPECT_EQ(tip.header, "Pokaż obiekt");
+    EXPECT_EQ(tip.description, "Pokazuje zaznaczony obiekt w oknie CAD.");
 }
 
 // The ribbon, the quick-access bar and the application menu are laid out
