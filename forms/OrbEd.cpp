@@ -1,5 +1,7 @@
 #include "OrbEd.h"
 
+#include "DataFailure.h"
+
 #include "forms/OrbDBControls.h"
 #include "framework/OrbAplMain.h"
 #include "framework/OrbStrings.h"
@@ -186,7 +188,9 @@ void TFOrbEd::Zapisz() {
         try {
             if (dataSet_->Active()) dataSet_->Post();
         } catch (const std::exception& e) {
-            failure = QString::fromStdString(e.what());
+            const bool english =
+                OrbMain ? OrbMain->IsEnglish() : Localizer::instance().Locale() == LocaleEnglish;
+            failure = DataFailureText(e, english);
             if (failure.isEmpty()) failure = QStringLiteral("?");
         }
         btZapisz_->setEnabled(true);

@@ -1,5 +1,7 @@
 #include "OrbList.h"
 
+#include "DataFailure.h"
+
 #include "forms/OrbFormGlyphs.h"
 #include "forms/OrbListHooks.h"
 #include "framework/OrbAplMain.h"
@@ -303,7 +305,7 @@ void TFOrbList::Guard(const std::function<void()>& command) {
     try {
         command();
     } catch (const std::exception& e) {
-        ShowError(QString::fromStdString(e.what()));
+        ShowError(DataFailureText(e, English()));
     }
 }
 

@@ -10,7 +10,7 @@ namespace vantora::data {
 QList<CatalogueColumn> ColumnCatalogue(const QString& connectionName) {
     const QSqlDatabase db = QSqlDatabase::database(connectionName, false);
     if (!db.isValid() || !db.isOpen()) {
-        throw DataError(
+        throw ConnectionClosed(
             QStringLiteral("column catalogue: connection '%1' is not open").arg(connectionName));
     }
     QStringList tables = db.tables(QSql::Tables);

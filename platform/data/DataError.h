@@ -21,4 +21,11 @@ private:
     QString nativeCode_;
 };
 
+// The connection the data set works through is closed: nothing can be read
+// or stored until the program connects again.
+class ConnectionClosed : public DataError {
+public:
+    using DataError::DataError;
+};
+
 }  // namespace vantora::data

@@ -107,7 +107,7 @@ void SqlDataSet::ClearRestriction() {
 QSqlDatabase SqlDataSet::Database() const {
     QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
     if (!db.isValid() || !db.isOpen()) {
-        throw DataError(Describe() +
+        throw ConnectionClosed(Describe() +
                         QStringLiteral(": connection '%1' is not open").arg(connectionName_));
     }
     return db;

@@ -398,6 +398,45 @@ TEST_P(Dictionaries, DictionaryRowAddedEditedDeletedInTheGrid) {
     EXPECT_EQ(seen[2].size(), 4);
 }
 
+// The database goes away while the list is open: saving says why in the
+// user's words and keeps the row typed; the next window says so too.
+TEST_P(Dictionaries, DatabaseGoneMidWork) {
+    State afterPost = State::Browse;
+    QString kept;
+    rig.prompter.answerForm([&](QDialog& form) {
+        auto& list = dynamic_cast<TFOrbList&>(form);
+        list.show();
+        data::DataSet& ds = *list.DataSource();
+        list.Action(TFOrbList::NavInsert)->trigger();
+        ds.FieldByName("IDCH")->setValue("W");
+        ds.FieldByName("NAZWA")->setValue("Wirtualny");
+        QSqlDatabase::database(rig.database->connectionName(), false).close();
+        list.Action(TFOrbList::NavPost)->trigger();
+        afterPost = ds.state();
+        kept = ds.FieldByName("NAZWA")->asString();
+        list.Action(TFOrbList::NavCancel)->trigger();
+        list.close();
+        return int(QDialog::Rejected);
+    });
+    ShowDictionary("AcSlownik_DsWarStan", *rig.dane, rig.prompter, nullptr);
+    ASSERT_FALSE(rig.prompter.shown.isEmpty()) << "the failed save is told";
+    EXPECT_TRUE(rig.LastText().startsWith("Brak połączenia z bazą danych.")) << rig.LastText().toStdString();
+    EXPECT_EQ(afterPost, State::Insert);
+    EXPECT_EQ(kept, "Wirtualny");
+
+    rig.prompter.shown.clear();
+    bool opened = false;
+    rig.prompter.answerForm([&](QDialog& form) {
+        form.show();
+        opened = true;
+        form.close();
+        return int(QDialog::Rejected);
+    });
+    EXPECT_NO_THROW(ShowDictionary("AcSlownik_DsWarTyp", *rig.dane, rig.prompter, nullptr));
+    EXPECT_FALSE(rig.prompter.shown.isEmpty()) << "the window says the rows cannot be read";
+    EXPECT_TRUE(rig.LastText().startsWith("Brak połączenia z bazą danych.")) << rig.LastText().toStdString();
+}
+
 // The colour mapping: the screen colour is shown and picked as a colour;
 // letters typed into the CAD colour are refused with a clear message.
 TEST_P(Dictionaries, ColourMappingCells) {
