@@ -9,7 +9,7 @@
 #include "framework/LocaleService.h"
 #include "framework/OrbAplMain.h"
 #include "framework/OrbAplPasswd.h"
-#include "framework/admin/EdDsSysUserReg.h"
+#include "admin/EdDsSysUserReg.h"
 #include "framework/ui/OrbLogin.h"
 #include "inventory/MDane.h"
 #include "inventory/MainCommands.h"

@@ -3,7 +3,7 @@
 // The administrator's editor of one user ("Użytkownik programu"): every
 // column of "Moje dane" editable, the login included, and the rights.
 
-#include "framework/admin/EdDsSysUser.h"
+#include "admin/EdDsSysUser.h"
 
 namespace vantora {
 

@@ -2,7 +2,7 @@
 
 #include "AdminTexts.h"
 #include "forms/OrbEd.h"
-#include "framework/admin/EdDsSysUsers.h"
+#include "admin/EdDsSysUsers.h"
 #include "widgets/Localizer.h"
 
 namespace vantora {
