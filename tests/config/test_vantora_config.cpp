@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QTest>
 
 #include <unistd.h>
 
@@ -341,6 +342,15 @@ TEST(CadConfigWindow, ButtonsCaptionsAndMessages) {
     EXPECT_EQ(window.BtPorzuc->text(), "Close");
     LocaleService::instance().SetLocale(LocalePolish);
     EXPECT_EQ(window.BtPorzuc->text(), "Zamknij");
+
+    // Esc closes the window, as the close button does.
+    window.show();
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
+    window.show();
+    window.BtPorzuc->click();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(prompter.shown.size(), 2);  // no command ran
 }
 
 // ---------------------------------------------------------------------------
