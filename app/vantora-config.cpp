@@ -30,7 +30,8 @@ QString Usage() {
     return QStringLiteral(
         "usage: vantora-config [--configure x64|x86 [--database]]\n"
         "  without options   show the window\n"
-        "  --configure x64   add Vantora's support folders to the profile of the 64-bit CAD program\n"
+        "  --configure x64   add Vantora's support folders to the profile of the 64-bit CAD "
+        "program\n"
         "  --configure x86   the same for the 32-bit CAD program\n"
         "  --database        also write the database file name into Vantora's settings");
 }
@@ -50,8 +51,10 @@ bool Parse(const QStringList& arguments, Options* options, QString* error) {
                 return false;
             }
             options->bitness = arguments[++i];
-            if (options->bitness != QLatin1String("x64") && options->bitness != QLatin1String("x86")) {
-                *error = QStringLiteral("--configure takes x64 or x86, not %1").arg(options->bitness);
+            if (options->bitness != QLatin1String("x64") &&
+                options->bitness != QLatin1String("x86")) {
+                *error =
+                    QStringLiteral("--configure takes x64 or x86, not %1").arg(options->bitness);
                 return false;
             }
         } else if (a == QLatin1String("--database")) {
@@ -75,17 +78,19 @@ int Configure(const Options& options) {
     CadConfig config;
     config.Start();
     const bool english = config.IsEnglish();
-    CadConfigResult result = options.bitness == QLatin1String("x64") ? config.RejestrujX64() : config.RejestrujX86();
+    CadConfigResult result =
+        options.bitness == QLatin1String("x64") ? config.RejestrujX64() : config.RejestrujX86();
     if (result.outcome == CadConfigResult::NothingToDo) {
         // The window would do nothing; a script must hear that nothing was done.
         if (config.CadTypeID == 0)
-            result.message = BiText(QStringLiteral("Brak programu CAD: nie znaleziono pliku CadApl_*.lsp"),
-                                    QStringLiteral("No CAD program: no CadApl_*.lsp file was found"));
+            result.message =
+                BiText(QStringLiteral("Brak programu CAD: nie znaleziono pliku CadApl_*.lsp"),
+                       QStringLiteral("No CAD program: no CadApl_*.lsp file was found"));
         else
-            result.message = BiText(QStringLiteral("Brak konfiguracji dla programu ") + config.CadName + QLatin1Char(' ') +
-                                        options.bitness,
-                                    QStringLiteral("Nothing to configure for ") + config.CadName + QLatin1Char(' ') +
-                                        options.bitness);
+            result.message = BiText(QStringLiteral("Brak konfiguracji dla programu ") +
+                                        config.CadName + QLatin1Char(' ') + options.bitness,
+                                    QStringLiteral("Nothing to configure for ") + config.CadName +
+                                        QLatin1Char(' ') + options.bitness);
     } else if (result.outcome == CadConfigResult::NoProfile) {
         result.message = BiText(QStringLiteral("Brak profilu programu ") + config.CadName,
                                 QStringLiteral("No profile of ") + config.CadName);

@@ -49,7 +49,8 @@ Family FamilyFor(const QString& progId) {
 QList<int> ProfileCadTypeIds(const QString& progId) {
     QList<int> ids;
     for (int id : CadTypeIDs())
-        if (CadProgID(id).compare(progId, Qt::CaseInsensitive) == 0 && !CadRegistryKey32(id).isEmpty())
+        if (CadProgID(id).compare(progId, Qt::CaseInsensitive) == 0 &&
+            !CadRegistryKey32(id).isEmpty())
             ids << id;
     return ids;
 }
@@ -71,8 +72,9 @@ std::optional<ProfileLayout> LayoutFor(int id, bool x86) {
     const int release = id % 100;
     switch (id / 10000) {
         case 2: {
-            static const char* const kCurVer[] = {"ACAD-E001:409", "ACAD-F001:409", "ACAD-0001:409",
-                                                  "ACAD-1001:409", "ACAD-2001:409", "ACAD-3001:409"};
+            static const char* const kCurVer[] = {"ACAD-E001:409", "ACAD-F001:409",
+                                                  "ACAD-0001:409", "ACAD-1001:409",
+                                                  "ACAD-2001:409", "ACAD-3001:409"};
             l.curVer = QString::fromLatin1(kCurVer[release - 15]);
             l.fullVersion = l.key.section(QLatin1Char('\\'), -1) + QStringLiteral(".0.0");
             l.autoCad = true;
@@ -108,28 +110,32 @@ QStringList ProfileRegistryKeys(const QString& progId, bool x86) {
     return keys;
 }
 
-void RegisterProfile(reg::Registry& registry, const QString& progId, bool x86, const QString& programPath) {
+void RegisterProfile(reg::Registry& registry, const QString& progId, bool x86,
+                     const QString& programPath) {
     using reg::Hive;
     using reg::Value;
     const auto setMissing = [&](const QString& key, const QString& name, const QString& text) {
         if (!registry.value(Hive::CurrentUser, key, name))
             registry.setValue(Hive::CurrentUser, key, Value::string(name, text));
     };
-    const QString support =
-        QDir::toNativeSeparators(QFileInfo(programPath).absolutePath() + QStringLiteral("/support")) +
-        QLatin1Char(';');
+    const QString support = QDir::toNativeSeparators(QFileInfo(programPath).absolutePath() +
+                                                     QStringLiteral("/support")) +
+                            QLatin1Char(';');
     for (int id : ProfileCadTypeIds(progId)) {
         const auto l = LayoutFor(id, x86);
         if (!l) continue;
         setMissing(l->key, QStringLiteral("CURVER"), l->curVer);
         const QString version =
-            l->key + QLatin1Char('\\') + registry.value(Hive::CurrentUser, l->key, QStringLiteral("CURVER"))->text();
+            l->key + QLatin1Char('\\') +
+            registry.value(Hive::CurrentUser, l->key, QStringLiteral("CURVER"))->text();
         setMissing(version, QStringLiteral("FullVersion"), l->fullVersion);
         const QString profiles = version + QStringLiteral("\\Profiles");
         setMissing(profiles, l->autoCad ? QString() : QStringLiteral("CurProfile"), l->profile);
         const QString profile = profiles + QLatin1Char('\\') + l->profile;
         setMissing(profile + QLatin1Char('\\') + l->pathKey, l->pathValue, support);
-        if (l->autoCad) setMissing(profile + QStringLiteral("\\Variables"), QStringLiteral("TRUSTEDPATHS"), QString());
+        if (l->autoCad)
+            setMissing(profile + QStringLiteral("\\Variables"), QStringLiteral("TRUSTEDPATHS"),
+                       QString());
     }
 }
 
@@ -144,11 +150,13 @@ QString ReadSupportPath(const reg::Registry& registry, const QString& progId, bo
     for (auto it = ids.crbegin(); it != ids.crend(); ++it) {
         const auto l = LayoutFor(*it, x86);
         if (!l || !registry.keyExists(Hive::CurrentUser, l->key)) continue;
-        const QString profiles =
-            l->key + QLatin1Char('\\') + text(l->key, QStringLiteral("CURVER")) + QStringLiteral("\\Profiles");
+        const QString profiles = l->key + QLatin1Char('\\') +
+                                 text(l->key, QStringLiteral("CURVER")) +
+                                 QStringLiteral("\\Profiles");
         QString profile = text(profiles, l->autoCad ? QString() : QStringLiteral("CurProfile"));
         if (profile.isEmpty()) profile = QStringLiteral("Default");
-        return text(profiles + QLatin1Char('\\') + profile + QLatin1Char('\\') + l->pathKey, l->pathValue);
+        return text(profiles + QLatin1Char('\\') + profile + QLatin1Char('\\') + l->pathKey,
+                    l->pathValue);
     }
     return {};
 }

@@ -52,7 +52,8 @@ QStringList ProfileRegistryKeys(const QString& progId, bool x86);
 // Writes the keys and values that are missing, never changing a value the
 // user or the configurator set; default search path: the program's folder's
 // "support" folder.
-void RegisterProfile(reg::Registry& registry, const QString& progId, bool x86, const QString& programPath);
+void RegisterProfile(reg::Registry& registry, const QString& progId, bool x86,
+                     const QString& programPath);
 // The current profile's support search path (AutoCAD "ACAD", BricsCAD
 // "SRCHPATH", ZwCAD "ZWCADSEARCHPATH") of the latest release of the ProgID
 // whose key exists; empty when there is none.

@@ -29,28 +29,34 @@ QString StringValue(const reg::Registry& registry, const QString& key, const QSt
     return value ? value->text() : QString();
 }
 
-void Insert(reg::Registry& registry, const QString& key, const QString& name, const QStringList& folders) {
+void Insert(reg::Registry& registry, const QString& key, const QString& name,
+            const QStringList& folders) {
     if (!registry.keyExists(Hive::CurrentUser, key)) return;
     const QString old = StringValue(registry, key, name);
-    registry.setValue(Hive::CurrentUser, key, reg::Value::string(name, InsertSupportFolders(old, folders)));
+    registry.setValue(Hive::CurrentUser, key,
+                      reg::Value::string(name, InsertSupportFolders(old, folders)));
 }
 
-const BiText kNotFound(QStringLiteral("Instalator nie znalazł CADa: "), QStringLiteral("The installer do not find CAD "));
-const BiText kConfigured(QStringLiteral("Instalator skofigurowal Vantora "), QStringLiteral("The installer configured Vantora "));
-const BiText kDbConfigured(QStringLiteral("Baza została skonfigurowana"), QStringLiteral("The database has been configured"));
+const BiText kNotFound(QStringLiteral("Instalator nie znalazł CADa: "),
+                       QStringLiteral("The installer do not find CAD "));
+const BiText kConfigured(QStringLiteral("Instalator skofigurowal Vantora "),
+                         QStringLiteral("The installer configured Vantora "));
+const BiText kDbConfigured(QStringLiteral("Baza została skonfigurowana"),
+                           QStringLiteral("The database has been configured"));
 const BiText kNoSettings(QStringLiteral("Nie znaleziono ustawień programu Vantora w rejestrze: "),
                          QStringLiteral("Vantora's settings were not found in the registry: "));
 const BiText kConfigurationCad("orbSConfigurationCAD", "Skonfiguruj", "Configuration");
 const BiText kFor("orbSFor", " dla ", " for ");
 const BiText kClose("orbSButtonClose", "Zamknij", "Close");
-const BiText kConfigDb("Vantora_ConfigDB_2017", "Konfiguruj bazę danych dla aplikacji w wersji 17 (2017)",
+const BiText kConfigDb("Vantora_ConfigDB_2017",
+                       "Konfiguruj bazę danych dla aplikacji w wersji 17 (2017)",
                        "Set up a database for applications in version 17 (2017)");
 
 }  // namespace
 
 QStringList CadConfigFolderSettings() {
-    return {QStringLiteral("VantoraApl"), QStringLiteral("VantoraBL"), QStringLiteral("VantoraDane"),
-            QStringLiteral("VantoraMNU")};
+    return {QStringLiteral("VantoraApl"), QStringLiteral("VantoraBL"),
+            QStringLiteral("VantoraDane"), QStringLiteral("VantoraMNU")};
 }
 
 QString InsertSupportFolders(const QString& oldText, const QStringList& folders) {
@@ -83,11 +89,13 @@ bool CadConfig::IsEnglish() const {
 }
 
 QString CadConfig::CaptionX64() const {
-    return kConfigurationCad.Text() + QStringLiteral(" Vantora") + kFor.Text() + CadName + QStringLiteral(" 64-bit");
+    return kConfigurationCad.Text() + QStringLiteral(" Vantora") + kFor.Text() + CadName +
+           QStringLiteral(" 64-bit");
 }
 
 QString CadConfig::CaptionX86() const {
-    return kConfigurationCad.Text() + QStringLiteral(" Vantora") + kFor.Text() + CadName + QStringLiteral(" 32-bit");
+    return kConfigurationCad.Text() + QStringLiteral(" Vantora") + kFor.Text() + CadName +
+           QStringLiteral(" 32-bit");
 }
 
 QString CadConfig::CaptionDBConfig() const {
@@ -130,28 +138,35 @@ CadConfigResult CadConfig::Configure(const QString& key, int family) {
     const QString version = Sub(key, StringValue(registry, key, QStringLiteral("CURVER")));
     QString fullVersion;
     if (registry.keyExists(Hive::CurrentUser, version))
-        fullVersion = QLatin1Char(' ') + StringValue(registry, version, QStringLiteral("FullVersion"));
+        fullVersion =
+            QLatin1Char(' ') + StringValue(registry, version, QStringLiteral("FullVersion"));
     const QString profiles = Sub(version, QStringLiteral("Profiles"));
     if (!registry.keyExists(Hive::CurrentUser, profiles)) return {CadConfigResult::NoProfile, {}};
     // AutoCAD names the current profile in the default value, the others in "CurProfile".
-    QString profile = StringValue(registry, profiles, family == AutoCad ? QString() : QStringLiteral("CurProfile"));
+    QString profile = StringValue(registry, profiles,
+                                  family == AutoCad ? QString() : QStringLiteral("CurProfile"));
     if (profile.isEmpty()) profile = QStringLiteral("Default");
     const QString profileKey = Sub(profiles, profile);
     const QStringList folders = Folders();
     switch (family) {
         case AutoCad:
-            Insert(registry, Sub(profileKey, QStringLiteral("General")), QStringLiteral("ACAD"), folders);
-            Insert(registry, Sub(profileKey, QStringLiteral("Variables")), QStringLiteral("TRUSTEDPATHS"), folders);
+            Insert(registry, Sub(profileKey, QStringLiteral("General")), QStringLiteral("ACAD"),
+                   folders);
+            Insert(registry, Sub(profileKey, QStringLiteral("Variables")),
+                   QStringLiteral("TRUSTEDPATHS"), folders);
             break;
         case BricsCad:
-            Insert(registry, Sub(profileKey, QStringLiteral("Config")), QStringLiteral("SRCHPATH"), folders);
+            Insert(registry, Sub(profileKey, QStringLiteral("Config")), QStringLiteral("SRCHPATH"),
+                   folders);
             break;
         case ZwCad:
-            Insert(registry, Sub(profileKey, QStringLiteral("Config")), QStringLiteral("ZWCADSEARCHPATH"), folders);
+            Insert(registry, Sub(profileKey, QStringLiteral("Config")),
+                   QStringLiteral("ZWCADSEARCHPATH"), folders);
             break;
     }
-    return {CadConfigResult::Configured, kConfigured + (CadName + QLatin1Char(' ') + fullVersion +
-                                                        QStringLiteral(" (profil:") + profile + QLatin1Char(')'))};
+    return {CadConfigResult::Configured,
+            kConfigured + (CadName + QLatin1Char(' ') + fullVersion + QStringLiteral(" (profil:") +
+                           profile + QLatin1Char(')'))};
 }
 
 CadConfigResult CadConfig::DBConfig() {
@@ -161,8 +176,9 @@ CadConfigResult CadConfig::DBConfig() {
     // configured would be untrue.
     if (!registry_->keyExists(Hive::CurrentUser, key))
         return {CadConfigResult::NoSettings, kNoSettings + key};
-    registry_->setValue(Hive::CurrentUser, key,
-                        reg::Value::string(QStringLiteral("DbName"), QStringLiteral("VANTORA2017.FDB")));
+    registry_->setValue(
+        Hive::CurrentUser, key,
+        reg::Value::string(QStringLiteral("DbName"), QStringLiteral("VANTORA2017.FDB")));
     return {CadConfigResult::Configured, kDbConfigured};
 }
 

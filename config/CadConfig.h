@@ -34,11 +34,11 @@ QString InsertSupportFolders(const QString& oldText, const QStringList& folders)
 // nothing or stops silently) and whether the work was done.
 struct CadConfigResult {
     enum Outcome {
-        Configured,      // the profile's search paths or the database name written
-        NothingToDo,     // no CAD program, an id without commands or no key for that bitness
-        CadNotFound,     // the CAD program's key is missing
-        NoProfile,       // no Profiles key under the current version
-        NoSettings,      // the database command found no settings key of Vantora
+        Configured,   // the profile's search paths or the database name written
+        NothingToDo,  // no CAD program, an id without commands or no key for that bitness
+        CadNotFound,  // the CAD program's key is missing
+        NoProfile,    // no Profiles key under the current version
+        NoSettings,   // the database command found no settings key of Vantora
     };
     Outcome outcome = NothingToDo;
     BiText message;  // empty texts: nothing to show

@@ -38,7 +38,8 @@ TFMain::TFMain(CadConfig& config, ui::Prompter& prompter, QWidget* parent)
     connect(BtPorzuc, &QPushButton::clicked, this, &QDialog::reject);  // Esc rejects too
     bottom->addWidget(BtPorzuc);
     layout->addLayout(bottom);
-    connect(&LocaleService::instance(), &LocaleService::localeChanged, this, &TFMain::ApplyLanguage);
+    connect(&LocaleService::instance(), &LocaleService::localeChanged, this,
+            &TFMain::ApplyLanguage);
     ApplyLanguage();
 }
 

@@ -27,7 +27,8 @@ namespace {
 
 using reg::Hive;
 
-const QStringList kFolders{"/opt/vantora/apl", "/opt/vantora/bl", "/opt/vantora/dane", "/opt/vantora/mnu"};
+const QStringList kFolders{"/opt/vantora/apl", "/opt/vantora/bl", "/opt/vantora/dane",
+                           "/opt/vantora/mnu"};
 const QString kFront = "/opt/vantora/apl;/opt/vantora/bl;/opt/vantora/dane;/opt/vantora/mnu;";
 
 // ---------------------------------------------------------------------------
@@ -44,13 +45,18 @@ TEST(CadConfigInsertion, FoldersGoInFrontOnceInTheirOrder) {
     const QStringList withEmpty{"", "B", "D", "M"};
     const InsertionCase cases[] = {
         {"missing value", "", kFolders, kFront},
-        {"all present, in another order and among others", "C:\\x;/opt/vantora/mnu;/opt/vantora/dane;/opt/vantora/bl;/opt/vantora/apl;C:\\y",
-         kFolders, "C:\\x;/opt/vantora/mnu;/opt/vantora/dane;/opt/vantora/bl;/opt/vantora/apl;C:\\y"},
-        {"only the missing ones, still in their order", "/opt/vantora/bl;C:\\cad;",
-         kFolders, "/opt/vantora/apl;/opt/vantora/dane;/opt/vantora/mnu;/opt/vantora/bl;C:\\cad;"},
-        {"last element without ';' is added again", "C:\\cad;/opt/vantora/apl;/opt/vantora/dane;/opt/vantora/mnu;/opt/vantora/bl",
-         kFolders, "/opt/vantora/bl;C:\\cad;/opt/vantora/apl;/opt/vantora/dane;/opt/vantora/mnu;/opt/vantora/bl"},
-        {"case matters", "/OPT/VANTORA/APL;", QStringList{"/opt/vantora/apl"}, "/opt/vantora/apl;/OPT/VANTORA/APL;"},
+        {"all present, in another order and among others",
+         "C:\\x;/opt/vantora/mnu;/opt/vantora/dane;/opt/vantora/bl;/opt/vantora/apl;C:\\y",
+         kFolders,
+         "C:\\x;/opt/vantora/mnu;/opt/vantora/dane;/opt/vantora/bl;/opt/vantora/apl;C:\\y"},
+        {"only the missing ones, still in their order", "/opt/vantora/bl;C:\\cad;", kFolders,
+         "/opt/vantora/apl;/opt/vantora/dane;/opt/vantora/mnu;/opt/vantora/bl;C:\\cad;"},
+        {"last element without ';' is added again",
+         "C:\\cad;/opt/vantora/apl;/opt/vantora/dane;/opt/vantora/mnu;/opt/vantora/bl", kFolders,
+         "/opt/vantora/bl;C:\\cad;/opt/vantora/apl;/opt/vantora/dane;/opt/vantora/mnu;/opt/vantora/"
+         "bl"},
+        {"case matters", "/OPT/VANTORA/APL;", QStringList{"/opt/vantora/apl"},
+         "/opt/vantora/apl;/OPT/VANTORA/APL;"},
         {"empty folder without any ';' in the old text", "C:\\cad", withEmpty, ";B;D;M;C:\\cad"},
         {"empty folder with a ';' in the old text", "C:\\cad;", withEmpty, "B;D;M;C:\\cad;"},
     };
@@ -64,15 +70,18 @@ TEST(CadConfigInsertion, FoldersGoInFrontOnceInTheirOrder) {
 class ConfigRig {
 public:
     // id 0: no LISP file.
-    explicit ConfigRig(int id, int locale = LocalePolish, const QStringList& folders = kFolders) : id_(id) {
+    explicit ConfigRig(int id, int locale = LocalePolish, const QStringList& folders = kFolders)
+        : id_(id) {
         QDir().mkpath(home.file("vantora"));
-        if (id != 0) test::writeFile(home.file(QString("vantora/CadApl_%1.lsp").arg(id)), "; lisp\n");
+        if (id != 0)
+            test::writeFile(home.file(QString("vantora/CadApl_%1.lsp").arg(id)), "; lisp\n");
         TOrbAplMain apl;
         TakeCadIdentityFromLispFiles(apl, home.file("vantora"));
         aplReg = apl.AplReg();
         QList<reg::Value> values;
         const QStringList names = CadConfigFolderSettings();
-        for (int i = 0; i < names.size(); ++i) values << reg::Value::string(names[i], folders.value(i));
+        for (int i = 0; i < names.size(); ++i)
+            values << reg::Value::string(names[i], folders.value(i));
         values << reg::Value::dword("Locale", locale);
         registry.setValues(Hive::CurrentUser, aplReg, values);
     }
@@ -139,7 +148,8 @@ TEST_P(CadConfigFamilies, SupportFoldersGoIntoTheCurrentProfile) {
     const bool autoCad = id / 10000 == 2;
     const QString profile = rig.Text(profiles, autoCad ? QString() : "CurProfile");
     ASSERT_FALSE(profile.isEmpty());
-    const QString support = QDir::toNativeSeparators(QFileInfo(CADHOST_PATH).absolutePath() + "/support") + ";";
+    const QString support =
+        QDir::toNativeSeparators(QFileInfo(CADHOST_PATH).absolutePath() + "/support") + ";";
     const QString p = profiles + "\\" + profile;
     if (autoCad) {
         EXPECT_EQ(rig.Text(p + "\\General", "ACAD"), kFront + support);
@@ -148,9 +158,12 @@ TEST_P(CadConfigFamilies, SupportFoldersGoIntoTheCurrentProfile) {
         const QString name = id / 10000 == 1 ? "SRCHPATH" : "ZWCADSEARCHPATH";
         EXPECT_EQ(rig.Text(p + "\\Config", name), kFront + support);
     }
-    const QString tail = CadDisplayName(id) + "  " + rig.Text(version, "FullVersion") + " (profil:" + profile + ")";
+    const QString tail =
+        CadDisplayName(id) + "  " + rig.Text(version, "FullVersion") + " (profil:" + profile + ")";
     EXPECT_EQ(result.message.Text(config->IsEnglish()),
-              (config->IsEnglish() ? "The installer configured Vantora " : "Instalator skofigurowal Vantora ") + tail);
+              (config->IsEnglish() ? "The installer configured Vantora "
+                                   : "Instalator skofigurowal Vantora ") +
+                  tail);
 
     // A second run finds every folder there and changes nothing.
     const QString configured = rig.registry.exportKey(Hive::CurrentUser, "Software");
@@ -160,11 +173,13 @@ TEST_P(CadConfigFamilies, SupportFoldersGoIntoTheCurrentProfile) {
     // unless both share the key.
     const QString other = x86 ? CadRegistryKey64(id) : CadRegistryKey32(id);
     if (!other.isEmpty() && other != key)
-        EXPECT_EQ((x86 ? config->RejestrujX64() : config->RejestrujX86()).outcome, CadConfigResult::CadNotFound);
+        EXPECT_EQ((x86 ? config->RejestrujX64() : config->RejestrujX86()).outcome,
+                  CadConfigResult::CadNotFound);
 }
 
 INSTANTIATE_TEST_SUITE_P(All, CadConfigFamilies,
-                         ::testing::Combine(::testing::ValuesIn(IdsWithCommands()), ::testing::Bool()),
+                         ::testing::Combine(::testing::ValuesIn(IdsWithCommands()),
+                                            ::testing::Bool()),
                          [](const auto& info) {
                              return std::to_string(std::get<0>(info.param)) +
                                     (std::get<1>(info.param) ? "_x86" : "_x64");
@@ -177,7 +192,7 @@ struct ProfileCase {
     const char* what;
     std::function<void(reg::Registry&)> make;
     CadConfigResult::Outcome outcome;
-    QString polish;  // the message; empty: none shown
+    QString polish;   // the message; empty: none shown
     QString written;  // SRCHPATH of profile Default afterwards
 };
 
@@ -187,14 +202,19 @@ TEST(CadConfigProfiles, IncompleteProfiles) {
     const auto base = [k](reg::Registry& r) {
         r.setValue(Hive::CurrentUser, k, reg::Value::string("CURVER", "en_US"));
         r.setValue(Hive::CurrentUser, k + "\\en_US", reg::Value::string("FullVersion", "17.2.1"));
-        r.setValue(Hive::CurrentUser, k + "\\en_US\\Profiles", reg::Value::string("CurProfile", ""));
+        r.setValue(Hive::CurrentUser, k + "\\en_US\\Profiles",
+                   reg::Value::string("CurProfile", ""));
     };
     const ProfileCase cases[] = {
         {"no CAD key", [](reg::Registry&) {}, CadConfigResult::CadNotFound,
          "Instalator nie znalazł CADa: Bricscad 17 ", ""},
         {"empty CurProfile configures Default, missing value",
-         [&](reg::Registry& r) { base(r); r.createKey(Hive::CurrentUser, cfg); },
-         CadConfigResult::Configured, "Instalator skofigurowal Vantora Bricscad 17  17.2.1 (profil:Default)", kFront},
+         [&](reg::Registry& r) {
+             base(r);
+             r.createKey(Hive::CurrentUser, cfg);
+         },
+         CadConfigResult::Configured,
+         "Instalator skofigurowal Vantora Bricscad 17  17.2.1 (profil:Default)", kFront},
         {"no Config key: passed over, success still shown", base, CadConfigResult::Configured,
          "Instalator skofigurowal Vantora Bricscad 17  17.2.1 (profil:Default)", ""},
         {"no FullVersion value: the space before it stays",
@@ -203,10 +223,12 @@ TEST(CadConfigProfiles, IncompleteProfiles) {
              r.setValue(Hive::CurrentUser, cfg, reg::Value::string("SRCHPATH", "C:\\b;"));
              r.deleteValue(Hive::CurrentUser, k + "\\en_US", "FullVersion");
          },
-         CadConfigResult::Configured, "Instalator skofigurowal Vantora Bricscad 17   (profil:Default)",
-         kFront + "C:\\b;"},
+         CadConfigResult::Configured,
+         "Instalator skofigurowal Vantora Bricscad 17   (profil:Default)", kFront + "C:\\b;"},
         {"no Profiles key: stops silently",
-         [&](reg::Registry& r) { r.setValue(Hive::CurrentUser, k, reg::Value::string("CURVER", "en_US")); },
+         [&](reg::Registry& r) {
+             r.setValue(Hive::CurrentUser, k, reg::Value::string("CURVER", "en_US"));
+         },
          CadConfigResult::NoProfile, "", ""},
     };
     for (const ProfileCase& c : cases) {
@@ -225,7 +247,8 @@ TEST(CadConfigProfiles, TheCurrentProfileIsTheOneConfigured) {
     ConfigRig rig(10018);
     const QString k = "Software\\Bricsys\\BricsCAD\\V18";
     rig.registry.setValue(Hive::CurrentUser, k, reg::Value::string("CURVER", "pl_PL"));
-    rig.registry.setValue(Hive::CurrentUser, k + "\\pl_PL\\Profiles", reg::Value::string("CurProfile", "Sieci"));
+    rig.registry.setValue(Hive::CurrentUser, k + "\\pl_PL\\Profiles",
+                          reg::Value::string("CurProfile", "Sieci"));
     rig.registry.setValue(Hive::CurrentUser, k + "\\pl_PL\\Profiles\\Sieci\\Config",
                           reg::Value::string("SRCHPATH", "/opt/vantora/dane;"));
     rig.registry.setValue(Hive::CurrentUser, k + "\\pl_PL\\Profiles\\Default\\Config",
@@ -272,12 +295,16 @@ TEST(CadConfigLanguage, CaptionsAndMessagesFollowTheLocaleSetting) {
         QString x64, x86, db, close, title, dbDone, notFound;
     };
     const Case cases[] = {
-        {LocalePolish, "Skonfiguruj Vantora dla ZwCAD 2019 64-bit", "Skonfiguruj Vantora dla ZwCAD 2019 32-bit",
-         "Konfiguruj bazę danych dla aplikacji w wersji 17 (2017)", "Zamknij", "Vantora dla ZwCAD 2019",
-         "Baza została skonfigurowana", "Instalator nie znalazł CADa: ZwCAD 2019 "},
-        {LocaleEnglish, "Configuration Vantora for ZwCAD 2019 64-bit", "Configuration Vantora for ZwCAD 2019 32-bit",
-         "Set up a database for applications in version 17 (2017)", "Close", "Vantora for ZwCAD 2019",
-         "The database has been configured", "The installer do not find CAD ZwCAD 2019 "},
+        {LocalePolish, "Skonfiguruj Vantora dla ZwCAD 2019 64-bit",
+         "Skonfiguruj Vantora dla ZwCAD 2019 32-bit",
+         "Konfiguruj bazę danych dla aplikacji w wersji 17 (2017)", "Zamknij",
+         "Vantora dla ZwCAD 2019", "Baza została skonfigurowana",
+         "Instalator nie znalazł CADa: ZwCAD 2019 "},
+        {LocaleEnglish, "Configuration Vantora for ZwCAD 2019 64-bit",
+         "Configuration Vantora for ZwCAD 2019 32-bit",
+         "Set up a database for applications in version 17 (2017)", "Close",
+         "Vantora for ZwCAD 2019", "The database has been configured",
+         "The installer do not find CAD ZwCAD 2019 "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale);
@@ -308,7 +335,8 @@ TEST(CadConfigDatabase, WritesTheFileNameOnlyUnderAnExistingSettingsKey) {
     rig.registry.deleteKey(Hive::CurrentUser, rig.aplReg);
     const CadConfigResult missing = config->DBConfig();
     EXPECT_EQ(missing.outcome, CadConfigResult::NoSettings);
-    EXPECT_EQ(missing.message.Text(false), "Nie znaleziono ustawień programu Vantora w rejestrze: " + rig.aplReg);
+    EXPECT_EQ(missing.message.Text(false),
+              "Nie znaleziono ustawień programu Vantora w rejestrze: " + rig.aplReg);
     EXPECT_FALSE(rig.registry.keyExists(Hive::CurrentUser, rig.aplReg));
 }
 
@@ -367,7 +395,8 @@ QString InstallConfigurator(const QString& folder) {
 
 TEST(CadConfigProgram, ConfiguresUnattendedAndCadHostAnswersTheSupportPath) {
     // The sandbox under the build folder, so the program can be linked rather than copied.
-    QTemporaryDir install(QDir(QFileInfo(VANTORA_CONFIG_PATH).absolutePath()).filePath("config-test-XXXXXX"));
+    QTemporaryDir install(
+        QDir(QFileInfo(VANTORA_CONFIG_PATH).absolutePath()).filePath("config-test-XXXXXX"));
     ASSERT_TRUE(install.isValid());
     ConfigRig rig(30018, LocaleEnglish);
     test::writeFile(install.filePath("CadApl_32018.lsp"), "; lisp\n");
@@ -381,7 +410,8 @@ TEST(CadConfigProgram, ConfiguresUnattendedAndCadHostAnswersTheSupportPath) {
     rig.RegisterCadHost(false);
     run = test::runProgram(program, {"--configure", "x64", "--database"});
     ASSERT_EQ(run.code, 0) << run.err.toStdString();
-    EXPECT_TRUE(run.out.startsWith("The installer configured Vantora ZwCAD 2018  2018.0 (profil:Default)\n"))
+    EXPECT_TRUE(run.out.startsWith(
+        "The installer configured Vantora ZwCAD 2018  2018.0 (profil:Default)\n"))
         << run.out.toStdString();
     EXPECT_TRUE(run.out.contains("The database has been configured"));
     EXPECT_EQ(rig.Text(rig.aplReg, "DbName"), "VANTORA2017.FDB");
@@ -390,9 +420,11 @@ TEST(CadConfigProgram, ConfiguresUnattendedAndCadHostAnswersTheSupportPath) {
     QString error;
     ASSERT_TRUE(host.Start(CadProgID(30018), {}, &error)) << error.toStdString();
     const auto app = host.Attach();
-    const auto files = automation::ToObject(automation::ToObject(app->Get("Preferences"))->Get("Files"));
+    const auto files =
+        automation::ToObject(automation::ToObject(app->Get("Preferences"))->Get("Files"));
     ASSERT_TRUE(files);
-    const QString support = QDir::toNativeSeparators(QFileInfo(CADHOST_PATH).absolutePath() + "/support") + ";";
+    const QString support =
+        QDir::toNativeSeparators(QFileInfo(CADHOST_PATH).absolutePath() + "/support") + ";";
     EXPECT_EQ(files->Get("SupportPath").toString(), kFront + support);
 
     // Wrong use is refused with the usage; no LISP file is a failure, not silence.

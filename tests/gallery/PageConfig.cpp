@@ -30,7 +30,8 @@ QWidget* ConfigPage(GalleryContext& context) {
     data->config->Apl().SetLocale(context.english ? LocaleEnglish : LocalePolish);
     data->config->CadTypeID = 30019;
     data->config->CadName = QStringLiteral("ZwCAD 2019");
-    data->config->CadRegistryKey32 = data->config->CadRegistryKey64 = QStringLiteral("Software\\ZWSOFT\\ZWCAD\\2019");
+    data->config->CadRegistryKey32 = data->config->CadRegistryKey64 =
+        QStringLiteral("Software\\ZWSOFT\\ZWCAD\\2019");
     auto* form = new TFMain(*data->config, data->prompter);
     data->prompter.setParent(form);
     QObject::connect(form, &QObject::destroyed, [data] { delete data; });
