@@ -7,10 +7,12 @@
 #include "platform/automation/Rot.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QUuid>
 
 #include <cstdio>
+#include <optional>
 
 namespace vantora::cadhost {
 
@@ -42,15 +44,132 @@ Family FamilyFor(const QString& progId) {
     return cadapi::FamilyOfProgId(progId);
 }
 
+// The releases of the catalogue a ProgID stands for whose registry keys
+// are known; several AutoCAD releases share one ProgID.
+QList<int> ProfileCadTypeIds(const QString& progId) {
+    QList<int> ids;
+    for (int id : CadTypeIDs())
+        if (CadProgID(id).compare(progId, Qt::CaseInsensitive) == 0 &&
+            !CadRegistryKey32(id).isEmpty())
+            ids << id;
+    return ids;
+}
+
+struct ProfileLayout {
+    QString key;           // K
+    QString curVer;        // K\CURVER
+    QString fullVersion;   // K\<CURVER>\FullVersion
+    bool autoCad = false;  // the profile named in Profiles' default value, else in CurProfile
+    QString profile;       // the name the program gives its first profile
+    QString pathKey;       // under the profile
+    QString pathValue;
+};
+
+std::optional<ProfileLayout> LayoutFor(int id, bool x86) {
+    ProfileLayout l;
+    l.key = x86 ? CadRegistryKey32(id) : CadRegistryKey64(id);
+    if (l.key.isEmpty()) return std::nullopt;
+    const int release = id % 100;
+    switch (id / 10000) {
+        case 2: {
+            static const char* const kCurVer[] = {"ACAD-E001:409", "ACAD-F001:409",
+                                                  "ACAD-0001:409", "ACAD-1001:409",
+                                                  "ACAD-2001:409", "ACAD-3001:409"};
+            l.curVer = QString::fromLatin1(kCurVer[release - 15]);
+            l.fullVersion = l.key.section(QLatin1Char('\\'), -1) + QStringLiteral(".0.0");
+            l.autoCad = true;
+            l.profile = QStringLiteral("<<Unnamed Profile>>");
+            l.pathKey = QStringLiteral("General");
+            l.pathValue = QStringLiteral("ACAD");
+            break;
+        }
+        case 1:
+            l.curVer = QStringLiteral("en_US");
+            l.fullVersion = QStringLiteral("%1.0.0").arg(release);
+            l.profile = QStringLiteral("Default");
+            l.pathKey = QStringLiteral("Config");
+            l.pathValue = QStringLiteral("SRCHPATH");
+            break;
+        default:
+            l.curVer = QStringLiteral("en-US");
+            l.fullVersion = QStringLiteral("%1.0").arg(2000 + release);
+            l.profile = QStringLiteral("Default");
+            l.pathKey = QStringLiteral("Config");
+            l.pathValue = QStringLiteral("ZWCADSEARCHPATH");
+            break;
+    }
+    return l;
+}
+
 }  // namespace
+
+QStringList ProfileRegistryKeys(const QString& progId, bool x86) {
+    QStringList keys;
+    for (int id : ProfileCadTypeIds(progId))
+        if (const auto layout = LayoutFor(id, x86)) keys << layout->key;
+    return keys;
+}
+
+void RegisterProfile(reg::Registry& registry, const QString& progId, bool x86,
+                     const QString& programPath) {
+    using reg::Hive;
+    using reg::Value;
+    const auto setMissing = [&](const QString& key, const QString& name, const QString& text) {
+        if (!registry.value(Hive::CurrentUser, key, name))
+            registry.setValue(Hive::CurrentUser, key, Value::string(name, text));
+    };
+    const QString support = QDir::toNativeSeparators(QFileInfo(programPath).absolutePath() +
+                                                     QStringLiteral("/support")) +
+                            QLatin1Char(';');
+    for (int id : ProfileCadTypeIds(progId)) {
+        const auto l = LayoutFor(id, x86);
+        if (!l) continue;
+        setMissing(l->key, QStringLiteral("CURVER"), l->curVer);
+        const QString version =
+            l->key + QLatin1Char('\\') +
+            registry.value(Hive::CurrentUser, l->key, QStringLiteral("CURVER"))->text();
+        setMissing(version, QStringLiteral("FullVersion"), l->fullVersion);
+        const QString profiles = version + QStringLiteral("\\Profiles");
+        setMissing(profiles, l->autoCad ? QString() : QStringLiteral("CurProfile"), l->profile);
+        const QString profile = profiles + QLatin1Char('\\') + l->profile;
+        setMissing(profile + QLatin1Char('\\') + l->pathKey, l->pathValue, support);
+        if (l->autoCad)
+            setMissing(profile + QStringLiteral("\\Variables"), QStringLiteral("TRUSTEDPATHS"),
+                       QString());
+    }
+}
+
+QString ReadSupportPath(const reg::Registry& registry, const QString& progId, bool x86) {
+    using reg::Hive;
+    const auto text = [&](const QString& key, const QString& name) {
+        const auto value = registry.value(Hive::CurrentUser, key, name);
+        return value ? value->text() : QString();
+    };
+    // Of the releases sharing the ProgID, the latest installed one serves it.
+    const QList<int> ids = ProfileCadTypeIds(progId);
+    for (auto it = ids.crbegin(); it != ids.crend(); ++it) {
+        const auto l = LayoutFor(*it, x86);
+        if (!l || !registry.keyExists(Hive::CurrentUser, l->key)) continue;
+        const QString profiles = l->key + QLatin1Char('\\') +
+                                 text(l->key, QStringLiteral("CURVER")) +
+                                 QStringLiteral("\\Profiles");
+        QString profile = text(profiles, l->autoCad ? QString() : QStringLiteral("CurProfile"));
+        if (profile.isEmpty()) profile = QStringLiteral("Default");
+        return text(profiles + QLatin1Char('\\') + profile + QLatin1Char('\\') + l->pathKey,
+                    l->pathValue);
+    }
+    return {};
+}
 
 QString Usage() {
     return QStringLiteral(
-               "usage: cadhost [--progid ID] [--headless] [--register|--unregister]\n"
+               "usage: cadhost [--progid ID] [--x86] [--headless] [--register|--unregister]\n"
                "               [--convert IN.dxf OUT.dxf] [FILE.dxf ...]\n"
                "  --progid ID     the ProgID to answer as (default %1)\n"
+               "  --x86           stand in for the 32-bit installation (its profile keys)\n"
                "  --headless      serve without a window\n"
-               "  --register      write the server's keys under HKEY_CLASSES_ROOT and exit\n"
+               "  --register      write the server's keys under HKEY_CLASSES_ROOT and the\n"
+               "                  CAD program's profile under HKEY_CURRENT_USER, and exit\n"
                "  --unregister    remove them and exit\n"
                "  --convert IN OUT  open IN and save it as OUT through the engine, then exit")
         .arg(QLatin1String(kDefaultProgId));
@@ -74,6 +193,8 @@ bool ParseArguments(const QStringList& arguments, Options* options, QString* err
             o.headless = true;
         } else if (a == QLatin1String("--register")) {
             o.registerServer = true;
+        } else if (a == QLatin1String("--x86")) {
+            o.x86 = true;
         } else if (a == QLatin1String("--unregister")) {
             o.unregisterServer = true;
         } else if (a == QLatin1String("--convert")) {
@@ -155,9 +276,10 @@ int Run(const QStringList& arguments, const WindowFactory& window) {
     try {
         if (o.registerServer || o.unregisterServer) {
             reg::Registry registry;
-            if (o.registerServer)
+            if (o.registerServer) {
                 RegisterServer(registry, o.progId, QCoreApplication::applicationFilePath());
-            else
+                RegisterProfile(registry, o.progId, o.x86, QCoreApplication::applicationFilePath());
+            } else
                 UnregisterServer(registry, o.progId);
             return 0;
         }
@@ -177,6 +299,12 @@ int Run(const QStringList& arguments, const WindowFactory& window) {
         return 2;
     }
     auto application = QSharedPointer<automation::LocalApplication>::create(family, o.headless);
+    try {
+        application->SetSupportPath(ReadSupportPath(reg::Registry(), o.progId, o.x86));
+    } catch (const std::exception& e) {
+        // A broken hive leaves the search path empty; the host still serves.
+        Print(stderr, QStringLiteral("cadhost: %1").arg(QString::fromUtf8(e.what())));
+    }
     for (const QString& file : o.files) {
         try {
             application->OpenDocument(file);

@@ -27,6 +27,7 @@ struct Options {
     bool headless = false;
     bool registerServer = false;
     bool unregisterServer = false;
+    bool x86 = false;  // stands in for the 32-bit installation of the CAD program
     QString convertIn, convertOut;
     QStringList files;
     bool help = false;
@@ -42,6 +43,21 @@ QString ClsidForProgId(const QString& progId);
 // HKEY_CLASSES_ROOT\<ProgID>\CLSID, CLSID\{..}\LocalServer32 and CLSID\{..}\ProgID.
 void RegisterServer(reg::Registry& registry, const QString& progId, const QString& programPath);
 void UnregisterServer(reg::Registry& registry, const QString& progId);
+
+// The profile the real CAD program of a ProgID keeps under HKEY_CURRENT_USER
+// (its current version, current profile and the profile's search path), for
+// the releases whose keys the configurator knows. Releases sharing a ProgID
+// each get theirs; a ProgID outside those releases has none.
+QStringList ProfileRegistryKeys(const QString& progId, bool x86);
+// Writes the keys and values that are missing, never changing a value the
+// user or the configurator set; default search path: the program's folder's
+// "support" folder.
+void RegisterProfile(reg::Registry& registry, const QString& progId, bool x86,
+                     const QString& programPath);
+// The current profile's support search path (AutoCAD "ACAD", BricsCAD
+// "SRCHPATH", ZwCAD "ZWCADSEARCHPATH") of the latest release of the ProgID
+// whose key exists; empty when there is none.
+QString ReadSupportPath(const reg::Registry& registry, const QString& progId, bool x86);
 
 // Opens and saves through the engine; raises dxf::DxfError.
 void ConvertDrawing(const QString& in, const QString& out);

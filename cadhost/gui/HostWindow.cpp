@@ -3,11 +3,14 @@
 #include "dxf/Drawing.h"
 
 #include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -82,7 +85,28 @@ void HostWindow::BuildMenus() {
     view->addAction(tr("Zoom &Extents"), QKeySequence(Qt::Key_Home), this, [this] {
         if (auto* v = ActiveView()) v->ZoomExtents();
     });
+    QMenu* tools = menuBar()->addMenu(tr("&Tools"));
+    tools->addAction(tr("&Options..."), this, &HostWindow::ShowOptions);
     FillRecentMenu();
+}
+
+QDialog* HostWindow::ShowOptions() {
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("OptionsDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(tr("Options"));
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addWidget(new QLabel(tr("Support file search path (from the profile at start):"), dialog));
+    auto* folders = new QListWidget(dialog);
+    folders->setObjectName(QStringLiteral("SupportPath"));
+    folders->addItems(application_.SupportPath().split(QLatin1Char(';'), Qt::SkipEmptyParts));
+    layout->addWidget(folders);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    dialog->resize(520, 260);
+    dialog->show();
+    return dialog;
 }
 
 cadview::DrawingView* HostWindow::ActiveView() const {

@@ -6,6 +6,7 @@
 
 #include <QMainWindow>
 
+class QDialog;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
@@ -30,6 +31,9 @@ public:
     QStringList RecentFiles() const { return recent_; }
 
     void OpenFile(const QString& path);
+    // Tools > Options: the support file search path of the profile, one
+    // folder a row (not modal).
+    QDialog* ShowOptions();
     // The File menu's Save (askName false) and Save As.
     void SaveDrawing(bool askName);
 

@@ -46,6 +46,48 @@ public:
     }
 };
 
+// Preferences.Files: the folders the CAD program searches.
+class FilesObject : public AutoObject {
+public:
+    explicit FilesObject(QSharedPointer<HostState> state) : state_(std::move(state)) {}
+    QString ClassName() const override { return QStringLiteral("AcadPreferencesFiles"); }
+    QVariant Get(const QString& name) override {
+        if (Is(name, "SupportPath")) return state_->supportPath;
+        UnknownMember(ClassName(), name);
+    }
+    void Put(const QString& name, const QVariant& value) override {
+        if (Is(name, "SupportPath")) {
+            state_->supportPath = value.toString();
+            return;
+        }
+        AutoObject::Put(name, value);
+    }
+    QVariant Call(const QString& name, const QVariantList& args, QVariantList*) override {
+        if (args.isEmpty()) return Get(name);
+        UnknownMember(ClassName(), name);
+    }
+
+private:
+    QSharedPointer<HostState> state_;
+};
+
+class PreferencesObject : public AutoObject {
+public:
+    explicit PreferencesObject(QSharedPointer<HostState> state) : state_(std::move(state)) {}
+    QString ClassName() const override { return QStringLiteral("AcadPreferences"); }
+    QVariant Get(const QString& name) override {
+        if (Is(name, "Files")) return FromObject(ObjectPtr(new FilesObject(state_)));
+        UnknownMember(ClassName(), name);
+    }
+    QVariant Call(const QString& name, const QVariantList& args, QVariantList*) override {
+        if (args.isEmpty()) return Get(name);
+        UnknownMember(ClassName(), name);
+    }
+
+private:
+    QSharedPointer<HostState> state_;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -73,6 +115,7 @@ QVariant LocalApplication::Get(const QString& name) {
     if (Is(name, "Name")) return cadapi::FamilyName(state_->family);
     if (Is(name, "Visible")) return false;
     if (Is(name, "GetAcadState")) return Call(name, {}, nullptr);
+    if (Is(name, "Preferences")) return FromObject(ObjectPtr(new PreferencesObject(state_)));
     if (Is(name, "Library")) {
         if (!cadapi::Traits(state_->family).pointLibrary) UnknownMember(ClassName(), name);
         return FromObject(ObjectPtr(new LibraryObject));
@@ -155,6 +198,14 @@ bool LocalApplication::IsQuiescent() const {
 
 void LocalApplication::CancelPick() {
     state_->waitingForPick = false;
+}
+
+void LocalApplication::SetSupportPath(const QString& path) {
+    state_->supportPath = path;
+}
+
+QString LocalApplication::SupportPath() const {
+    return state_->supportPath;
 }
 
 QStringList LocalApplication::PromptLog() const {

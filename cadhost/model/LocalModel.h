@@ -80,6 +80,10 @@ public:
     void CancelPick();
     QStringList PromptLog() const;
 
+    // The support search path the profile gives (Preferences.Files.SupportPath).
+    void SetSupportPath(const QString& path);
+    QString SupportPath() const;
+
     // For a host window: the open drawings, in the order of Documents.
     void SetObserver(HostObserver* observer);
     int DocumentCount() const;

@@ -46,6 +46,8 @@ struct HostState {
     // the next selection fill on (0: off).
     int dieAfterCalls = 0;
     bool dieCounting = false;
+    // The support search path of the CAD program's current profile.
+    QString supportPath;
 };
 
 namespace local {

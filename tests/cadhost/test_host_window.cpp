@@ -4,6 +4,8 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QListWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -175,4 +177,16 @@ TEST(HostWindow, SavingOverAFileChangedOnDiskAsksFirst) {
     nr->Put("textstring", QString("third"));
     EXPECT_THROW(doc->Call("Save", {}), automation::AutomationError);
     EXPECT_EQ(test::readFile(path), theirs);
+}
+
+TEST(HostWindow, OptionsShowTheSupportPathOfTheProfile) {
+    WindowRig rig;
+    rig.model.SetSupportPath("/opt/vantora/apl;/opt/vantora/bl;C:\\cad\\support;");
+    QDialog* options = rig.window.ShowOptions();
+    auto* list = options->findChild<QListWidget*>("SupportPath");
+    ASSERT_TRUE(list);
+    QStringList rows;
+    for (int i = 0; i < list->count(); ++i) rows << list->item(i)->text();
+    EXPECT_EQ(rows, (QStringList{"/opt/vantora/apl", "/opt/vantora/bl", "C:\\cad\\support"}));
+    options->close();
 }
