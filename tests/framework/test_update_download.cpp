@@ -3,6 +3,7 @@
 #include "framework/OrbAplMainAktualizacja.h"
 #include "framework/OrbStrings.h"
 #include "framework/ui/OrbAplMainAktualizacjaPobierz.h"
+#include "support/LoopbackHttpServer.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -11,66 +12,12 @@
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
-#include <QTcpServer>
-#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
 using namespace vantora;
 
 namespace {
-
-// Answers GET requests from a table of paths: a status, a body and, for a
-// broken transfer, a Content-Length larger than what is sent before closing.
-class HttpServer : public QObject {
-public:
-    struct Answer {
-        int status = 200;
-        QByteArray body;
-        qint64 announced = -1;  // -1: the body's size
-    };
-
-    HttpServer() {
-        server_.listen(QHostAddress::LocalHost);
-        connect(&server_, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = server_.nextPendingConnection()) {
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Serve(socket); });
-            }
-        });
-    }
-    QString base() const { return QStringLiteral("http://127.0.0.1:%1/").arg(server_.serverPort()); }
-
-    QHash<QString, Answer> answers;
-    QStringList paths;
-    QList<QByteArray> userAgents;
-
-private:
-    void Serve(QTcpSocket* socket) {
-        QByteArray& request = pending_[socket];
-        request += socket->readAll();
-        if (!request.contains("\r\n\r\n")) return;
-        const QList<QByteArray> lines = request.split('\n');
-        const QString path = QString::fromLatin1(lines.value(0).split(' ').value(1));
-        paths.append(path);
-        for (const QByteArray& line : lines)
-            if (line.toLower().startsWith("user-agent:")) userAgents.append(line.mid(11).trimmed() + ' ');
-        pending_.remove(socket);
-
-        const Answer answer = answers.value(path, Answer{404, "not here", -1});
-        const qint64 length = answer.announced >= 0 ? answer.announced : answer.body.size();
-        QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) +
-                          (answer.status == 200 ? " OK" : " Not Found") +
-                          "\r\nContent-Type: application/octet-stream\r\nConnection: close\r\nContent-Length: " +
-                          QByteArray::number(length) + "\r\n\r\n";
-        socket->write(head);
-        socket->write(answer.body);
-        socket->disconnectFromHost();
-    }
-
-    QTcpServer server_;
-    QHash<QTcpSocket*, QByteArray> pending_;
-};
 
 // Keeps what the download showed.
 struct Shown {
@@ -112,7 +59,7 @@ const QString kSetupPath = QStringLiteral("/pliki/vantora_setup.deb");
 struct Rig {
     test::SandboxHome home;
     TOrbAplMain apl{std::make_shared<reg::Registry>()};
-    HttpServer server;
+    test::LoopbackHttpServer server;
     ui::ScriptedPrompter prompter;
     TOrbMainAktualizacje download;
     Shown shown;
@@ -261,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "/../../x", true},
         FailureCase{"AddressNotHttp", [](Rig& r) { r.apl.SetValue("HTTPSetup", "file:///etc/"); }, false,
                     "file:///etc/", true}),
-    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<FailureCase>& param) { return std::string(param.param.name); });
 
 // Folders that cannot take the file: the download error names the place and
 // nothing is fetched.
