@@ -120,6 +120,16 @@ TEST(UpdateDownload, VerifiedInstallerIsOpenedThroughTheSystemAfterYes) {
     EXPECT_FALSE(rig.shown.statuses.isEmpty());
 }
 
+// A server that announces no size: the body runs to the end of the connection.
+TEST(UpdateDownload, BodyWithoutAnnouncedSizeIsTakenWhole) {
+    Rig rig;
+    rig.server.answers[kSetupPath] = {200, rig.body, -2};
+    rig.prompter.answer(ui::BtnYes);
+    EXPECT_TRUE(rig.download.Execute(rig.prompter)) << rig.download.LastError().toStdString();
+    EXPECT_EQ(ReadAll(rig.Target()), rig.body);
+    EXPECT_EQ(rig.opened.size(), 1);
+}
+
 TEST(UpdateDownload, NoOpensTheFolderAndKeepsTheProgramRunning) {
     Rig rig;
     rig.prompter.answer(ui::BtnNo);

@@ -17,7 +17,7 @@ public:
     struct Answer {
         int status = 200;
         QByteArray body;
-        qint64 announced = -1;  // -1: the body's size
+        qint64 announced = -1;  // -1: the body's size; -2: no length, the end of the connection ends the body
     };
 
     LoopbackHttpServer() {
@@ -51,8 +51,9 @@ private:
         const qint64 length = answer.announced >= 0 ? answer.announced : answer.body.size();
         QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) +
                           (answer.status == 200 ? " OK" : " Not Found") +
-                          "\r\nContent-Type: application/octet-stream\r\nConnection: close\r\nContent-Length: " +
-                          QByteArray::number(length) + "\r\n\r\n";
+                          "\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n" +
+                          (answer.announced == -2 ? QByteArray() : "Content-Length: " + QByteArray::number(length) + "\r\n") +
+                          "\r\n";
         socket->write(head);
         socket->write(answer.body);
         socket->disconnectFromHost();
