@@ -3,8 +3,10 @@
 #include "cadlink/OrbCad2014.h"
 #include "framework/LocaleService.h"
 #include "framework/OrbAplMain.h"
+#include "framework/OrbAplMainAktualizacja.h"
 #include "framework/OrbTaskDialog.h"
 #include "framework/ui/InterfaceLanguage.h"
+#include "framework/ui/OrbAplMainAktualizacjaPobierz.h"
 #include "inventory/MDane.h"
 #include "inventory/MainCommands.h"
 #include "inventory/ObjectCatalogue.h"
@@ -668,7 +670,17 @@ void TF_Main::dxBarApplicationMenuExtraPaneItemClick(const QString& file) {
 }
 
 void TF_Main::dxRibbonStatusBarPanels0DblClick() {
-    // The update download belongs to the update check, which is not built in.
+    // The download keeps the window live: a second double-click meanwhile
+    // would fetch the same file again into the same place.
+    static bool running = false;
+    if (running) return;
+    running = true;
+    const auto done = qScopeGuard([] { running = false; });
+    TOrbMainAktualizacje download;
+    download.orbAplMain = &apl_;
+    download.OpenUrl = OpenUrl;
+    TF_AplMainAktualizacjaPobierz::UseFor(download, this);
+    if (download.Execute(prompter_)) close();
 }
 
 void TF_Main::StatusPanelDblClick(int panel) {

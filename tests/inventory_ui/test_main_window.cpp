@@ -27,6 +27,7 @@
 #include "widgets/GridView.h"
 #include "widgets/Ribbon.h"
 #include "widgets/StatusBar.h"
+#include "support/LoopbackHttpServer.h"
 #include "support/TestSupport.h"
 
 #include "../automation/HostProcess.h"
@@ -34,6 +35,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -1055,6 +1057,39 @@ TEST(MainWindow, AFifoInPlaceOfThePropertyStoreIsPassedBy) {
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(store).constData(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// A double-click on the update panel downloads the offered installer; the
+// window closes only when the installer was handed to the system.
+TEST(MainWindow, UpdatePanelDownloadsAndClosesAfterTheInstallerStarts) {
+    MainRig rig;
+    rig.Deploy();
+    ASSERT_TRUE(rig.Start());
+    TF_Main& main = rig.Show();
+    LoopbackHttpServer server;
+    const QByteArray installer(70000, 'v');
+    server.answers.insert("/" + rig.apl->GetSetupName() + ".deb", {200, installer, -1});
+    rig.apl->SetValue("HTTPSetup", server.base());
+    rig.apl->SetValue("HTTPSETUPEXT", ".deb");
+    rig.apl->SetValue("HTTPSETUPSHA256",
+                      QString::fromLatin1(QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex()));
+    QList<QUrl> opened;
+    main.OpenUrl = [&](const QUrl& url) {
+        opened.append(url);
+        return true;
+    };
+
+    rig.prompter.answer(ui::BtnNo);
+    emit main.dxRibbonStatusBar()->panelDoubleClicked(0);
+    ASSERT_EQ(opened.size(), 1) << rig.Texts().join('|').toStdString();
+    EXPECT_TRUE(QFileInfo(opened[0].toLocalFile()).isDir());
+    EXPECT_TRUE(main.isVisible());
+
+    rig.prompter.answer(ui::BtnYes);
+    emit main.dxRibbonStatusBar()->panelDoubleClicked(0);
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(QFileInfo(opened[1].toLocalFile()).fileName(), rig.apl->GetSetupName() + ".deb");
+    EXPECT_FALSE(main.isVisible());
 }
 
 }  // namespace
