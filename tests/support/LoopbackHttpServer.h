@@ -1,0 +1,49 @@
+#pragma once
+
+// A small HTTP/1.1 server on the loopback interface for the tests of the
+// program's HTTP clients. It serves from the thread that made it, so the
+// test must run an event loop while a client waits for an answer.
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QTcpServer>
+
+namespace vantora::test {
+
+class LoopbackHttpServer : public QObject {
+    Q_OBJECT
+public:
+    struct Response {
+        int status = 200;
+        QByteArray body;
+        QByteArray location;  // for a redirect
+        bool silent = false;  // accepts the request and never answers
+        qint64 streamed = 0;  // bytes of filler sent without a length, in chunks
+    };
+    struct Request {
+        QByteArray path;
+        QByteArray userAgent;
+    };
+
+    LoopbackHttpServer();
+    ~LoopbackHttpServer() override;
+
+    // "http://127.0.0.1:PORT" + path.
+    QString Url(const QString& path) const;
+    void Serve(const QByteArray& path, Response response) { routes_.insert(path, std::move(response)); }
+    // Unknown paths answer 404.
+    const QList<Request>& Requests() const { return requests_; }
+    // Bytes of streamed filler actually written (the client stops reading early).
+    qint64 StreamedBytes() const { return streamed_; }
+
+private:
+    void Answer(class QTcpSocket* socket, const QByteArray& head);
+    QTcpServer server_;
+    QHash<QByteArray, Response> routes_;
+    QList<Request> requests_;
+    qint64 streamed_ = 0;
+};
+
+}  // namespace vantora::test
