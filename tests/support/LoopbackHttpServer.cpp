@@ -56,7 +56,6 @@ void LoopbackHttpServer::Answer(QTcpSocket* socket, const QByteArray& head) {
             const qint64 n = qMin<qint64>(*left, 64 * 1024);
             socket->write(QByteArray(n, 'x'));
             *left -= n;
-            streamed_ += n;
             if (*left <= 0) socket->disconnectFromHost();
         };
         connect(socket, &QTcpSocket::bytesWritten, this, more);

@@ -35,15 +35,12 @@ public:
     void Serve(const QByteArray& path, Response response) { routes_.insert(path, std::move(response)); }
     // Unknown paths answer 404.
     const QList<Request>& Requests() const { return requests_; }
-    // Bytes of streamed filler actually written (the client stops reading early).
-    qint64 StreamedBytes() const { return streamed_; }
 
 private:
     void Answer(class QTcpSocket* socket, const QByteArray& head);
     QTcpServer server_;
     QHash<QByteArray, Response> routes_;
     QList<Request> requests_;
-    qint64 streamed_ = 0;
 };
 
 }  // namespace vantora::test
