@@ -2,6 +2,7 @@
 
 #include "cadlink/OrbCad2014.h"
 #include "framework/LocaleService.h"
+#include "framework/OrbThread_SprawdzaniaWersji.h"
 #include "framework/OrbAplMain.h"
 #include "framework/OrbTaskDialog.h"
 #include "framework/ui/InterfaceLanguage.h"
@@ -32,6 +33,7 @@
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cerrno>
@@ -78,6 +80,12 @@ TF_Main::TF_Main(TDane& dane, ui::Prompter& prompter, Windows windows, QWidget* 
 }
 
 TF_Main::~TF_Main() {
+    // A request under way is aborted; nothing of the check outlives the window.
+    if (updateCheck_) {
+        updateCheck_->Stop();
+        updateCheck_->wait();
+        updateCheck_.reset();
+    }
     widgets::Localizer::instance().Unregister(this);
     if (dane_.OrbCad20141().MainWindow == this) dane_.OrbCad20141().MainWindow = nullptr;
 }
@@ -315,8 +323,38 @@ void TF_Main::FormShow() {
     ApplyRights(dane_.User().EffectiveLevel());
     RefreshUserPanel();
     BuildScreenTips();
+    RefreshHelpButton();
+    StartUpdateCheck();
     status_->SetPanelText(PanelDatabase, apl_.GetDbLevelText());
     status_->SetPanelText(PanelCad, dane_.OrbCad20141().CadName());
+}
+
+void TF_Main::StartUpdateCheck() {
+    if (updateCheck_) return;
+    updateCheck_ = std::make_unique<TThread_SprawdzaniaWersji>(apl_);
+    QAction* exit = Action(QStringLiteral("AcSystem_Koniec"));
+    connect(updateCheck_.get(), &TThread_SprawdzaniaWersji::checkStarted, this, [this, exit](const QString& text) {
+        exit->setEnabled(false);
+        status_->SetPanelLook(PanelUpdate, Qt::red);
+        status_->SetPanelText(PanelUpdate, text);
+        status_->repaint();
+    });
+    connect(updateCheck_.get(), &TThread_SprawdzaniaWersji::checkFinished, this,
+            [this, exit](const QString& text, bool update) {
+                exit->setEnabled(true);
+                status_->SetPanelLook(PanelUpdate, {}, update, update);
+                status_->SetPanelText(PanelUpdate, text);
+                status_->repaint();
+                // The record may have brought the help address.
+                RefreshHelpButton();
+            });
+}
+
+void TF_Main::RefreshHelpButton() {
+    QToolButton* help = ribbon_->HelpButton();
+    const bool known = !apl_.GetStr(QStringLiteral("HTTPHelp")).isEmpty();
+    help->setEnabled(known);
+    help->setToolTip(LocalText(known ? QStringLiteral("Vantora_Help") : QStringLiteral("Vantora_HelpMissing")));
 }
 
 void TF_Main::closeEvent(QCloseEvent* event) {
@@ -362,6 +400,7 @@ void TF_Main::Retranslate() {
         status_->SetPanelText(PanelDatabase, apl_.GetDbLevelText());
         BuildScreenTips();
     }
+    RefreshHelpButton();
 }
 
 void TF_Main::BuildScreenTips() {

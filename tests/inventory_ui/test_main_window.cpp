@@ -27,6 +27,8 @@
 #include "widgets/GridView.h"
 #include "widgets/Ribbon.h"
 #include "widgets/StatusBar.h"
+#include "framework/OrbThread_SprawdzaniaWersji.h"
+#include "support/LoopbackHttpServer.h"
 #include "support/TestSupport.h"
 
 #include "../automation/HostProcess.h"
@@ -814,6 +816,66 @@ TEST(MainWindow, WithoutLoginsMyDataIsTheRegistryProfile) {
     EXPECT_TRUE(stored.contains("UserFName=Ewa")) << stored.join(' ').toStdString();
     EXPECT_TRUE(stored.contains("UserLName=Nowak"));
     EXPECT_TRUE(stored.contains("UserEMailAdress=ewa@example.pl"));
+}
+
+// The update check's panel: searching in red while "Koniec" waits, then the
+// offer in bold on a raised panel; the record's help address enables the
+// help button. A window closed while the server hangs does not wait for it.
+TEST(MainWindow, TheUpdatePanelAndTheHelpButton) {
+    MainRig rig;
+    rig.Deploy();
+    ASSERT_TRUE(rig.Start()) << rig.Texts().join('\n').toStdString();
+    LoopbackHttpServer server;
+    server.Serve("/pointer", {200, server.Url("/rec.json").toUtf8()});
+    LoopbackHttpServer::Response record;
+    record.body = "[{\"HTTPSETPVER\":\"" + QByteArray::number(projectVersionNumber() + 1) +
+                  "\",\"WERSJA\":\"99.1\",\"HTTPHelp\":\"http:\\/\\/help.example\\/vantora\"}]";
+    record.held = true;
+    server.Serve("/rec.json", record);
+    rig.apl->SetValue("HTTPConfig", server.Url("/pointer"));
+    rig.apl->SetValue("HTTPHelp", QString(""));
+    QList<QUrl> opened;
+
+    TF_Main& main = rig.Show();
+    main.OpenUrl = [&opened](const QUrl& url) {
+        opened << url;
+        return true;
+    };
+    widgets::StatusBar* bar = main.dxRibbonStatusBar();
+    widgets::StatusPanel* panel = bar->Panel(TF_Main::PanelUpdate);
+    QAction* koniec = rig.Action("AcSystem_Koniec");
+    QToolButton* help = main.dxRibbon()->HelpButton();
+    EXPECT_FALSE(help->isEnabled());
+    EXPECT_TRUE(help->toolTip().contains("HTTPHelp")) << help->toolTip().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Requests().size() == 2; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !koniec->isEnabled(); }, 30000));
+    EXPECT_EQ(bar->PanelText(TF_Main::PanelUpdate), "Trwa wyszukiwanie aktualizacji");
+    EXPECT_EQ(panel->palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_FALSE(main.UpdateCheck()->isFinished());
+
+    server.Release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return koniec->isEnabled(); }, 30000));
+    EXPECT_EQ(bar->PanelText(TF_Main::PanelUpdate), "Pobierz aktualizację (99.1)");
+    EXPECT_NE(panel->palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_TRUE(panel->font().bold());
+    EXPECT_EQ(panel->frameShadow(), QFrame::Raised);
+    EXPECT_EQ(rig.apl->GetStr("HTTPHelp"), "http://help.example/vantora");
+    EXPECT_TRUE(help->isEnabled());
+    help->click();
+    EXPECT_EQ(opened, QList<QUrl>{QUrl("http://help.example/vantora")});
+
+    // The next start finds the server silent; closing the window ends the check.
+    LoopbackHttpServer::Response silent;
+    silent.silent = true;
+    server.Serve("/pointer", silent);
+    rig.main.reset();
+    rig.Show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Requests().size() == 3; }, 30000));
+    QPointer<TThread_SprawdzaniaWersji> check = rig.main->UpdateCheck();
+    ASSERT_FALSE(check.isNull());
+    rig.main->close();
+    rig.main.reset();
+    EXPECT_TRUE(check.isNull());
 }
 
 // A database with logins: the login window, and what levels 20 and 100 see.

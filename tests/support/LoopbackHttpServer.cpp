@@ -43,6 +43,20 @@ void LoopbackHttpServer::Answer(QTcpSocket* socket, const QByteArray& head) {
     const auto it = routes_.constFind(request.path);
     const Response response = it == routes_.cend() ? Response{404, "not found"} : *it;
     if (response.silent) return;
+    if (response.held) {
+        held_.append({socket, response});
+        return;
+    }
+    Send(socket, response);
+}
+
+void LoopbackHttpServer::Release() {
+    const auto held = std::exchange(held_, {});
+    for (const auto& [socket, response] : held)
+        if (socket) Send(socket, response);
+}
+
+void LoopbackHttpServer::Send(QTcpSocket* socket, const Response& response) {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + " X\r\nConnection: close\r\n";
     if (!response.location.isEmpty()) out += "Location: " + response.location + "\r\n";
     if (response.streamed > 0) {

@@ -7,8 +7,10 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 namespace vantora::test {
 
@@ -20,6 +22,7 @@ public:
         QByteArray body;
         QByteArray location;  // for a redirect
         bool silent = false;  // accepts the request and never answers
+        bool held = false;    // answers when the test calls Release()
         qint64 streamed = 0;  // bytes of filler sent without a length, in chunks
     };
     struct Request {
@@ -35,9 +38,13 @@ public:
     void Serve(const QByteArray& path, Response response) { routes_.insert(path, std::move(response)); }
     // Unknown paths answer 404.
     const QList<Request>& Requests() const { return requests_; }
+    // Answers the held requests with their responses.
+    void Release();
 
 private:
-    void Answer(class QTcpSocket* socket, const QByteArray& head);
+    void Answer(QTcpSocket* socket, const QByteArray& head);
+    void Send(QTcpSocket* socket, const Response& response);
+    QList<QPair<QPointer<QTcpSocket>, Response>> held_;
     QTcpServer server_;
     QHash<QByteArray, Response> routes_;
     QList<Request> requests_;
