@@ -76,7 +76,7 @@ TEST(UpdateCheck, PointerRecordAndWhatIsMerged) {
          {200, "  " + Record("20110902", ",\"HTTPSetup\":\"http:\\/\\/files.example\\/setup\\/\",\"Extra\":\"a=b\"") +
                    "\n"},
          offered, true,
-         {{"HTTPSetup", "http://files.example/setup/"}, {"Extra", "a=b"}, {"WERSJA", "20.11.09.02"},
+         {{"HTTPSETUP", "http://files.example/setup/"}, {"Extra", "a=b"}, {"WERSJA", "20.11.09.02"},
           {"HTTPSETPVER", "20110902"}}},
         {"an HTML fragment after the address is cut off", "  {R}<br><a href=\"x\">x</a>", "/rec.json",
          {200, Record("20110902")}, offered, true, {{"WERSJA", "20.11.09.02"}}},
@@ -124,6 +124,8 @@ TEST(UpdateCheck, PointerRecordAndWhatIsMerged) {
         EXPECT_EQ(out.update, c.update);
         EXPECT_EQ(check->StatusText(), c.status);
         for (const auto& [name, value] : c.merged) EXPECT_EQ(apl.GetStr(name), value) << name.toStdString();
+        if (c.merged.value(0).first == QStringLiteral("HTTPSETUP"))
+            EXPECT_EQ(apl.GetSetupUrl(), QStringLiteral("http://files.example/setup/"));
         if (c.update || c.status == current) {
             ASSERT_EQ(server.Requests().size(), 2);
             EXPECT_EQ(server.Requests().at(1).path, c.recordPath);
