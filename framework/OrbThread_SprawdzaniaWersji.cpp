@@ -25,7 +25,8 @@ QString AsciiLower(QString text) {
 QString PairValue(const QStringList& pairs, const QString& name) {
     for (const QString& pair : pairs) {
         const qsizetype eq = pair.indexOf(u'=');
-        if (eq >= 0 && pair.left(eq).compare(name, Qt::CaseInsensitive) == 0) return pair.mid(eq + 1);
+        if (eq >= 0 && pair.left(eq).compare(name, Qt::CaseInsensitive) == 0)
+            return pair.mid(eq + 1);
     }
     return QString();
 }
@@ -41,7 +42,8 @@ TThread_SprawdzaniaWersji::OwnVersion TThread_SprawdzaniaWersji::RunningProgram(
 TThread_SprawdzaniaWersji::TThread_SprawdzaniaWersji(TOrbAplMain& apl, QObject* parent)
     : TThread_SprawdzaniaWersji(apl, RunningProgram(), parent) {}
 
-TThread_SprawdzaniaWersji::TThread_SprawdzaniaWersji(TOrbAplMain& apl, OwnVersion own, QObject* parent)
+TThread_SprawdzaniaWersji::TThread_SprawdzaniaWersji(TOrbAplMain& apl, OwnVersion own,
+                                                     QObject* parent)
     : QThread(parent),
       apl_(apl),
       macros_(apl),
@@ -64,11 +66,13 @@ void TThread_SprawdzaniaWersji::Stop() {
 }
 
 QString TThread_SprawdzaniaWersji::SearchingText(bool english) {
-    return english ? QStringLiteral("Searching for update") : QStringLiteral("Trwa wyszukiwanie aktualizacji");
+    return english ? QStringLiteral("Searching for update")
+                   : QStringLiteral("Trwa wyszukiwanie aktualizacji");
 }
 
 QString TThread_SprawdzaniaWersji::NoInformationText(bool english) {
-    return english ? QStringLiteral("No update information.") : QStringLiteral("Brak informacji o aktualizacji.");
+    return english ? QStringLiteral("No update information.")
+                   : QStringLiteral("Brak informacji o aktualizacji.");
 }
 
 QString TThread_SprawdzaniaWersji::RecordAddress(const QByteArray& pointerBody) {
@@ -100,7 +104,8 @@ QStringList TThread_SprawdzaniaWersji::ParseRecord(const QString& body) {
 
 void TThread_SprawdzaniaWersji::run() {
     const QString searching = SearchingText(english_);
-    QMetaObject::invokeMethod(this, [this, searching] { emit checkStarted(searching); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, searching] { emit checkStarted(searching); }, Qt::QueuedConnection);
 
     statusText_ = NoInformationText(english_);
     update_ = false;
@@ -150,15 +155,18 @@ void TThread_SprawdzaniaWersji::Check(QNetworkAccessManager& http) {
     pairs_ = ParseRecord(QString::fromUtf8(body));
 
     bool numeric = false;
-    qint64 offered = PairValue(pairs_, QStringLiteral("HTTPSETPVER")).trimmed().toLongLong(&numeric);
+    qint64 offered =
+        PairValue(pairs_, QStringLiteral("HTTPSETPVER")).trimmed().toLongLong(&numeric);
     if (!numeric) offered = 0;
     if (own_.number < offered) {
-        statusText_ = (english_ ? QStringLiteral("Download the update (") : QStringLiteral("Pobierz aktualizację (")) +
+        statusText_ = (english_ ? QStringLiteral("Download the update (")
+                                : QStringLiteral("Pobierz aktualizację (")) +
                       PairValue(pairs_, QStringLiteral("WERSJA")) + u')';
         update_ = true;
     } else {
-        statusText_ = (english_ ? QStringLiteral("No updates (") : QStringLiteral("Brak aktualizacji (")) + own_.text +
-                      u')';
+        statusText_ =
+            (english_ ? QStringLiteral("No updates (") : QStringLiteral("Brak aktualizacji (")) +
+            own_.text + u')';
     }
 }
 
@@ -178,7 +186,8 @@ bool TThread_SprawdzaniaWersji::Get(QNetworkAccessManager& http, const QUrl& url
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::UserAgentHeader, UserAgent);
     request.setTransferTimeout(ReadTimeoutMs);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::NoLessSafeRedirectPolicy);
     std::unique_ptr<QNetworkReply> reply(http.get(request));
 
     bool tooLarge = false;
@@ -205,7 +214,8 @@ bool TThread_SprawdzaniaWersji::Get(QNetworkAccessManager& http, const QUrl& url
     }
     if (tooLarge) {
         body.clear();
-        problem = QStringLiteral("the answer is larger than %1 bytes: ").arg(MaxBody) + url.toString();
+        problem =
+            QStringLiteral("the answer is larger than %1 bytes: ").arg(MaxBody) + url.toString();
         return false;
     }
     if (reply->error() != QNetworkReply::NoError) {
@@ -216,7 +226,8 @@ bool TThread_SprawdzaniaWersji::Get(QNetworkAccessManager& http, const QUrl& url
     body += reply->readAll();
     if (body.size() > MaxBody) {
         body.clear();
-        problem = QStringLiteral("the answer is larger than %1 bytes: ").arg(MaxBody) + url.toString();
+        problem =
+            QStringLiteral("the answer is larger than %1 bytes: ").arg(MaxBody) + url.toString();
         return false;
     }
     return true;

@@ -2,9 +2,9 @@
 
 #include "cadlink/OrbCad2014.h"
 #include "framework/LocaleService.h"
-#include "framework/OrbThread_SprawdzaniaWersji.h"
 #include "framework/OrbAplMain.h"
 #include "framework/OrbTaskDialog.h"
+#include "framework/OrbThread_SprawdzaniaWersji.h"
 #include "framework/ui/InterfaceLanguage.h"
 #include "inventory/MDane.h"
 #include "inventory/MainCommands.h"

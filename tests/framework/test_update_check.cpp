@@ -39,13 +39,15 @@ Outcome RunCheck(TOrbAplMain& apl, std::unique_ptr<Check>* keep = nullptr) {
     Outcome outcome;
     auto check = std::make_unique<Check>(apl, kOwn);
     QEventLoop loop;
-    QObject::connect(check.get(), &Check::checkStarted, &loop, [&](const QString& text) { outcome.started = text; });
-    QObject::connect(check.get(), &Check::checkFinished, &loop, [&](const QString& status, bool update) {
-        outcome.status = status;
-        outcome.update = update;
-        outcome.finished = true;
-        loop.quit();
-    });
+    QObject::connect(check.get(), &Check::checkStarted, &loop,
+                     [&](const QString& text) { outcome.started = text; });
+    QObject::connect(check.get(), &Check::checkFinished, &loop,
+                     [&](const QString& status, bool update) {
+                         outcome.status = status;
+                         outcome.update = update;
+                         outcome.finished = true;
+                         loop.quit();
+                     });
     // A guard against a hang, not a measure of speed.
     QTimer::singleShot(60000, &loop, &QEventLoop::quit);
     loop.exec();
@@ -72,44 +74,109 @@ TEST(UpdateCheck, PointerRecordAndWhatIsMerged) {
         QList<QPair<QString, QString>> merged;  // settings after the check
     };
     const QList<Case> cases = {
-        {"newer, escaped slashes and extra pairs stored", "{R}\r\n", "/rec.json",
-         {200, "  " + Record("20110902", ",\"HTTPSetup\":\"http:\\/\\/files.example\\/setup\\/\",\"Extra\":\"a=b\"") +
-                   "\n"},
-         offered, true,
-         {{"HTTPSETUP", "http://files.example/setup/"}, {"Extra", "a=b"}, {"WERSJA", "20.11.09.02"},
+        {"newer, escaped slashes and extra pairs stored",
+         "{R}\r\n",
+         "/rec.json",
+         {200,
+          "  " +
+              Record("20110902",
+                     ",\"HTTPSetup\":\"http:\\/\\/files.example\\/setup\\/\",\"Extra\":\"a=b\"") +
+              "\n"},
+         offered,
+         true,
+         {{"HTTPSETUP", "http://files.example/setup/"},
+          {"Extra", "a=b"},
+          {"WERSJA", "20.11.09.02"},
           {"HTTPSETPVER", "20110902"}}},
-        {"an HTML fragment after the address is cut off", "  {R}<br><a href=\"x\">x</a>", "/rec.json",
-         {200, Record("20110902")}, offered, true, {{"WERSJA", "20.11.09.02"}}},
-        {"macros in the record's address, in small letters", "{R}", "/vantora/bc14-00.json",
-         {200, Record("20110902")}, offered, true, {}},
-        {"equal version", "{R}", "/rec.json", {200, Record("20110901")}, current, false,
+        {"an HTML fragment after the address is cut off",
+         "  {R}<br><a href=\"x\">x</a>",
+         "/rec.json",
+         {200, Record("20110902")},
+         offered,
+         true,
+         {{"WERSJA", "20.11.09.02"}}},
+        {"macros in the record's address, in small letters",
+         "{R}",
+         "/vantora/bc14-00.json",
+         {200, Record("20110902")},
+         offered,
+         true,
+         {}},
+        {"equal version",
+         "{R}",
+         "/rec.json",
+         {200, Record("20110901")},
+         current,
+         false,
          {{"HTTPSETPVER", "20110901"}}},
         {"older version", "{R}", "/rec.json", {200, Record("20110900")}, current, false, {}},
-        {"version missing", "{R}", "/rec.json", {200, "[{\"WERSJA\":\"9\",\"HTTPHelp\":\"http:\\/\\/h\"}]"},
-         current, false, {{"HTTPHelp", "http://h"}}},
-        {"version not a number", "{R}", "/rec.json", {200, Record("2011090x")}, current, false,
+        {"version missing",
+         "{R}",
+         "/rec.json",
+         {200, "[{\"WERSJA\":\"9\",\"HTTPHelp\":\"http:\\/\\/h\"}]"},
+         current,
+         false,
+         {{"HTTPHelp", "http://h"}}},
+        {"version not a number",
+         "{R}",
+         "/rec.json",
+         {200, Record("2011090x")},
+         current,
+         false,
          {{"HTTPSETPVER", "2011090x"}}},
-        {"last pair is the version", "{R}", "/rec.json",
-         {200, "[{\"WERSJA\":\"20.11.09.02\",\"HTTPSETPVER\":\"20110902\"}]"}, offered, true, {}},
-        {"blanks after the commas: not split, nothing offered", "{R}", "/rec.json",
-         {200, "[{\"HTTPSETPVER\":\"20110902\", \"WERSJA\":\"20.11.09.02\"}]"}, current, false, {}},
+        {"last pair is the version",
+         "{R}",
+         "/rec.json",
+         {200, "[{\"WERSJA\":\"20.11.09.02\",\"HTTPSETPVER\":\"20110902\"}]"},
+         offered,
+         true,
+         {}},
+        {"blanks after the commas: not split, nothing offered",
+         "{R}",
+         "/rec.json",
+         {200, "[{\"HTTPSETPVER\":\"20110902\", \"WERSJA\":\"20.11.09.02\"}]"},
+         current,
+         false,
+         {}},
         {"empty record", "{R}", "/rec.json", {200, ""}, noInfo, false, {}},
         {"record shorter than 3 characters", "{R}", "/rec.json", {200, "[]"}, noInfo, false, {}},
-        {"record not found", "{R}", "/elsewhere.json", {200, Record("20110902")}, noInfo, false,
+        {"record not found",
+         "{R}",
+         "/elsewhere.json",
+         {200, Record("20110902")},
+         noInfo,
+         false,
          {{"WERSJA", ""}}},
-        {"pointer starting with < is used whole", "<{R}", "/rec.json", {200, Record("20110902")}, noInfo,
-         false, {{"WERSJA", ""}}},
-        {"pointer empty", "", "/rec.json", {200, Record("20110902")}, noInfo, false, {{"WERSJA", ""}}},
-        {"record address to a local file is not read", "file:///etc/hostname", "/rec.json",
-         {200, Record("20110902")}, noInfo, false, {}},
+        {"pointer starting with < is used whole",
+         "<{R}",
+         "/rec.json",
+         {200, Record("20110902")},
+         noInfo,
+         false,
+         {{"WERSJA", ""}}},
+        {"pointer empty",
+         "",
+         "/rec.json",
+         {200, Record("20110902")},
+         noInfo,
+         false,
+         {{"WERSJA", ""}}},
+        {"record address to a local file is not read",
+         "file:///etc/hostname",
+         "/rec.json",
+         {200, Record("20110902")},
+         noInfo,
+         false,
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LoopbackHttpServer server;
         TOrbAplMain apl;
-        const QString recordUrl = QString::fromUtf8(c.recordPath) == QStringLiteral("/vantora/bc14-00.json")
-                                      ? server.Url(QStringLiteral("/$Name/$VER-00.JSON"))
-                                      : server.Url(QStringLiteral("/rec.json"));
+        const QString recordUrl =
+            QString::fromUtf8(c.recordPath) == QStringLiteral("/vantora/bc14-00.json")
+                ? server.Url(QStringLiteral("/$Name/$VER-00.JSON"))
+                : server.Url(QStringLiteral("/rec.json"));
         QByteArray pointer = c.pointer;
         pointer.replace("{R}", recordUrl.toUtf8());
         server.Serve("/pointer", {200, pointer});
@@ -123,13 +190,15 @@ TEST(UpdateCheck, PointerRecordAndWhatIsMerged) {
         EXPECT_EQ(out.status, c.status);
         EXPECT_EQ(out.update, c.update);
         EXPECT_EQ(check->StatusText(), c.status);
-        for (const auto& [name, value] : c.merged) EXPECT_EQ(apl.GetStr(name), value) << name.toStdString();
+        for (const auto& [name, value] : c.merged)
+            EXPECT_EQ(apl.GetStr(name), value) << name.toStdString();
         if (c.merged.value(0).first == QStringLiteral("HTTPSETUP"))
             EXPECT_EQ(apl.GetSetupUrl(), QStringLiteral("http://files.example/setup/"));
         if (c.update || c.status == current) {
             ASSERT_EQ(server.Requests().size(), 2);
             EXPECT_EQ(server.Requests().at(1).path, c.recordPath);
-            for (const auto& request : server.Requests()) EXPECT_EQ(request.userAgent, Check::UserAgent);
+            for (const auto& request : server.Requests())
+                EXPECT_EQ(request.userAgent, Check::UserAgent);
         } else {
             EXPECT_FALSE(check->Problem().isEmpty());
         }
@@ -222,7 +291,8 @@ TEST(UpdateCheck, AHugeAnswerIsCutOff) {
     std::unique_ptr<Check> check;
     const Outcome out = RunCheck(apl, &check);
     EXPECT_EQ(out.status, QStringLiteral("Brak informacji o aktualizacji."));
-    EXPECT_TRUE(check->Problem().contains(QStringLiteral("larger"))) << check->Problem().toStdString();
+    EXPECT_TRUE(check->Problem().contains(QStringLiteral("larger")))
+        << check->Problem().toStdString();
 }
 
 TEST(UpdateCheck, CommandLine) {
@@ -230,9 +300,11 @@ TEST(UpdateCheck, CommandLine) {
     LoopbackHttpServer server;
     const qint64 own = projectVersionNumber();
     server.Serve("/pointer", {200, server.Url(QStringLiteral("/rec.json")).toUtf8()});
-    server.Serve("/rec.json", {200, "[{\"HTTPSETPVER\":\"" + QByteArray::number(own + 1) + "\",\"WERSJA\":\"next\"}]"});
+    server.Serve("/rec.json", {200, "[{\"HTTPSETPVER\":\"" + QByteArray::number(own + 1) +
+                                        "\",\"WERSJA\":\"next\"}]"});
     server.Serve("/same", {200, server.Url(QStringLiteral("/same.json")).toUtf8()});
-    server.Serve("/same.json", {200, "[{\"HTTPSETPVER\":\"" + QByteArray::number(own) + "\",\"WERSJA\":\"this\"}]"});
+    server.Serve("/same.json", {200, "[{\"HTTPSETPVER\":\"" + QByteArray::number(own) +
+                                         "\",\"WERSJA\":\"this\"}]"});
     const auto run = [](const QStringList& args, QString* out = nullptr) {
         QString in, o, e;
         QTextStream si(&in), so(&o), se(&e);
@@ -248,16 +320,19 @@ TEST(UpdateCheck, CommandLine) {
         QString text;
     } cases[] = {
         {"/pointer", 10, QStringLiteral("Pobierz aktualizację (next)\n")},
-        {"/same", 0, QStringLiteral("Brak aktualizacji (") + projectVersionText() + QStringLiteral(")\n")},
+        {"/same", 0,
+         QStringLiteral("Brak aktualizacji (") + projectVersionText() + QStringLiteral(")\n")},
         {"/missing", 0, QStringLiteral("Brak informacji o aktualizacji.\n")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        ASSERT_EQ(run({QStringLiteral("reg"), QStringLiteral("set"), key, QStringLiteral("HTTPConfig"),
-                       QStringLiteral("--sz"), server.Url(QString::fromLatin1(c.path))}),
-                  0);
+        ASSERT_EQ(
+            run({QStringLiteral("reg"), QStringLiteral("set"), key, QStringLiteral("HTTPConfig"),
+                 QStringLiteral("--sz"), server.Url(QString::fromLatin1(c.path))}),
+            0);
         QString out;
-        EXPECT_EQ(run({QStringLiteral("update"), QStringLiteral("check"), QStringLiteral("--ver"), QStringLiteral("X1")},
+        EXPECT_EQ(run({QStringLiteral("update"), QStringLiteral("check"), QStringLiteral("--ver"),
+                       QStringLiteral("X1")},
                       &out),
                   c.code);
         EXPECT_EQ(out, c.text);

@@ -31,34 +31,41 @@ QWidget* UpdateCheckPage(GalleryContext& context) {
     const struct {
         const char* label;
         QByteArray version;  // empty: no pointer address
-    } rows[] = {{"newer", QByteArray::number(own + 1)}, {"same", QByteArray::number(own)}, {"none", {}}};
+    } rows[] = {
+        {"newer", QByteArray::number(own + 1)}, {"same", QByteArray::number(own)}, {"none", {}}};
     for (const auto& row : rows) {
         const QByteArray name = row.label;
         auto* apl = new TOrbAplMain;
         if (en) apl->SetLocale(LocaleEnglish);
         if (!row.version.isEmpty()) {
-            server->Serve("/" + name, {200, server->Url(QStringLiteral("/") + QString::fromLatin1(name) +
-                                                        QStringLiteral(".json"))
-                                                .toUtf8()});
+            server->Serve("/" + name,
+                          {200, server
+                                    ->Url(QStringLiteral("/") + QString::fromLatin1(name) +
+                                          QStringLiteral(".json"))
+                                    .toUtf8()});
             test::LoopbackHttpServer::Response record;
             record.body = "[{\"HTTPSETPVER\":\"" + row.version + "\",\"WERSJA\":\"20.12.01.01\"}]";
             record.held = true;
             server->Serve("/" + name + ".json", record);
-            apl->SetValue(QStringLiteral("HTTPConfig"), server->Url(QStringLiteral("/") + QString::fromLatin1(name)));
+            apl->SetValue(QStringLiteral("HTTPConfig"),
+                          server->Url(QStringLiteral("/") + QString::fromLatin1(name)));
         }
-        auto* koniec = new QPushButton(en ? QStringLiteral("Finish") : QStringLiteral("Koniec"), page);
+        auto* koniec =
+            new QPushButton(en ? QStringLiteral("Finish") : QStringLiteral("Koniec"), page);
         auto* bar = new StatusBar(page);
         bar->AddPanel(250, Qt::AlignCenter);
         bar->AddPanel(250);
         bar->AddKeyboardPanel();
-        bar->SetPanelText(1, en ? QStringLiteral("Local database") : QStringLiteral("Baza lokalna"));
+        bar->SetPanelText(1,
+                          en ? QStringLiteral("Local database") : QStringLiteral("Baza lokalna"));
         auto* check = new TThread_SprawdzaniaWersji(*apl, page);
         QObject::connect(check, &QObject::destroyed, [apl] { delete apl; });
-        QObject::connect(check, &TThread_SprawdzaniaWersji::checkStarted, bar, [bar, koniec](const QString& text) {
-            koniec->setEnabled(false);
-            bar->SetPanelLook(0, Qt::red);
-            bar->SetPanelText(0, text);
-        });
+        QObject::connect(check, &TThread_SprawdzaniaWersji::checkStarted, bar,
+                         [bar, koniec](const QString& text) {
+                             koniec->setEnabled(false);
+                             bar->SetPanelLook(0, Qt::red);
+                             bar->SetPanelText(0, text);
+                         });
         QObject::connect(check, &TThread_SprawdzaniaWersji::checkFinished, bar,
                          [bar, koniec](const QString& text, bool update) {
                              koniec->setEnabled(true);

@@ -37,7 +37,8 @@ void LoopbackHttpServer::Answer(QTcpSocket* socket, const QByteArray& head) {
     const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
     request.path = first.value(1);
     for (const QByteArray& line : lines)
-        if (line.toLower().startsWith("user-agent:")) request.userAgent = line.mid(11).chopped(1).mid(1);
+        if (line.toLower().startsWith("user-agent:"))
+            request.userAgent = line.mid(11).chopped(1).mid(1);
     requests_ << request;
 
     const auto it = routes_.constFind(request.path);
@@ -57,7 +58,8 @@ void LoopbackHttpServer::Release() {
 }
 
 void LoopbackHttpServer::Send(QTcpSocket* socket, const Response& response) {
-    QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + " X\r\nConnection: close\r\n";
+    QByteArray out =
+        "HTTP/1.1 " + QByteArray::number(response.status) + " X\r\nConnection: close\r\n";
     if (!response.location.isEmpty()) out += "Location: " + response.location + "\r\n";
     if (response.streamed > 0) {
         // No length: the body ends when the connection does.
@@ -76,7 +78,8 @@ void LoopbackHttpServer::Send(QTcpSocket* socket, const Response& response) {
         more();
         return;
     }
-    out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n\r\n" + response.body;
+    out +=
+        "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n\r\n" + response.body;
     socket->write(out);
     socket->disconnectFromHost();
 }

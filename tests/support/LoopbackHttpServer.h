@@ -35,7 +35,9 @@ public:
 
     // "http://127.0.0.1:PORT" + path.
     QString Url(const QString& path) const;
-    void Serve(const QByteArray& path, Response response) { routes_.insert(path, std::move(response)); }
+    void Serve(const QByteArray& path, Response response) {
+        routes_.insert(path, std::move(response));
+    }
     // Unknown paths answer 404.
     const QList<Request>& Requests() const { return requests_; }
     // Answers the held requests with their responses.
