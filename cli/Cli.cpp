@@ -15,6 +15,7 @@ const char* const kUsage =
     "  cipher encrypt-db|decrypt-db|encrypt-mail|decrypt-mail   text on stdin\n"
     "  password-hash                              password on stdin\n"
     "  file-version FILE                          version of a program file\n"
+    "  update check                               ask the update server (exit 10: update offered)\n"
     "  deploy-init                                create the deployment's cipher keys\n"
     "  db init|check|deploy-default ...           create or check a configuration database\n"
     "  import (--cad | --drawing FILE) [--out DIR]   read a drawing into the object tables\n"
@@ -92,6 +93,8 @@ int run(const QStringList& args, CliIo& io) {
             code = runPasswordHash(rest, io);
         else if (command == "file-version")
             code = runFileVersion(rest, io);
+        else if (command == "update")
+            code = runUpdate(rest, io);
         else if (command == "db")
             code = runDb(rest, io);
         else if (command == "deploy-init")

@@ -25,6 +25,8 @@ int runCadDetect(const QStringList& args, CliIo& io);
 int runCipher(const QStringList& args, CliIo& io);
 int runPasswordHash(const QStringList& args, CliIo& io);
 int runFileVersion(const QStringList& args, CliIo& io);
+// "update check": 0, or 10 when a newer version is offered.
+int runUpdate(const QStringList& args, CliIo& io);
 int runDeployInit(const QStringList& args, CliIo& io);
 int runDb(const QStringList& args, CliIo& io);
 // The inventory commands (import, write-back, ...); -1 for another command.

@@ -213,6 +213,9 @@ BiText MainText(const QString& key) {
             // The window's own additions.
             {"Vantora_Recent", "Rysunki", "Drawings"},
             {"Vantora_AppButton", "PLIK", "FILE"},
+            {"Vantora_Help", "Pomoc", "Help"},
+            {"Vantora_HelpMissing", "Pomoc niedostępna: ustawienie HTTPHelp nie podaje adresu.",
+             "Help is not available: the HTTPHelp setting gives no address."},
         };
         QHash<QString, BiText> t;
         for (const auto& row : rows) t.insert(QString::fromLatin1(row[0]), BiText(row[0], row[1], row[2]));

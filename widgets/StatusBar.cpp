@@ -86,6 +86,20 @@ void StatusBar::SetPanelText(int index, const QString& text) {
     if (StatusPanel* panel = Panel(index)) panel->setText(text);
 }
 
+void StatusBar::SetPanelLook(int index, const QColor& color, bool bold, bool raised) {
+    StatusPanel* panel = Panel(index);
+    if (!panel) return;
+    QPalette palette = this->palette();
+    if (color.isValid()) palette.setColor(QPalette::WindowText, color);
+    panel->setPalette(palette);
+    QFont font = this->font();
+    font.setBold(bold);
+    panel->setFont(font);
+    // The styled panel draws both shadows alike: a raised panel is a plain bevel.
+    panel->setFrameShape(raised ? QFrame::Panel : QFrame::StyledPanel);
+    panel->setFrameShadow(raised ? QFrame::Raised : QFrame::Sunken);
+}
+
 QString StatusBar::PanelText(int index) const {
     const StatusPanel* panel = Panel(index);
     return panel ? panel->text() : QString();

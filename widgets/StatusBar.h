@@ -47,6 +47,8 @@ public:
     StatusPanel* Panel(int index) const { return panels_.value(index); }
     void SetPanelText(int index, const QString& text);
     QString PanelText(int index) const;
+    // The panel's text colour (invalid: the bar's own), weight and bevel.
+    void SetPanelLook(int index, const QColor& color = {}, bool bold = false, bool raised = false);
 
     QProgressBar* Progress() const { return progress_; }
     // Progress of `current` out of `highest` (both counted from 0 as the

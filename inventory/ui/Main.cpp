@@ -5,6 +5,7 @@
 #include "framework/OrbAplMain.h"
 #include "framework/OrbAplMainAktualizacja.h"
 #include "framework/OrbTaskDialog.h"
+#include "framework/OrbThread_SprawdzaniaWersji.h"
 #include "framework/ui/InterfaceLanguage.h"
 #include "framework/ui/OrbAplMainAktualizacjaPobierz.h"
 #include "inventory/MDane.h"
@@ -34,6 +35,7 @@
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cerrno>
@@ -80,6 +82,12 @@ TF_Main::TF_Main(TDane& dane, ui::Prompter& prompter, Windows windows, QWidget* 
 }
 
 TF_Main::~TF_Main() {
+    // A request under way is aborted; nothing of the check outlives the window.
+    if (updateCheck_) {
+        updateCheck_->Stop();
+        updateCheck_->wait();
+        updateCheck_.reset();
+    }
     widgets::Localizer::instance().Unregister(this);
     if (dane_.OrbCad20141().MainWindow == this) dane_.OrbCad20141().MainWindow = nullptr;
 }
@@ -317,8 +325,38 @@ void TF_Main::FormShow() {
     ApplyRights(dane_.User().EffectiveLevel());
     RefreshUserPanel();
     BuildScreenTips();
+    RefreshHelpButton();
+    StartUpdateCheck();
     status_->SetPanelText(PanelDatabase, apl_.GetDbLevelText());
     status_->SetPanelText(PanelCad, dane_.OrbCad20141().CadName());
+}
+
+void TF_Main::StartUpdateCheck() {
+    if (updateCheck_) return;
+    updateCheck_ = std::make_unique<TThread_SprawdzaniaWersji>(apl_);
+    QAction* exit = Action(QStringLiteral("AcSystem_Koniec"));
+    connect(updateCheck_.get(), &TThread_SprawdzaniaWersji::checkStarted, this, [this, exit](const QString& text) {
+        exit->setEnabled(false);
+        status_->SetPanelLook(PanelUpdate, Qt::red);
+        status_->SetPanelText(PanelUpdate, text);
+        status_->repaint();
+    });
+    connect(updateCheck_.get(), &TThread_SprawdzaniaWersji::checkFinished, this,
+            [this, exit](const QString& text, bool update) {
+                exit->setEnabled(true);
+                status_->SetPanelLook(PanelUpdate, {}, update, update);
+                status_->SetPanelText(PanelUpdate, text);
+                status_->repaint();
+                // The record may have brought the help address.
+                RefreshHelpButton();
+            });
+}
+
+void TF_Main::RefreshHelpButton() {
+    QToolButton* help = ribbon_->HelpButton();
+    const bool known = !apl_.GetStr(QStringLiteral("HTTPHelp")).isEmpty();
+    help->setEnabled(known);
+    help->setToolTip(LocalText(known ? QStringLiteral("Vantora_Help") : QStringLiteral("Vantora_HelpMissing")));
 }
 
 void TF_Main::closeEvent(QCloseEvent* event) {
@@ -364,6 +402,7 @@ void TF_Main::Retranslate() {
         status_->SetPanelText(PanelDatabase, apl_.GetDbLevelText());
         BuildScreenTips();
     }
+    RefreshHelpButton();
 }
 
 void TF_Main::BuildScreenTips() {

@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QStackedWidget;
@@ -22,6 +23,7 @@ namespace vantora {
 
 class TDane;
 class TOrbAplMain;
+class TThread_SprawdzaniaWersji;
 
 namespace data {
 class DataSet;
@@ -93,6 +95,9 @@ public:
     // Opens a URL (the help button); the desktop's handler by default.
     std::function<bool(const QUrl&)> OpenUrl;
 
+    // The update check started when the window was first shown (null before).
+    TThread_SprawdzaniaWersji* UpdateCheck() const { return updateCheck_.get(); }
+
     // The folder and name proposed for the export of the active tab.
     QString ProposedExportFileName() const;
 
@@ -152,6 +157,10 @@ private:
     void ShowDrawingName(const QString& name);
     void RememberDrawing(const QString& path);
     void RefreshUserPanel();
+    // The update check's outcome in its panel; "Koniec" waits for its end.
+    void StartUpdateCheck();
+    // The help button works only with an address to open.
+    void RefreshHelpButton();
     // A warning with OK in the current language.
     void Warn(const QString& key);
     bool ActiveViewHasRows() const;
@@ -174,6 +183,7 @@ private:
     QStringList recent_;
     bool shownOnce_ = false;
     bool closing_ = false;
+    std::unique_ptr<TThread_SprawdzaniaWersji> updateCheck_;
 };
 
 }  // namespace vantora

@@ -3,7 +3,7 @@
 #include "framework/OrbAplMainAktualizacja.h"
 #include "framework/OrbStrings.h"
 #include "framework/ui/OrbAplMainAktualizacjaPobierz.h"
-#include "support/LoopbackHttpServer.h"
+#include "support/DownloadHttpServer.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -59,7 +59,7 @@ const QString kSetupPath = QStringLiteral("/pliki/vantora_setup.deb");
 struct Rig {
     test::SandboxHome home;
     TOrbAplMain apl{std::make_shared<reg::Registry>()};
-    test::LoopbackHttpServer server;
+    test::DownloadHttpServer server;
     ui::ScriptedPrompter prompter;
     TOrbMainAktualizacje download;
     Shown shown;

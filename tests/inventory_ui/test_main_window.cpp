@@ -27,6 +27,7 @@
 #include "widgets/GridView.h"
 #include "widgets/Ribbon.h"
 #include "widgets/StatusBar.h"
+#include "framework/OrbThread_SprawdzaniaWersji.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestSupport.h"
 
@@ -818,6 +819,66 @@ TEST(MainWindow, WithoutLoginsMyDataIsTheRegistryProfile) {
     EXPECT_TRUE(stored.contains("UserEMailAdress=ewa@example.pl"));
 }
 
+// The update check's panel: searching in red while "Koniec" waits, then the
+// offer in bold on a raised panel; the record's help address enables the
+// help button. A window closed while the server hangs does not wait for it.
+TEST(MainWindow, TheUpdatePanelAndTheHelpButton) {
+    MainRig rig;
+    rig.Deploy();
+    ASSERT_TRUE(rig.Start()) << rig.Texts().join('\n').toStdString();
+    LoopbackHttpServer server;
+    server.Serve("/pointer", {200, server.Url("/rec.json").toUtf8()});
+    LoopbackHttpServer::Response record;
+    record.body = "[{\"HTTPSETPVER\":\"" + QByteArray::number(projectVersionNumber() + 1) +
+                  "\",\"WERSJA\":\"99.1\",\"HTTPHelp\":\"http:\\/\\/help.example\\/vantora\"}]";
+    record.held = true;
+    server.Serve("/rec.json", record);
+    rig.apl->SetValue("HTTPConfig", server.Url("/pointer"));
+    rig.apl->SetValue("HTTPHelp", QString(""));
+    QList<QUrl> opened;
+
+    TF_Main& main = rig.Show();
+    main.OpenUrl = [&opened](const QUrl& url) {
+        opened << url;
+        return true;
+    };
+    widgets::StatusBar* bar = main.dxRibbonStatusBar();
+    widgets::StatusPanel* panel = bar->Panel(TF_Main::PanelUpdate);
+    QAction* koniec = rig.Action("AcSystem_Koniec");
+    QToolButton* help = main.dxRibbon()->HelpButton();
+    EXPECT_FALSE(help->isEnabled());
+    EXPECT_TRUE(help->toolTip().contains("HTTPHelp")) << help->toolTip().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Requests().size() == 2; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !koniec->isEnabled(); }, 30000));
+    EXPECT_EQ(bar->PanelText(TF_Main::PanelUpdate), "Trwa wyszukiwanie aktualizacji");
+    EXPECT_EQ(panel->palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_FALSE(main.UpdateCheck()->isFinished());
+
+    server.Release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return koniec->isEnabled(); }, 30000));
+    EXPECT_EQ(bar->PanelText(TF_Main::PanelUpdate), "Pobierz aktualizację (99.1)");
+    EXPECT_NE(panel->palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_TRUE(panel->font().bold());
+    EXPECT_EQ(panel->frameShadow(), QFrame::Raised);
+    EXPECT_EQ(rig.apl->GetStr("HTTPHelp"), "http://help.example/vantora");
+    EXPECT_TRUE(help->isEnabled());
+    help->click();
+    EXPECT_EQ(opened, QList<QUrl>{QUrl("http://help.example/vantora")});
+
+    // The next start finds the server silent; closing the window ends the check.
+    LoopbackHttpServer::Response silent;
+    silent.silent = true;
+    server.Serve("/pointer", silent);
+    rig.main.reset();
+    rig.Show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Requests().size() == 3; }, 30000));
+    QPointer<TThread_SprawdzaniaWersji> check = rig.main->UpdateCheck();
+    ASSERT_FALSE(check.isNull());
+    rig.main->close();
+    rig.main.reset();
+    EXPECT_TRUE(check.isNull());
+}
+
 // A database with logins: the login window, and what levels 20 and 100 see.
 struct LoginRig : MainRig {
     QString file = home.file("config.db");
@@ -1068,8 +1129,10 @@ TEST(MainWindow, UpdatePanelDownloadsAndClosesAfterTheInstallerStarts) {
     TF_Main& main = rig.Show();
     LoopbackHttpServer server;
     const QByteArray installer(70000, 'v');
-    server.answers.insert("/" + rig.apl->GetSetupName() + ".deb", {200, installer, -1});
-    rig.apl->SetValue("HTTPSetup", server.base());
+    LoopbackHttpServer::Response offered;
+    offered.body = installer;
+    server.Serve("/" + rig.apl->GetSetupName().toLatin1() + ".deb", offered);
+    rig.apl->SetValue("HTTPSetup", server.Url("/"));
     rig.apl->SetValue("HTTPSETUPEXT", ".deb");
     rig.apl->SetValue("HTTPSETUPSHA256",
                       QString::fromLatin1(QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex()));
