@@ -14,10 +14,6 @@ bool CaptionsEnglish() {
     return widgets::Localizer::instance().Locale() == LocaleEnglish;
 }
 
-bool MessagesEnglish(const TOrbAplMain* apl) {
-    return apl ? apl->IsEnglish() : CaptionsEnglish();
-}
-
 QGroupBox* FormGroup(QWidget* parent, const char* name, QFormLayout** form) {
     auto* group = new QGroupBox(parent);
     group->setObjectName(QString::fromLatin1(name));

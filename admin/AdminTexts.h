@@ -18,10 +18,8 @@ class TOrbAplMain;
 
 namespace admin {
 
-// Window captions follow the localizer; messages built in code follow the
-// settings when there are settings.
+// Window captions follow the localizer (messages: MessagesEnglish).
 bool CaptionsEnglish();
-bool MessagesEnglish(const TOrbAplMain* apl);
 
 // A group box with a form layout, put into parent's layout by the caller.
 QGroupBox* FormGroup(QWidget* parent, const char* name, QFormLayout** form);

@@ -4,6 +4,7 @@
 #include "framework/OrbAplMain.h"
 #include "framework/OrbAplPasswd.h"
 #include "framework/OrbTaskDialog.h"
+#include "framework/ui/InterfaceLanguage.h"
 #include "framework/ui/UserDataChanged.h"
 #include "platform/data/DataError.h"
 #include "widgets/Localizer.h"
@@ -179,7 +180,7 @@ void TFEd_DsSysUserBase::BeforeSave() {
     DataSet* ds = DataSource();
     if (!ds || !ds->Active()) return;
     if (ds->state() == DataSet::State::Browse) ds->Edit();
-    const bool english = admin::MessagesEnglish(&apl_);
+    const bool english = MessagesEnglish(&apl_);
     // The mail password first: a stored form the column cannot hold would
     // be cut and could never be read back.
     const QString mailPassword = edEmailPassword_->text();

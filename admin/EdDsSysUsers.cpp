@@ -2,6 +2,7 @@
 
 #include "AdminTexts.h"
 #include "framework/OrbAplMain.h"
+#include "framework/ui/InterfaceLanguage.h"
 #include "platform/data/DataError.h"
 #include "platform/data/SqlDataSet.h"
 
@@ -72,7 +73,7 @@ void TFEd_DsSysUsers::BeforeSave() {
             q.addBindValue(sql->FieldByName(QStringLiteral("ID"))->asString());
             if (!q.exec() || !q.next()) throw data::DataError(q.lastError().text());
             if (q.value(0).toInt() > 0) {
-                const bool english = admin::MessagesEnglish(&Apl());
+                const bool english = MessagesEnglish(&Apl());
                 throw data::DataError(english ? QStringLiteral("Another user already has the login %1.").arg(login)
                                               : QStringLiteral("Login %1 ma już inny użytkownik.").arg(login));
             }

@@ -69,7 +69,7 @@ void TFEd_Haslo::ApplyLanguage() {
 
 void TFEd_Haslo::Zapisz() {
     if (edHaslo_->text() != edHaslo2_->text()) {
-        const bool english = admin::MessagesEnglish(apl_);
+        const bool english = MessagesEnglish(apl_);
         TOrbTaskDialog message;
         message.Title = english ? QStringLiteral("Change password") : QStringLiteral("Zmiana hasła");
         message.Text = english ? QStringLiteral("The passwords entered differ from each other")

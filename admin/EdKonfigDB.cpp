@@ -183,7 +183,7 @@ TFEd_KonfigDB::TFEd_KonfigDB(const QString& aplReg, std::shared_ptr<reg::Registr
 TFEd_KonfigDB::~TFEd_KonfigDB() = default;
 
 bool TFEd_KonfigDB::English() const {
-    return admin::MessagesEnglish(apl_);
+    return MessagesEnglish(apl_);
 }
 
 void TFEd_KonfigDB::ApplyLanguage() {

@@ -188,9 +188,7 @@ void TFOrbEd::Zapisz() {
         try {
             if (dataSet_->Active()) dataSet_->Post();
         } catch (const std::exception& e) {
-            const bool english =
-                OrbMain ? OrbMain->IsEnglish() : Localizer::instance().Locale() == LocaleEnglish;
-            failure = DataFailureText(e, english);
+            failure = DataFailureText(e, MessagesEnglish(OrbMain));
             if (failure.isEmpty()) failure = QStringLiteral("?");
         }
         btZapisz_->setEnabled(true);

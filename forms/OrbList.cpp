@@ -289,8 +289,7 @@ void TFOrbList::SetDataSet(DataSet* dataSet, QList<widgets::GridColumn> columns)
 }
 
 bool TFOrbList::English() const {
-    if (OrbMain) return OrbMain->IsEnglish();
-    return UiLocale() == LocaleEnglish;
+    return MessagesEnglish(OrbMain);
 }
 
 bool TFOrbList::Editing() const {

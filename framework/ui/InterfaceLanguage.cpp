@@ -1,6 +1,7 @@
 #include "InterfaceLanguage.h"
 
 #include "framework/LocaleService.h"
+#include "framework/OrbAplMain.h"
 #include "framework/OrbStrings.h"
 #include "widgets/Localizer.h"
 
@@ -15,6 +16,11 @@ void FollowInterfaceLanguage() {
     LocaleService& service = LocaleService::instance();
     QObject::connect(&service, &LocaleService::localeChanged, &localizer, &widgets::Localizer::SetLocale);
     localizer.SetLocale(service.Locale());
+}
+
+bool MessagesEnglish(const TOrbAplMain* settings) {
+    if (settings) return settings->IsEnglish();
+    return widgets::Localizer::instance().Locale() == LocaleEnglish;
 }
 
 }  // namespace vantora
