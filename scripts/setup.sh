@@ -16,6 +16,9 @@ packages=(
   firebird-dev firebird3.0-server-core
   python3-ezdxf librecad poppler-utils
   xvfb xdotool
+  libxlsxwriter-dev libzip-dev libtiff-dev libcurl4-openssl-dev
+  python3-xlrd python3-openpyxl python3-docx python3-aiosmtpd
+  libreoffice-core-nogui libreoffice-writer-nogui libreoffice-impress-nogui libreoffice-calc-nogui
 )
 
 "$root/scripts/install-packages.sh" "${packages[@]}"

@@ -1,0 +1,114 @@
+#pragma once
+
+// The typed view of a report definition: what the renderer, the designer and
+// the grid report read and write through the tree of ReportNode.h. Property
+// names and defaults are those of the .fr3 files: a property that is absent
+// has the designer's default value.
+
+#include "report/Prepared.h"
+#include "report/ReportNode.h"
+
+#include <QColor>
+#include <QRectF>
+#include <QString>
+
+namespace vantora::report {
+
+enum class ObjectKind {
+    Report,      // TfrxReport
+    DataPage,    // TfrxDataPage
+    ReportPage,  // TfrxReportPage
+    DialogPage,  // TfrxDialogPage (not rendered)
+    Band,
+    Memo,      // TfrxMemoView
+    SysMemo,   // TfrxSysMemoView
+    Line,      // TfrxLineView
+    Shape,     // TfrxShapeView
+    Picture,   // TfrxPictureView
+    Gradient,  // TfrxGradientView (rendered as a fill of its begin colour)
+    CheckBox,  // TfrxCheckBoxView
+    Collection,  // Datasets, Variables and their items: not objects of a page
+    Unknown,   // anything else: kept, reported once when rendered
+};
+ObjectKind KindOf(const Node& node);
+
+enum class BandKind {
+    None,
+    ReportTitle,
+    ReportSummary,
+    PageHeader,
+    PageFooter,
+    ColumnHeader,
+    ColumnFooter,
+    Header,
+    Footer,
+    MasterData,
+    DetailData,
+    SubdetailData,  // and the deeper data bands (TfrxDataBand4..6)
+    GroupHeader,
+    GroupFooter,
+    Child,
+    Overlay,
+};
+BandKind BandKindOf(const Node& node);
+QString BandTypeName(BandKind kind);  // "TfrxMasterData"; empty for None
+
+struct PageSetup {
+    double paperWidth = 210;  // mm, as the page stands (orientation applied)
+    double paperHeight = 297;
+    int paperSize = 9;  // Windows paper code; 256: custom
+    bool landscape = false;
+    double leftMargin = 10, rightMargin = 10, topMargin = 10, bottomMargin = 10;  // mm
+    int columns = 1;
+    double columnWidth = 0;  // mm
+    bool endlessWidth = false;
+    bool endlessHeight = false;
+    bool titleBeforeHeader = true;
+};
+PageSetup PageSetupOf(const Node& page);
+void SetPageSetup(Node& page, const PageSetup& setup);
+// Paper sizes in millimetres (upright) of the common Windows paper codes; invalid for others.
+QSizeF PaperSizeMm(int paperSize);
+
+// Left, Top, Width, Height in units.
+QRectF GeometryOf(const Node& node);
+void SetGeometry(Node& node, const QRectF& rect);
+
+// A Delphi colour value ("0", "16777215", "-16777192", "clNone", "clRed"):
+// 0x00BBGGRR, the system colours of a Windows desktop, clNone as invalid.
+QColor ColorOf(const QString& delphi, const QColor& fallback = QColor());
+QString DelphiColor(const QColor& color);  // "536870911" (clNone) for an invalid colour
+
+FontSpec FontOf(const Node& node);  // Font.Name/Height/Style/Color, ParentFont honoured
+void SetFont(Node& node, const FontSpec& font);
+FrameSpec FrameOf(const Node& node);  // Frame.Typ as bits or as a set "[ftLeft,ftTop]"
+void SetFrame(Node& node, const FrameSpec& frame);
+QColor FillOf(const Node& node);  // Fill.BackColor, else Color; invalid when none
+void SetFill(Node& node, const QColor& fill);
+
+// The memo's text (Text, or the older Memo.UTF8W / Memo.UTF8 / Memo.Text), lines split by CR LF.
+QString MemoText(const Node& node);
+void SetMemoText(Node& node, const QString& text);
+Qt::Alignment AlignmentOf(const Node& node);  // HAlign/VAlign; haBlock reads as justify
+void SetAlignment(Node& node, Qt::Alignment align);
+
+enum class StretchMode { None, ActualHeight, MaxHeight };
+StretchMode StretchOf(const Node& node);  // StretchMode smDontStretch/smActualHeight/smMaxHeight
+void SetStretch(Node& node, StretchMode mode);
+
+struct DisplayFormat {
+    enum class Kind { Text, Numeric, DateTime, Boolean };
+    Kind kind = Kind::Text;
+    QString format;  // "%2.2f", "dd.mm.yyyy", "Nie,Tak"
+    QString decimalSeparator;  // empty: the locale's
+    bool operator==(const DisplayFormat&) const = default;
+};
+DisplayFormat DisplayFormatOf(const Node& node);
+void SetDisplayFormat(Node& node, const DisplayFormat& format);
+// The value written as the display format asks (Delphi Format/FormatDateTime
+// conventions for the format texts); an empty format gives the value's own text.
+QString FormatValue(const QVariant& value, const DisplayFormat& format, const QLocale& locale);
+// The spreadsheet number format that shows the value as the display format does; empty: general.
+QString SpreadsheetFormat(const DisplayFormat& format);
+
+}  // namespace vantora::report
