@@ -27,6 +27,8 @@ struct GridColumn {
     // An integer holding a Windows colour value: shown as a swatch with the
     // colour's name and edited by picking from the colour palette.
     bool colour = false;
+    // Edited as an amount of money: printed with two decimals.
+    bool currency = false;
 
     // A plain column of a field, as the list windows design theirs.
     static GridColumn Of(const char* field, int width = 100, bool visible = true) {
