@@ -58,6 +58,9 @@ public:
     const TOrbCad2014& OrbCad20141() const { return cad_; }
     inventory::DataSession& Session() { return session_; }
     TOrbAplMainUser& User() { return session_.User(); }
+    // The value of a report variable: the logged-in user's name, company or
+    // ID by name in any case; invalid for any other name.
+    QVariant ReportVariableValue(const QString& name) { return User().ReportValue(name); }
     inventory::LayerCatalogue& Layers() { return layers_; }
     inventory::ObjectTables& Objects() { return objects_; }
     const inventory::ObjectTables& Objects() const { return objects_; }
