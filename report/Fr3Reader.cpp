@@ -213,7 +213,7 @@ void NoteStreams(const Node& node, QStringList* notes) {
             noteOnce(QStringLiteral("The binary PropData stream of %1 %2 could not be decoded; it is kept as read.")
                          .arg(node.Type(), node.Name()));
         else if (KindOf(node) == ObjectKind::Report)
-            noteOnce(QStringLiteral("The report keeps its data sets in a binary PropData stream (3.x layout); "
+            noteOnce(QStringLiteral("The report keeps its data sets in a binary PropData stream (the layout of older versions); "
                                     "%1 data set(s) read from it.")
                          .arg(DatasetsOf(node).size()));
     }

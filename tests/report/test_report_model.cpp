@@ -4,6 +4,9 @@
 #include "report/ReportModel.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 
@@ -689,4 +692,141 @@ TEST(Fr3ReadWrite, NewReportIsAnEmptyA4ReportThatRoundTrips) {
     Document fromEmpty = Read(WriteFr3(empty));
     ASSERT_TRUE(fromEmpty.root);
     EXPECT_TRUE(fromEmpty.root->Children().empty());
+}
+
+// Real templates from the shared corpus beside the checkout ---------------------
+
+namespace {
+
+QDir CorpusDir() { return QDir(QStringLiteral(VANTORA_FR3_CORPUS)); }
+
+#define REQUIRE_CORPUS()                                                                          \
+    do {                                                                                          \
+        if (!CorpusDir().exists() || CorpusDir().entryList({"*.fr3"}, QDir::Files).isEmpty())     \
+            GTEST_SKIP() << "no .fr3 corpus at " << CorpusDir().absolutePath().toStdString();     \
+    } while (0)
+
+QByteArray CorpusFile(const QString& name) {
+    QFile file(CorpusDir().filePath(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+TEST(Fr3Corpus, EveryTemplateLoadsWithItsObjects) {
+    REQUIRE_CORPUS();
+    // Counted in the files by hand: memos (with system memos), bands, data sets.
+    const struct {
+        const char* file;
+        int memos, bands, datasets;
+    } expected[] = {
+        {"andrea-magni__MARS__DatasetReport.fr3", 6, 4, 1},
+        {"andrea-magni__MARS__Report1.fr3", 4, 2, 0},
+        {"Dieterw__ACBr__BoletoCarne.fr3", 68, 1, 3},           // data sets in the root's PropData
+        {"MakAvr1015__Nikita__Cennic.fr3", 5, 1, 1},             // 3.x: no data page, PropData only
+        {"MakAvr1015__Nikita__Sale_by_region.fr3", 18, 7, 1},    // raw CP1251 bytes
+        {"SLC-Delphi__AlgunsReatoriosFastReport_Delphi__Vendas_Carne.fr3", 37, 2, -1},  // INI tail
+        {"bogdanpolak__fastreport-vcl-demo__05-DrukDoWplatomatu.fr3", 8, 0, -1},
+        {"jggutierrez1__FC_Antiblanqueo__Formulario_01.fr3", 60, 8, -1},
+        {"dim4ikhot__InventoryControl__Invoice.fr3", 41, 4, -1},
+    };
+    QHash<QString, int> checked;
+    const QStringList files = CorpusDir().entryList({"*.fr3"}, QDir::Files, QDir::Name);
+    for (const QString& name : files) {
+        SCOPED_TRACE(name.toStdString());
+        Document doc;
+        QString error;
+        ASSERT_TRUE(ReadFr3(CorpusFile(name), doc, &error)) << error.toStdString();
+        ASSERT_TRUE(doc.root);
+        EXPECT_EQ(CountKind(*doc.root, {ObjectKind::ReportPage}), 1);
+        int placed = 0;  // every page object has a size the renderer can use
+        int memos = CountKind(*doc.root, {ObjectKind::Memo, ObjectKind::SysMemo});
+        for (const auto& page : doc.root->Children())
+            if (KindOf(*page) == ObjectKind::ReportPage) {
+                EXPECT_GT(PageSetupOf(*page).paperWidth, 100);
+                for (const auto& object : page->Children()) placed += GeometryOf(*object).height() > 0;
+            }
+        EXPECT_GT(memos, 0);
+        EXPECT_GT(placed, 0);
+        for (const auto& e : expected) {
+            if (name != e.file) continue;
+            checked[name] = 1;
+            EXPECT_EQ(memos, e.memos);
+            EXPECT_EQ(CountKind(*doc.root, {ObjectKind::Band}), e.bands);
+            if (e.datasets >= 0) EXPECT_EQ(DatasetsOf(*doc.root).size(), e.datasets);
+        }
+    }
+    EXPECT_EQ(checked.size(), int(std::size(expected))) << "a file of the table is missing from the corpus";
+}
+
+TEST(Fr3Corpus, MalformedAndOldTemplatesAreReadWithNotes) {
+    REQUIRE_CORPUS();
+    Document ansi = Read(CorpusFile("MakAvr1015__Nikita__Sale_by_region.fr3"));
+    ASSERT_TRUE(ansi.root);
+    EXPECT_EQ(ansi.root->Prop("ReportOptions.Name"), QString::fromUtf8("Продажи за период по регионам"));
+    ASSERT_TRUE(ansi.root->Find("Button1") || CountType(*ansi.root, "TfrxButtonControl") > 0);
+    EXPECT_EQ(ansi.notes.filter("windows-1251").size(), 1) << ansi.notes.join("\n").toStdString();
+    EXPECT_EQ(CountType(*ansi.root, "TfrxFIBQuery"), 1);
+    EXPECT_EQ(CountKind(*ansi.root, {ObjectKind::DialogPage}), 1);
+
+    Document tail = Read(CorpusFile("SLC-Delphi__AlgunsReatoriosFastReport_Delphi__Vendas_Carne.fr3"));
+    ASSERT_TRUE(tail.root);
+    EXPECT_TRUE(tail.trailing.startsWith("\n[Form5.TfrxObjectInspector]\nSplitPos=75\n"));
+    EXPECT_TRUE(tail.trailing.endsWith("FontType0=0\n"));
+    EXPECT_EQ(tail.notes.filter("after the report's root").size(), 1) << tail.notes.join("\n").toStdString();
+
+    // 3.x: the data sets come from the root's stream, said once.
+    Document old = Read(CorpusFile("MakAvr1015__Nikita__Cennic.fr3"));
+    ASSERT_TRUE(old.root);
+    EXPECT_EQ(DatasetsOf(*old.root), (QList<ReportDataset>{{"FrmZapas.dsGoodList", "dsGoodList"}}));
+    EXPECT_EQ(old.notes.filter("PropData").size(), 1) << old.notes.join("\n").toStdString();
+    EXPECT_EQ(FontOf(*old.root->Find("Memo2")).family, "Times New Roman");
+    EXPECT_TRUE(MemoText(*old.root->Find("Memo2")).startsWith(QString::fromUtf8("Цена: ")));
+
+    // A well-formed modern file reads without notes; its pictures decode.
+    Document cards = Read(CorpusFile("Artanemus__SCM_MoreReports__scmMembershipCards.fr3"));
+    ASSERT_TRUE(cards.root);
+    EXPECT_TRUE(cards.notes.isEmpty()) << cards.notes.join("\n").toStdString();
+    const Node* picture = cards.root->Find("Picture1");
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(PictureOf(*picture).size(), QSize(189, 149));
+    EXPECT_EQ(PageSetupOf(*cards.root->Find("Page1")).columns, 2);
+
+    Document landscape = Read(CorpusFile("MukaDavid__FastReport__RelClienteContrato.fr3"));
+    ASSERT_TRUE(landscape.root);
+    const PageSetup setup = PageSetupOf(*landscape.root->Find("Page1"));
+    EXPECT_TRUE(setup.landscape);
+    EXPECT_DOUBLE_EQ(setup.paperWidth, 297);
+}
+
+TEST(Fr3Corpus, RoundTripIsStableAndKeepsEverything) {
+    REQUIRE_CORPUS();
+    const QStringList files = CorpusDir().entryList({"*.fr3"}, QDir::Files, QDir::Name);
+    int barcodes = 0, dialogs = 0, queries = 0;
+    for (const QString& name : files) {
+        SCOPED_TRACE(name.toStdString());
+        const Document doc = Read(CorpusFile(name));
+        ASSERT_TRUE(doc.root);
+        const QByteArray first = WriteFr3(doc);
+        Document again;
+        QString error;
+        ASSERT_TRUE(ReadFr3(first, again, &error)) << error.toStdString();
+        EXPECT_TRUE(SameTree(*doc.root, *again.root));
+        EXPECT_EQ(again.trailing, doc.trailing);
+        // What was repaired is now plain UTF-8: only notes about content remain.
+        EXPECT_TRUE(again.notes.filter("UTF-8").isEmpty());
+        EXPECT_EQ(WriteFr3(again), first);
+        barcodes += CountType(*again.root, "TfrxBarCodeView");
+        dialogs += CountKind(*again.root, {ObjectKind::DialogPage});
+        queries += CountType(*again.root, "TfrxFIBQuery");
+        if (name.startsWith("bogdanpolak__fastreport-vcl-demo__02")) {
+            EXPECT_TRUE(first.contains("AllowHTMLTags=\"True\""));
+            EXPECT_TRUE(first.contains("Filter="));
+        }
+        if (name.startsWith("MukaDavid")) EXPECT_TRUE(first.contains("Highlight.Font.Style="));
+        if (name.startsWith("MakAvr1015__Nikita__Sale")) EXPECT_TRUE(first.contains("TfrxFIBQuery Name="));
+    }
+    EXPECT_EQ(barcodes, 3);
+    EXPECT_EQ(dialogs, 2);
+    EXPECT_EQ(queries, 1);
 }
