@@ -25,7 +25,7 @@ bool IsPrintableAscii(const QString& text) {
     return true;
 }
 
-// RFC 2047 encoded words of at most 45 bytes of UTF-8 each (75 characters
+// RFC 2047 encoded words of at most 39 bytes of UTF-8 each (64 characters
 // with the frame), never splitting a character, folded onto lines of their own.
 QByteArray EncodedWords(const QString& text) {
     QByteArrayList words;
@@ -35,7 +35,7 @@ QByteArray EncodedWords(const QString& text) {
         if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) length = 2;
         const QByteArray bytes = text.mid(i, length).toUtf8();
         i += length - 1;
-        if (chunk.size() + bytes.size() > 45) {
+        if (chunk.size() + bytes.size() > 39) {
             words.append("=?UTF-8?B?" + chunk.toBase64() + "?=");
             chunk.clear();
         }
@@ -77,11 +77,28 @@ QByteArray Base64Lines(const QByteArray& bytes) {
     return lines;
 }
 
-// The file name parameter of the attachment (RFC 2231 for non-ASCII names).
+bool IsPlainFileName(const QString& name) {
+    return IsPrintableAscii(name) && !name.contains(u'"') && !name.contains(u'\\');
+}
+
+// The file name parameter of the attachment: quoted in ASCII, otherwise
+// RFC 2231 percent-encoded UTF-8 in pieces that keep the lines short.
 QByteArray FileNameParameter(const QString& name) {
-    if (IsPrintableAscii(name) && !name.contains(u'"') && !name.contains(u'\\'))
-        return "filename=\"" + name.toLatin1() + '"';
-    return "filename*=UTF-8''" + name.toUtf8().toPercentEncoding("!#$&+-.^_`|~");
+    if (IsPlainFileName(name)) return "filename=\"" + name.toLatin1() + '"';
+    const QByteArray encoded = "UTF-8''" + name.toUtf8().toPercentEncoding("!#$&+-.^_`|~");
+    QByteArrayList pieces;
+    for (qsizetype at = 0; at < encoded.size();) {
+        qsizetype length = qMin<qsizetype>(60, encoded.size() - at);
+        // Never cut a %XX escape.
+        if (at + length < encoded.size()) {
+            if (encoded[at + length - 1] == '%') length -= 1;
+            else if (encoded[at + length - 2] == '%') length -= 2;
+        }
+        pieces.append("filename*" + QByteArray::number(pieces.size()) + "*=" + encoded.mid(at, length));
+        at += length;
+    }
+    if (pieces.size() == 1) return "filename*=" + encoded;
+    return pieces.join(";\r\n ");
 }
 
 QByteArray ContentTypeOf(const QString& name) {
@@ -256,7 +273,7 @@ QByteArray MailExport::BuildMessage(const QByteArray& attachmentBytes) const {
     if (!fromCompany.trimmed().isEmpty()) m += "Organization: " + HeaderText(fromCompany.trimmed()) + kCrLf;
     if (readConfirmation) m += "Disposition-Notification-To: <" + senderAce.toLatin1() + '>' + kCrLf;
     m += "MIME-Version: 1.0\r\n";
-    m += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n";
+    m += "Content-Type: multipart/mixed;\r\n boundary=\"" + boundary + "\"\r\n";
     m += "\r\n";
 
     QString text = messageText;
@@ -269,12 +286,11 @@ QByteArray MailExport::BuildMessage(const QByteArray& attachmentBytes) const {
 
     const QString name = AttachmentName();
     m += "--" + boundary + kCrLf;
-    m += "Content-Type: " + ContentTypeOf(name) + "; name=\"" +
-         (IsPrintableAscii(name) && !name.contains(u'"') && !name.contains(u'\\') ? name.toLatin1()
-                                                                                   : EncodedWords(name)) +
-         "\"\r\n";
+    m += "Content-Type: " + ContentTypeOf(name);
+    if (IsPlainFileName(name)) m += ";\r\n name=\"" + name.toLatin1() + '"';
+    m += kCrLf;
     m += "Content-Transfer-Encoding: base64\r\n";
-    m += "Content-Disposition: attachment; " + FileNameParameter(name) + "\r\n\r\n";
+    m += "Content-Disposition: attachment;\r\n " + FileNameParameter(name) + "\r\n\r\n";
     m += Base64Lines(attachmentBytes);
     m += "--" + boundary + "--\r\n";
     return m;
@@ -381,7 +397,7 @@ bool MailExport::Send(const QByteArray& message, const QList<MailAddress>& recip
         reason = QStringLiteral("the server name is not known");
         break;
     case CURLE_COULDNT_CONNECT:
-        reason = QStringLiteral("no connection to the server (it refused the connection or cannot be reached: %1)")
+        reason = QStringLiteral("no connection could be made, the server refused it or cannot be reached (%1)")
                      .arg(detail);
         break;
     case CURLE_OPERATION_TIMEDOUT:
