@@ -73,6 +73,7 @@ MailDialog::MailDialog(const MailExport& mail, bool english, QWidget* parent)
     lbProblem_->setStyleSheet(QStringLiteral("color: #c00000;"));
     lbProblem_->hide();
     root->addWidget(lbProblem_);
+    for (QLineEdit* edit : {edTo_, edSubject_}) connect(edit, &QLineEdit::textEdited, lbProblem_, &QLabel::hide);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
