@@ -176,7 +176,7 @@ bool ParseRecipients(const QString& text, QList<MailAddress>* recipients, QStrin
         if (open >= 0) {
             if (!entry.endsWith(u'>')) {
                 if (badEntry) *badEntry = entry.simplified();
-                *error = QStringLiteral("\"%1\" is not an e-mail address.").arg(entry);
+                *error = QStringLiteral("\"%1\" is not an e-mail address.").arg(entry.simplified());
                 return false;
             }
             mailbox.name = entry.left(open).trimmed();
@@ -213,7 +213,9 @@ QString MailExport::AttachmentName() const {
     QString name = attachment ? QFileInfo(attachment->fileName).fileName() : QString();
     // Only the name goes out; nothing in it may reach the header's syntax.
     name.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
-    return name.trimmed().isEmpty() ? QStringLiteral("report.pdf") : name.trimmed();
+    name = name.trimmed();
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return QStringLiteral("report.pdf");
+    return name;
 }
 
 bool MailExport::CheckMessage(QString* error) const {
