@@ -34,9 +34,10 @@ namespace {
 // Serves SMTP on a port of its choosing (printed on the first line), writes
 // each message as N.json (envelope and what Python's reader makes of it) and
 // its attachments as N-K.bin, and each login attempt as auth-N.json (the
-// login name and the outcome, never the password).
+// login name and the outcome, never the password). With SMTP_TLS_CERT and
+// SMTP_TLS_KEY in its environment it offers STARTTLS with that certificate.
 const char kServerScript[] = R"PY(
-import asyncio, json, os, sys, email, email.policy
+import asyncio, json, os, ssl, sys, email, email.policy
 from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
 
 folder = sys.argv[1]
@@ -100,6 +101,10 @@ def factory():
     options = dict(hostname="localhost", ident="test smtp")
     if user is not None:
         options.update(authenticator=authenticator, auth_required=True, auth_require_tls=False)
+    if os.environ.get("SMTP_TLS_CERT"):
+        context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        context.load_cert_chain(os.environ["SMTP_TLS_CERT"], os.environ["SMTP_TLS_KEY"])
+        options.update(tls_context=context)
     return SMTP(Handler(), **options)
 
 loop = asyncio.new_event_loop()
@@ -128,8 +133,9 @@ QString PythonWithSmtpd() {
 
 class SmtpServer {
 public:
-    // login empty: no authentication.
-    bool Start(const QString& folder, const QString& login = {}, const QString& password = {}) {
+    // login empty: no authentication. certificate and key: offer STARTTLS.
+    bool Start(const QString& folder, const QString& login = {}, const QString& password = {},
+               const QString& certificate = {}, const QString& key = {}) {
         folder_ = folder;
         const QString script = QDir(folder).filePath(QStringLiteral("smtp_server.py"));
         test::writeFile(script, QByteArray(kServerScript));
@@ -137,6 +143,12 @@ public:
         QDir().mkpath(mail_);
         QStringList args{script, mail_};
         if (!login.isEmpty()) args << login << password;
+        if (!certificate.isEmpty()) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("SMTP_TLS_CERT"), certificate);
+            environment.insert(QStringLiteral("SMTP_TLS_KEY"), key);
+            process_.setProcessEnvironment(environment);
+        }
         process_.start(PythonWithSmtpd(), args);
         if (!process_.waitForStarted(30000)) return false;
         while (!process_.canReadLine()) {
@@ -334,6 +346,38 @@ TEST_F(MailTest, LoginAgainstServerThatRequiresIt) {
             EXPECT_FALSE(error.contains(c.password)) << error.toStdString();
             EXPECT_FALSE(error.contains(secret)) << error.toStdString();
         }
+    }
+}
+
+// A server offering STARTTLS gets TLS, and a certificate nobody vouches for
+// stops the mail there: no falling back to clear text, no login sent.
+TEST_F(MailTest, OfferedTlsIsUsedAndItsCertificateChecked) {
+    const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+    if (openssl.isEmpty()) {
+        VANTORA_REQUIRE_COMPONENT("openssl");
+    }
+    const QString certificate = dir.filePath(QStringLiteral("cert.pem"));
+    const QString key = dir.filePath(QStringLiteral("key.pem"));
+    const test::ProgramRun made = test::runProgram(
+        openssl, {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                  QStringLiteral("-nodes"), QStringLiteral("-keyout"), key, QStringLiteral("-out"), certificate,
+                  QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1")});
+    ASSERT_EQ(made.code, 0) << made.err.toStdString();
+    const QString secret = QStringLiteral("Tajne-Hasło-42");
+    for (const bool withLogin : {false, true}) {
+        SCOPED_TRACE(withLogin ? "with login" : "without login");
+        QTemporaryDir folder;
+        SmtpServer tls;
+        ASSERT_TRUE(tls.Start(folder.path(), QStringLiteral("jan"), secret, certificate, key));
+        mail.smtpPort = tls.port();
+        mail.login = withLogin ? QStringLiteral("jan") : QString();
+        mail.password = withLogin ? secret : QString();
+        EXPECT_FALSE(mail.Export(report, QString()));
+        EXPECT_TRUE(mail.ErrorString().contains(QLatin1String("the encrypted connection failed")))
+            << mail.ErrorString().toStdString();
+        EXPECT_FALSE(mail.ErrorString().contains(secret));
+        EXPECT_TRUE(tls.LoginAttempts().isEmpty());
+        EXPECT_TRUE(tls.Messages().isEmpty());
     }
 }
 
