@@ -17,7 +17,7 @@ packages=(
   python3-ezdxf librecad poppler-utils
   xvfb xdotool
   libxlsxwriter-dev libzip-dev libtiff-dev libcurl4-openssl-dev
-  python3-xlrd python3-openpyxl python3-docx python3-aiosmtpd
+  python3-xlrd python3-openpyxl python3-docx python3-aiosmtpd openssl
   libreoffice-core-nogui libreoffice-writer-nogui libreoffice-impress-nogui libreoffice-calc-nogui
 )
 
