@@ -19,6 +19,8 @@ const char* const kUsage =
     "  deploy-init                                create the deployment's cipher keys\n"
     "  db init|check|deploy-default ...           create or check a configuration database\n"
     "  import (--cad | --drawing FILE) [--out DIR]   read a drawing into the object tables\n"
+    "  report (--template D | --template-file F) --format F --out FILE   a report template rendered\n"
+    "  export-table (--cad | --drawing FILE) --table VT_... --format xls|xlsx|pdf --out FILE\n"
     "  write-back (--cad | --drawing FILE --save)    write the tables into the drawing by key\n"
     "  edit ... --handle H --set FIELD=VALUE ...     edit one object and write it into its block\n"
     "  assign-commune ... --id ID [--handles ...]    give picked entities a commune\n"
@@ -99,7 +101,7 @@ int run(const QStringList& args, CliIo& io) {
             code = runDb(rest, io);
         else if (command == "deploy-init")
             code = runDeployInit(rest, io);
-        else if ((code = runInventory(command, rest, io)) < 0) {
+        else if ((code = runInventory(command, rest, io)) < 0 && (code = runReports(command, rest, io)) < 0) {
             io.err << "unknown command: " << command << '\n' << kUsage;
             code = 2;
         }

@@ -31,5 +31,7 @@ int runDeployInit(const QStringList& args, CliIo& io);
 int runDb(const QStringList& args, CliIo& io);
 // The inventory commands (import, write-back, ...); -1 for another command.
 int runInventory(const QString& command, const QStringList& args, CliIo& io);
+// The report commands (report, export-table); -1 for another command.
+int runReports(const QString& command, const QStringList& args, CliIo& io);
 
 }  // namespace vantora::cli
