@@ -1,6 +1,7 @@
 // The typed view of a report definition: what the renderer reads from the
 // properties the designer writes, and what the setters write back.
 
+#include "platform/system/Csv.h"
 #include "report/ReportModel.h"
 
 #include <QBuffer>
@@ -829,4 +830,52 @@ TEST(Fr3Corpus, RoundTripIsStableAndKeepsEverything) {
     EXPECT_EQ(barcodes, 3);
     EXPECT_EQ(dialogs, 2);
     EXPECT_EQ(queries, 1);
+}
+
+TEST(Fr3Delivered, LayerListTemplateIsAReportOverTheLayerCatalogue) {
+    QFile csv(QStringLiteral(VANTORA_DELIVERED_TEMPLATES));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << csv.fileName().toStdString();
+    const QList<QStringList> rows = vantora::sys::ReadCsv(QString::fromUtf8(csv.readAll()));
+    ASSERT_EQ(rows.size(), 2);
+    const int column = rows[0].indexOf("TEMPLATE");
+    ASSERT_GE(column, 0);
+    const QByteArray text = rows[1][column].toUtf8();
+    const Document doc = Read(text);
+    ASSERT_TRUE(doc.root);
+    EXPECT_TRUE(doc.notes.isEmpty()) << doc.notes.join("\n").toStdString();
+    EXPECT_EQ(WriteFr3(doc), text);  // stored as the writer writes it
+    EXPECT_EQ(DatasetsOf(*doc.root), (QList<ReportDataset>{{"Q_DBWAR", "Q_DBWAR"}}));
+    EXPECT_EQ(doc.root->Prop("ReportOptions.Name"), "Lista warstw");
+
+    const Node* page = doc.root->Find("Page1");
+    ASSERT_TRUE(page);
+    const PageSetup setup = PageSetupOf(*page);
+    EXPECT_EQ(setup.paperSize, 9);
+    EXPECT_FALSE(setup.landscape);
+    for (double margin : {setup.leftMargin, setup.rightMargin, setup.topMargin, setup.bottomMargin})
+        EXPECT_DOUBLE_EQ(margin, 10);
+    std::vector<BandKind> bands;
+    double previousBottom = 0;
+    for (const auto& child : page->Children()) {
+        bands.push_back(BandKindOf(*child));
+        const QRectF band = GeometryOf(*child);
+        EXPECT_GE(band.top(), previousBottom);  // stacked in order without overlapping
+        EXPECT_NEAR(band.width(), 190 * UnitsPerMm, 0.001);
+        previousBottom = band.bottom();
+        for (const auto& memo : child->Children())  // every memo inside its band
+            EXPECT_TRUE(QRectF(QPointF(), band.size()).contains(GeometryOf(*memo))) << memo->Name().toStdString();
+    }
+    EXPECT_EQ(bands, (std::vector<BandKind>{BandKind::ReportTitle, BandKind::PageHeader, BandKind::MasterData,
+                                            BandKind::PageFooter}));
+    const Node* data = page->Children()[2].get();
+    EXPECT_EQ(data->Prop("DataSetName"), "Q_DBWAR");
+    QStringList texts;
+    for (const auto& memo : data->Children()) texts << MemoText(*memo);
+    EXPECT_EQ(texts, (QStringList{"[Q_DBWAR.\"WARSTWA\"]", "[Q_DBWAR.\"NAZWA\"]", "[Q_DBWAR.\"BLOKNAZWA\"]"}));
+    const Node& pageNumber = *page->Children()[3]->Children()[0];
+    EXPECT_EQ(MemoText(pageNumber), "[Page#]");
+    EXPECT_EQ(AlignmentOf(pageNumber) & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    const FontSpec titleFont = FontOf(*page->Children()[0]->Children()[0]);
+    EXPECT_TRUE(titleFont.bold);
+    EXPECT_DOUBLE_EQ(titleFont.pointSize, 12);
 }
