@@ -665,6 +665,44 @@ TEST(Fr3ReadWrite, BadInputFailsWithAMessage) {
     }
 }
 
+TEST(Fr3ReadWrite, DamagedTemplatesNeverCrashTheReader) {
+    // Every prefix of a template and a few thousand byte changes in it, with
+    // PropData streams that are damaged the same way: each either reads (and
+    // then writes and reads back the same) or fails with a message.
+    QByteArray fixture(kFixture);
+    Node stream("TfrxPictureView");
+    SetPicture(stream, TestImage());
+    fixture.replace("RichEdit.PropData=\"0A0B\"", "Picture.PropData=\"" + stream.Prop("Picture.PropData").toLatin1() + "\"");
+    QList<QByteArray> inputs;
+    for (qsizetype n = 0; n < fixture.size(); n += 3) inputs.append(fixture.left(n));
+    quint32 seed = 12345;
+    const auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+    const char replacements[] = {'<', '>', '"', '&', '/', '=', '\0', '\xC3', '\xFF', '0', 'F', '\n'};
+    for (int i = 0; i < 3000; ++i) {
+        QByteArray damaged = fixture;
+        for (int k = 0; k < 1 + i % 3; ++k)
+            damaged[next() % damaged.size()] = replacements[next() % sizeof(replacements)];
+        inputs.append(damaged);
+    }
+    int read = 0;
+    for (const QByteArray& input : inputs) {
+        Document doc;
+        QString error;
+        if (ReadFr3(input, doc, &error)) {
+            ++read;
+            ASSERT_TRUE(doc.root);
+            if (const Node* picture = doc.root->Find("Rich1")) (void)PictureOf(*picture);
+            const QByteArray written = WriteFr3(doc);
+            Document again;
+            ASSERT_TRUE(ReadFr3(written, again, &error)) << error.toStdString();
+            ASSERT_TRUE(SameTree(*doc.root, *again.root));
+        } else {
+            EXPECT_FALSE(error.isEmpty());
+        }
+    }
+    EXPECT_GT(read, 100);  // damaged values still read
+}
+
 TEST(Fr3ReadWrite, NewReportIsAnEmptyA4ReportThatRoundTrips) {
     const Document doc = NewReport();
     ASSERT_TRUE(doc.root);
