@@ -60,7 +60,12 @@ TEST_P(DeliveredDatabaseTest, ContentReadsThroughTheNamedDataSets) {
     auto& templates = q("Q_DsReportTemplate");
     templates.Open();
     ASSERT_EQ(templates.RecordCount(), 1);
-    EXPECT_TRUE(templates.FieldByName("TEMPLATE")->asString().contains("<report"));
+    // The delivered layer list is .fr3 text over the layer catalogue.
+    const QString fr3 = templates.FieldByName("TEMPLATE")->asString();
+    EXPECT_TRUE(fr3.contains("<TfrxReport ")) << fr3.left(200).toStdString();
+    EXPECT_TRUE(fr3.contains("<item DataSet=\"Q_DBWAR\" DataSetName=\"Q_DBWAR\"/>"));
+    EXPECT_TRUE(fr3.endsWith("</TfrxReport>\n"));
+    EXPECT_EQ(templates.FieldByName("OPIS")->asString(), "Lista warstw");
 
     const auto columns = data::ColumnCatalogue(db().connectionName());
     EXPECT_TRUE(columns.contains({"DB_WAR", "WARSTWA"}));

@@ -1,6 +1,7 @@
 // The typed view of a report definition: what the renderer reads from the
 // properties the designer writes, and what the setters write back.
 
+#include "platform/system/Csv.h"
 #include "report/ReportModel.h"
 
 #include <QBuffer>
@@ -664,6 +665,44 @@ TEST(Fr3ReadWrite, BadInputFailsWithAMessage) {
     }
 }
 
+TEST(Fr3ReadWrite, DamagedTemplatesNeverCrashTheReader) {
+    // Every prefix of a template and a few thousand byte changes in it, with
+    // PropData streams that are damaged the same way: each either reads (and
+    // then writes and reads back the same) or fails with a message.
+    QByteArray fixture(kFixture);
+    Node stream("TfrxPictureView");
+    SetPicture(stream, TestImage());
+    fixture.replace("RichEdit.PropData=\"0A0B\"", "Picture.PropData=\"" + stream.Prop("Picture.PropData").toLatin1() + "\"");
+    QList<QByteArray> inputs;
+    for (qsizetype n = 0; n < fixture.size(); n += 3) inputs.append(fixture.left(n));
+    quint32 seed = 12345;
+    const auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+    const char replacements[] = {'<', '>', '"', '&', '/', '=', '\0', '\xC3', '\xFF', '0', 'F', '\n'};
+    for (int i = 0; i < 3000; ++i) {
+        QByteArray damaged = fixture;
+        for (int k = 0; k < 1 + i % 3; ++k)
+            damaged[next() % damaged.size()] = replacements[next() % sizeof(replacements)];
+        inputs.append(damaged);
+    }
+    int read = 0;
+    for (const QByteArray& input : inputs) {
+        Document doc;
+        QString error;
+        if (ReadFr3(input, doc, &error)) {
+            ++read;
+            ASSERT_TRUE(doc.root);
+            if (const Node* picture = doc.root->Find("Rich1")) (void)PictureOf(*picture);
+            const QByteArray written = WriteFr3(doc);
+            Document again;
+            ASSERT_TRUE(ReadFr3(written, again, &error)) << error.toStdString();
+            ASSERT_TRUE(SameTree(*doc.root, *again.root));
+        } else {
+            EXPECT_FALSE(error.isEmpty());
+        }
+    }
+    EXPECT_GT(read, 100);  // damaged values still read
+}
+
 TEST(Fr3ReadWrite, NewReportIsAnEmptyA4ReportThatRoundTrips) {
     const Document doc = NewReport();
     ASSERT_TRUE(doc.root);
@@ -829,4 +868,52 @@ TEST(Fr3Corpus, RoundTripIsStableAndKeepsEverything) {
     EXPECT_EQ(barcodes, 3);
     EXPECT_EQ(dialogs, 2);
     EXPECT_EQ(queries, 1);
+}
+
+TEST(Fr3Delivered, LayerListTemplateIsAReportOverTheLayerCatalogue) {
+    QFile csv(QStringLiteral(VANTORA_DELIVERED_TEMPLATES));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << csv.fileName().toStdString();
+    const QList<QStringList> rows = vantora::sys::ReadCsv(QString::fromUtf8(csv.readAll()));
+    ASSERT_EQ(rows.size(), 2);
+    const int column = rows[0].indexOf("TEMPLATE");
+    ASSERT_GE(column, 0);
+    const QByteArray text = rows[1][column].toUtf8();
+    const Document doc = Read(text);
+    ASSERT_TRUE(doc.root);
+    EXPECT_TRUE(doc.notes.isEmpty()) << doc.notes.join("\n").toStdString();
+    EXPECT_EQ(WriteFr3(doc), text);  // stored as the writer writes it
+    EXPECT_EQ(DatasetsOf(*doc.root), (QList<ReportDataset>{{"Q_DBWAR", "Q_DBWAR"}}));
+    EXPECT_EQ(doc.root->Prop("ReportOptions.Name"), "Lista warstw");
+
+    const Node* page = doc.root->Find("Page1");
+    ASSERT_TRUE(page);
+    const PageSetup setup = PageSetupOf(*page);
+    EXPECT_EQ(setup.paperSize, 9);
+    EXPECT_FALSE(setup.landscape);
+    for (double margin : {setup.leftMargin, setup.rightMargin, setup.topMargin, setup.bottomMargin})
+        EXPECT_DOUBLE_EQ(margin, 10);
+    std::vector<BandKind> bands;
+    double previousBottom = 0;
+    for (const auto& child : page->Children()) {
+        bands.push_back(BandKindOf(*child));
+        const QRectF band = GeometryOf(*child);
+        EXPECT_GE(band.top(), previousBottom);  // stacked in order without overlapping
+        EXPECT_NEAR(band.width(), 190 * UnitsPerMm, 0.001);
+        previousBottom = band.bottom();
+        for (const auto& memo : child->Children())  // every memo inside its band
+            EXPECT_TRUE(QRectF(QPointF(), band.size()).contains(GeometryOf(*memo))) << memo->Name().toStdString();
+    }
+    EXPECT_EQ(bands, (std::vector<BandKind>{BandKind::ReportTitle, BandKind::PageHeader, BandKind::MasterData,
+                                            BandKind::PageFooter}));
+    const Node* data = page->Children()[2].get();
+    EXPECT_EQ(data->Prop("DataSetName"), "Q_DBWAR");
+    QStringList texts;
+    for (const auto& memo : data->Children()) texts << MemoText(*memo);
+    EXPECT_EQ(texts, (QStringList{"[Q_DBWAR.\"WARSTWA\"]", "[Q_DBWAR.\"NAZWA\"]", "[Q_DBWAR.\"BLOKNAZWA\"]"}));
+    const Node& pageNumber = *page->Children()[3]->Children()[0];
+    EXPECT_EQ(MemoText(pageNumber), "[Page#]");
+    EXPECT_EQ(AlignmentOf(pageNumber) & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    const FontSpec titleFont = FontOf(*page->Children()[0]->Children()[0]);
+    EXPECT_TRUE(titleFont.bold);
+    EXPECT_DOUBLE_EQ(titleFont.pointSize, 12);
 }
