@@ -448,6 +448,7 @@ bool TF_Main::event(QEvent* e) {
     }
     if (e->type() == TUserDataChangedEvent::EventType()) {
         RefreshUserPanel();
+        if (windows_.userDataChanged) RunGuarded([this] { windows_.userDataChanged(*this); });
         e->accept();
         return true;
     }
@@ -621,7 +622,7 @@ void TF_Main::AcDane_DrukujExecute() {
         return;
     }
     if (windows_.report) {
-        windows_.report(*this, *grid_->ActiveView());
+        windows_.report(*this, *grid_->ActiveView(), grid_->LevelCaption(grid_->ActiveLevel()));
     } else {
         prompter_.show(ui::MsgType::Information,
                        Pair("Raporty nie są jeszcze dostępne.", "Reports are not available yet.")

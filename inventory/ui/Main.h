@@ -63,8 +63,10 @@ public:
         std::function<void(TF_Main&)> hintList;
         // The spreadsheet export of the active view into a file.
         std::function<void(TF_Main&, widgets::GridView&, const QString& file)> exportXls;
-        // The report of the active view.
-        std::function<void(TF_Main&, widgets::GridView&)> report;
+        // The report of the active view, titled with its tab's caption.
+        std::function<void(TF_Main&, widgets::GridView&, const QString& title)> report;
+        // The logged-in user's data changed (message 1225): the report set-up reads it again.
+        std::function<void(TF_Main&)> userDataChanged;
         // Forms by command id (dictionaries, layers, users, configuration ...).
         QHash<QString, std::function<void(TF_Main&)>> forms;
     };
