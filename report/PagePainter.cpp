@@ -279,7 +279,9 @@ void DrawTextIn(QPainter& painter, const PreparedObject& object, const QRectF& a
     QTextOption option;
     Qt::Alignment horizontal = object.align & Qt::AlignHorizontal_Mask;
     if (!horizontal) horizontal = Qt::AlignLeft;
-    option.setAlignment(horizontal | Qt::AlignAbsolute);
+    // Left to right always, so left means left; the layout justifies only
+    // when the alignment is exactly AlignJustify.
+    option.setAlignment(horizontal);
     option.setWrapMode(object.wordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     option.setTextDirection(Qt::LeftToRight);
     layout.setTextOption(option);
