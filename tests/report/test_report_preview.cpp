@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -412,6 +413,20 @@ TEST(ReportPreview, ZoomScaleForTheViewport) {
     rig.preview.ZoomOut();
     rig.preview.ZoomOut();
     EXPECT_NEAR(rig.preview.ZoomPercent(), 125, 1e-6);
+
+    // Ctrl with + and -, and Ctrl with the wheel, step through the same zooms.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&rig.preview));
+    rig.Key(Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_NEAR(rig.preview.ZoomPercent(), 150, 1e-6);
+    rig.Key(Qt::Key_Minus, Qt::ControlModifier);
+    rig.Key(Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_NEAR(rig.preview.ZoomPercent(), 100, 1e-6);
+    QWidget* pages = static_cast<QAbstractScrollArea*>(rig.preview.PagesView())->viewport();
+    const QPointF at(pages->width() / 2.0, pages->height() / 2.0);
+    QWheelEvent wheel(at, pages->mapToGlobal(at), QPoint(), QPoint(0, 240), Qt::NoButton, Qt::ControlModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(pages, &wheel);
+    EXPECT_NEAR(rig.preview.ZoomPercent(), 150, 1e-6);
 }
 
 TEST(ReportPreview, NavigationKeysMoveThePageCounter) {
