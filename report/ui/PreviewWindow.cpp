@@ -575,6 +575,7 @@ void ReportPreview::BuildToolBar() {
 void ReportPreview::SetReport(PreparedReport report) {
     report_ = std::move(report);
     hitPage_ = hitObject_ = -1;
+    lastFind_.clear();
     currentPage_ = 0;
     if (!report_.name.isEmpty())
         setWindowTitle(Tr("Podgląd wydruku", "Print preview") + QStringLiteral(" - ") + report_.name);

@@ -33,6 +33,8 @@ class ReportPreview : public QDialog {
 public:
     enum class ZoomMode { Percent, PageWidth, WholePage };
 
+    // Dialogs and messages go through prompter; english is the language of
+    // the window's texts (the owner's MessagesEnglish).
     ReportPreview(ui::Prompter& prompter, bool english, QWidget* parent = nullptr);
     ~ReportPreview() override;
 
