@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
     std::printf("set report and show: %lld ms\n", Timed(preview, [&] {
                     preview.SetReport(std::move(report));
                     preview.show();
-                    QTest::qWaitForWindowExposed(&preview);
+                    if (!QTest::qWaitForWindowExposed(&preview)) std::printf("window not shown\n");
                 }));
     std::printf("last page: %lld ms\n", Timed(preview, [&] { preview.LastPage(); }));
     std::printf("zoom 200%%: %lld ms\n", Timed(preview, [&] { preview.SetZoom(ReportPreview::ZoomMode::Percent, 200); }));
