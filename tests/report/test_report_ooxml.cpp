@@ -3,6 +3,15 @@
 // LibreOffice, pdftotext).
 
 #include "report/export/CellGrid.h"
+#include "report/export/XlsxExport.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -134,6 +143,252 @@ TEST(CellGrid, PagesStackAndDrawingsKeepTheirOffsets) {
     CellGridOptions all;
     all.includeNotPrintable = true;
     EXPECT_TRUE(CellOf(CellGrid::Build(report, 0, 1, all), QStringLiteral("hidden")));
+}
+
+// ---------------------------------------------------------------------------
+// A two-page report with what the exports must carry: a bold header row over
+// framed cells, numbers, dates and booleans with their formats, Polish letters
+// and markup characters, a title spanning the columns, a picture, a line and a
+// shape; the second page a summary.
+
+const QString TitleText = QStringLiteral("Raport <zestawienie> & więcej");
+const QString PolishText = QStringLiteral("Łódź <&> żółć");
+const QString SecondPolish = QStringLiteral("Zażółć gęślą jaźń");
+const QString SummaryText = QStringLiteral("Strona 2 – podsumowanie");
+
+PreparedObject Cell(const QString& text, double x, double y, double w, const QVariant& value = {},
+                    const QString& numberFormat = {}) {
+    PreparedObject o = Text(text, x, y, w, 20);
+    o.value = value;
+    o.numberFormat = numberFormat;
+    o.frame.sides = FrameAll;
+    o.frame.color = QColor(0x33, 0x33, 0x33);
+    return o;
+}
+
+PreparedReport SampleReport() {
+    PreparedReport report;
+    report.name = QStringLiteral("Sample");
+
+    PreparedObject title = Text(TitleText, 40, 40, 520, 30);
+    title.font.pointSize = 14;
+    title.align = Qt::AlignHCenter | Qt::AlignVCenter;
+
+    std::vector<PreparedObject> objects{title};
+    const double xs[] = {40, 240, 360, 460};
+    const double ws[] = {200, 120, 100, 100};
+    const QString headers[] = {QStringLiteral("Nazwa"), QStringLiteral("Ilość"), QStringLiteral("Data"),
+                               QStringLiteral("Aktywny")};
+    for (int i = 0; i < 4; ++i) {
+        PreparedObject h = Cell(headers[i], xs[i], 80, ws[i]);
+        h.font.bold = true;
+        h.fill = QColor(0xDD, 0xEE, 0xFF);
+        objects.push_back(h);
+    }
+    objects.push_back(Cell(PolishText, 40, 100, 200));
+    PreparedObject amount = Cell(QStringLiteral("1 234,50"), 240, 100, 120, 1234.5, QStringLiteral("#,##0.00"));
+    amount.align = Qt::AlignRight | Qt::AlignTop;
+    objects.push_back(amount);
+    objects.push_back(Cell(QStringLiteral("05.03.2024"), 360, 100, 100, QDate(2024, 3, 5), QStringLiteral("dd.mm.yyyy")));
+    objects.push_back(Cell(QStringLiteral("Tak"), 460, 100, 100, true));
+    // A bell character has no place in XML: it is dropped.
+    objects.push_back(Cell(SecondPolish + QChar(7), 40, 120, 200));
+    objects.push_back(Cell(QStringLiteral("42"), 240, 120, 120, 42));
+    objects.push_back(Cell(QStringLiteral("06.03.2024 14:07"), 360, 120, 100,
+                           QDateTime(QDate(2024, 3, 6), QTime(14, 7, 0)), QStringLiteral("dd.mm.yyyy hh:mm")));
+    objects.push_back(Cell(QStringLiteral("Nie"), 460, 120, 100, false));
+
+    PreparedObject line;
+    line.kind = PreparedObject::Kind::Line;
+    line.rect = QRectF(40, 150, 520, 0);
+    line.frame.width = 2;
+    objects.push_back(line);
+    PreparedObject picture;
+    picture.kind = PreparedObject::Kind::Picture;
+    picture.name = QStringLiteral("Logo");
+    picture.picture = QImage(40, 20, QImage::Format_RGB32);
+    picture.picture.fill(QColor(200, 30, 30));
+    picture.rect = QRectF(40, 170, 80, 40);
+    objects.push_back(picture);
+    PreparedObject shape;
+    shape.kind = PreparedObject::Kind::Shape;
+    shape.shape = ShapeKind::Ellipse;
+    shape.rect = QRectF(200, 170, 60, 40);
+    shape.fill = QColor(30, 160, 30);
+    objects.push_back(shape);
+    report.pages.push_back(Page(objects));
+
+    PreparedObject summary = Text(SummaryText, 40, 40, 300, 20);
+    summary.font.italic = true;
+    PreparedObject total = Text(QStringLiteral("1 276,50"), 340, 40, 120, 20);
+    total.value = 1276.5;
+    total.numberFormat = QStringLiteral("0.00");
+    report.pages.push_back(Page({summary, total}));
+    return report;
+}
+
+// Debian's python3 with the module; a pyenv python first in PATH lacks it.
+// Empty when none has it.
+QString PythonWith(const char* module) {
+    for (const QString& python : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
+        const test::ProgramRun run = test::runProgram(
+            python, {QStringLiteral("-c"), QStringLiteral("import %1").arg(QLatin1String(module))});
+        if (run.code == 0) return python;
+    }
+    return {};
+}
+
+// Runs a Python reader over file and parses the JSON it prints.
+QJsonObject ReadBack(const QString& python, const char* script, const QString& file) {
+    const test::ProgramRun run = test::runProgram(python, {QStringLiteral("-c"), QString::fromUtf8(script), file});
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    return QJsonDocument::fromJson(run.out.toUtf8()).object();
+}
+
+// openpyxl's view of a workbook: sheets, cells (value, type, format, bold),
+// merged ranges, pictures and row breaks.
+const char* const OpenpyxlReader = R"(
+import json, sys, datetime, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+out = {"sheets": wb.sheetnames, "title": wb.properties.title, "creator": wb.properties.creator, "cells": {}}
+for ws in wb.worksheets:
+    cells = {}
+    for row in ws.iter_rows():
+        for c in row:
+            if c.value is None:
+                continue
+            v = c.value
+            kind = type(v).__name__
+            if isinstance(v, (datetime.datetime, datetime.date, datetime.time)):
+                v = v.isoformat()
+            cells[c.coordinate] = {"value": v, "type": kind, "format": c.number_format,
+                                   "bold": bool(c.font.b), "italic": bool(c.font.i), "font": c.font.name,
+                                   "fill": c.fill.fgColor.rgb if c.fill.fill_type == "solid" else None,
+                                   "border": c.border.left.style}
+    out["cells"][ws.title] = cells
+    out.setdefault("merged", {})[ws.title] = sorted(str(r) for r in ws.merged_cells.ranges)
+    out.setdefault("images", {})[ws.title] = len(ws._images)
+    out.setdefault("breaks", {})[ws.title] = [b.id for b in ws.row_breaks.brk]
+print(json.dumps(out))
+)";
+
+// The cell of a sheet holding text (exact), or an empty object.
+QJsonObject FindCell(const QJsonObject& cells, const QString& text, QString* where = nullptr) {
+    for (auto it = cells.begin(); it != cells.end(); ++it) {
+        if (it.value().toObject().value(QStringLiteral("value")).toString() == text) {
+            if (where) *where = it.key();
+            return it.value().toObject();
+        }
+    }
+    return {};
+}
+
+class XlsxExportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        python = PythonWith("openpyxl");
+        if (python.isEmpty()) VANTORA_REQUIRE_COMPONENT("python3-openpyxl");
+    }
+    QString python;
+    QTemporaryDir dir;
+};
+
+TEST_F(XlsxExportTest, OneSheetCarriesValuesTypesFormatsAndLayout) {
+    XlsxExport xlsx;
+    xlsx.exportTitle = QStringLiteral("Zestawienie kabli");
+    xlsx.creator = QStringLiteral("Vantora");
+    const QString path = dir.filePath(QStringLiteral("raport.xlsx"));
+    ASSERT_TRUE(xlsx.Export(SampleReport(), path)) << xlsx.ErrorString().toStdString();
+
+    const QJsonObject book = ReadBack(python, OpenpyxlReader, path);
+    ASSERT_EQ(book.value(QStringLiteral("sheets")).toArray().size(), 1);
+    const QString sheet = book.value(QStringLiteral("sheets")).toArray().at(0).toString();
+    EXPECT_EQ(sheet, QStringLiteral("Zestawienie kabli"));
+    EXPECT_EQ(book.value(QStringLiteral("title")).toString(), QStringLiteral("Zestawienie kabli"));
+    EXPECT_EQ(book.value(QStringLiteral("creator")).toString(), QStringLiteral("Vantora"));
+    const QJsonObject cells = book.value(QStringLiteral("cells")).toObject().value(sheet).toObject();
+
+    // Texts, escaped markup and Polish letters intact; the control character gone.
+    QString titleAt;
+    EXPECT_FALSE(FindCell(cells, TitleText, &titleAt).isEmpty());
+    EXPECT_FALSE(FindCell(cells, PolishText).isEmpty());
+    EXPECT_FALSE(FindCell(cells, SecondPolish).isEmpty());
+    EXPECT_FALSE(FindCell(cells, SummaryText).isEmpty());
+    // The header row is bold, filled and framed; the data rows are not bold.
+    const QJsonObject header = FindCell(cells, QStringLiteral("Ilość"));
+    EXPECT_TRUE(header.value(QStringLiteral("bold")).toBool());
+    EXPECT_TRUE(header.value(QStringLiteral("fill")).toString().endsWith(QStringLiteral("DDEEFF")));
+    EXPECT_EQ(header.value(QStringLiteral("border")).toString(), QStringLiteral("thin"));
+    EXPECT_EQ(header.value(QStringLiteral("font")).toString(), QStringLiteral("Arial"));
+    EXPECT_FALSE(FindCell(cells, PolishText).value(QStringLiteral("bold")).toBool());
+    EXPECT_TRUE(FindCell(cells, SummaryText).value(QStringLiteral("italic")).toBool());
+
+    // Native values with their formats, in the cells under their headers.
+    QString headerAt;
+    FindCell(cells, QStringLiteral("Ilość"), &headerAt);
+    auto column = [](const QString& ref) { return ref.left(ref.indexOf(QRegularExpression(QStringLiteral("\\d")))); };
+    bool sawNumber = false, sawDate = false, sawBool = false, sawInt = false, sawDateTime = false;
+    for (auto it = cells.begin(); it != cells.end(); ++it) {
+        const QJsonObject c = it.value().toObject();
+        const QJsonValue v = c.value(QStringLiteral("value"));
+        const QString type = c.value(QStringLiteral("type")).toString();
+        const QString format = c.value(QStringLiteral("format")).toString();
+        if (type == QStringLiteral("float") && v.toDouble() == 1234.5) {
+            sawNumber = true;
+            EXPECT_EQ(format, QStringLiteral("#,##0.00"));
+            EXPECT_EQ(column(it.key()), column(headerAt));
+        } else if (v.toDouble() == 42) {
+            sawInt = true;
+            EXPECT_TRUE(type == QStringLiteral("int") || type == QStringLiteral("float")) << type.toStdString();
+        } else if (type == QStringLiteral("datetime") && v.toString() == QStringLiteral("2024-03-05T00:00:00")) {
+            sawDate = true;
+            EXPECT_EQ(format, QStringLiteral("dd.mm.yyyy"));
+        } else if (type == QStringLiteral("datetime") && v.toString() == QStringLiteral("2024-03-06T14:07:00")) {
+            sawDateTime = true;
+            EXPECT_EQ(format, QStringLiteral("dd.mm.yyyy hh:mm"));
+        } else if (type == QStringLiteral("bool")) {
+            sawBool = true;
+        } else if (v.toDouble() == 1276.5) {
+            EXPECT_EQ(format, QStringLiteral("0.00"));
+        }
+    }
+    EXPECT_TRUE(sawNumber && sawInt && sawDate && sawDateTime && sawBool);
+    EXPECT_TRUE(FindCell(cells, QStringLiteral("Tak")).isEmpty());  // written as TRUE, not as its text
+
+    // The title spans every column of the table; each page starts a printed page.
+    QString lastHeaderAt;
+    FindCell(cells, QStringLiteral("Aktywny"), &lastHeaderAt);
+    const QString titleRow = titleAt.mid(column(titleAt).size());
+    const QJsonArray merged = book.value(QStringLiteral("merged")).toObject().value(sheet).toArray();
+    EXPECT_TRUE(merged.contains(titleAt + QLatin1Char(':') + column(lastHeaderAt) + titleRow))
+        << QJsonDocument(merged).toJson().toStdString();
+    EXPECT_EQ(book.value(QStringLiteral("breaks")).toObject().value(sheet).toArray().size(), 1);
+    // The picture, the line and the shape.
+    EXPECT_EQ(book.value(QStringLiteral("images")).toObject().value(sheet).toInt(), 3);
+}
+
+TEST_F(XlsxExportTest, SheetsPerPageOrByChunks) {
+    struct Case {
+        bool sheetPerPage;
+        int chunkSize;
+        int sheets;
+    } cases[] = {{false, 0, 1}, {true, 0, 2}, {false, 1, 2}, {false, 1000, 1}};
+    for (const Case& c : cases) {
+        XlsxExport xlsx;
+        xlsx.sheetPerPage = c.sheetPerPage;
+        xlsx.chunkSize = c.chunkSize;
+        const QString path = dir.filePath(QStringLiteral("chunks.xlsx"));
+        ASSERT_TRUE(xlsx.Export(SampleReport(), path)) << xlsx.ErrorString().toStdString();
+        const QJsonObject book = ReadBack(python, OpenpyxlReader, path);
+        const QJsonArray sheets = book.value(QStringLiteral("sheets")).toArray();
+        EXPECT_EQ(sheets.size(), c.sheets) << c.sheetPerPage << " " << c.chunkSize;
+        if (sheets.size() == 2) {
+            // Page 2's texts on the second sheet, none of page 1's.
+            const QJsonObject second = book.value(QStringLiteral("cells")).toObject().value(sheets.at(1).toString()).toObject();
+            EXPECT_FALSE(FindCell(second, SummaryText).isEmpty());
+            EXPECT_TRUE(FindCell(second, PolishText).isEmpty());
+        }
+    }
 }
 
 }  // namespace
