@@ -3,6 +3,7 @@
 // LibreOffice, pdftotext).
 
 #include "report/export/CellGrid.h"
+#include "report/export/PptxExport.h"
 #include "report/export/XlsxExport.h"
 #include "support/TestSupport.h"
 
@@ -11,6 +12,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -389,6 +393,99 @@ TEST_F(XlsxExportTest, SheetsPerPageOrByChunks) {
             EXPECT_TRUE(FindCell(second, PolishText).isEmpty());
         }
     }
+}
+
+// ---------------------------------------------------------------------------
+// LibreOffice opens a document and prints it to PDF; pdfinfo and pdftotext
+// tell what the PDF holds.
+
+struct Printed {
+    bool ok = false;
+    QString log;    // what soffice said
+    int pages = 0;  // pdfinfo's count
+    QString text;   // pdftotext's text
+};
+
+class OfficeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* program : {"soffice", "pdftotext", "pdfinfo"}) {
+            if (QStandardPaths::findExecutable(QLatin1String(program)).isEmpty()) {
+                VANTORA_REQUIRE_COMPONENT(program);
+                return;
+            }
+        }
+    }
+
+    // Converts file to PDF with a profile of this test's own.
+    Printed Print(const QString& file) {
+        Printed out;
+        const QString outDir = dir.filePath(QStringLiteral("pdf"));
+        QDir().mkpath(outDir);
+        QProcess soffice;
+        soffice.setProcessChannelMode(QProcess::MergedChannels);
+        soffice.start(QStringLiteral("soffice"),
+                      {QStringLiteral("--headless"),
+                       QStringLiteral("-env:UserInstallation=file://%1").arg(dir.filePath(QStringLiteral("lo"))),
+                       QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir"), outDir, file});
+        soffice.waitForFinished(300000);
+        out.log = QString::fromUtf8(soffice.readAll());
+        const QString pdf = QDir(outDir).filePath(QFileInfo(file).completeBaseName() + QStringLiteral(".pdf"));
+        out.ok = soffice.exitStatus() == QProcess::NormalExit && soffice.exitCode() == 0 && QFileInfo::exists(pdf) &&
+                 !out.log.contains(QStringLiteral("Error"));
+        if (!out.ok) return out;
+        const test::ProgramRun info = test::runProgram(QStringLiteral("pdfinfo"), {pdf});
+        static const QRegularExpression pages(QStringLiteral("Pages:\\s+(\\d+)"));
+        out.pages = pages.match(info.out).captured(1).toInt();
+        out.text = test::runProgram(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}).out;
+        return out;
+    }
+
+    QTemporaryDir dir;
+};
+
+// The package's own parts, read with Python's zipfile: slide and media names,
+// the core properties.
+const char* const PackageReader = R"(
+import json, sys, zipfile, xml.etree.ElementTree as ET
+z = zipfile.ZipFile(sys.argv[1])
+names = z.namelist()
+core = ET.fromstring(z.read("docProps/core.xml"))
+dc = "{http://purl.org/dc/elements/1.1/}"
+out = {"names": names, "title": core.findtext(dc + "title"), "creator": core.findtext(dc + "creator"),
+       "png": [n for n in names if n.endswith(".png") and z.read(n)[:8] == b"\x89PNG\r\n\x1a\n"],
+       "types": z.read("[Content_Types].xml").decode("utf-8")}
+print(json.dumps(out))
+)";
+
+int CountPrefixed(const QJsonArray& names, const QString& prefix) {
+    int n = 0;
+    for (const QJsonValue& v : names) n += v.toString().startsWith(prefix) && v.toString().endsWith(QStringLiteral(".xml"));
+    return n;
+}
+
+using PptxExportTest = OfficeTest;
+
+TEST_F(PptxExportTest, LibreOfficeShowsASlidePerPageWithTheTexts) {
+    PptxExport pptx;
+    pptx.exportTitle = QStringLiteral("Zestawienie <kabli>");
+    pptx.creator = QStringLiteral("Vantora");
+    const QString path = dir.filePath(QStringLiteral("raport.pptx"));
+    ASSERT_TRUE(pptx.Export(SampleReport(), path)) << pptx.ErrorString().toStdString();
+
+    const QJsonObject package = ReadBack(QStringLiteral("python3"), PackageReader, path);
+    EXPECT_EQ(CountPrefixed(package.value(QStringLiteral("names")).toArray(), QStringLiteral("ppt/slides/slide")), 2);
+    EXPECT_EQ(package.value(QStringLiteral("title")).toString(), QStringLiteral("Zestawienie <kabli>"));
+    EXPECT_EQ(package.value(QStringLiteral("creator")).toString(), QStringLiteral("Vantora"));
+    EXPECT_EQ(package.value(QStringLiteral("png")).toArray().size(), 1);
+
+    const Printed printed = Print(path);
+    ASSERT_TRUE(printed.ok) << printed.log.toStdString();
+    EXPECT_EQ(printed.pages, 2);
+    for (const QString& text : {TitleText, PolishText, SecondPolish, SummaryText, QStringLiteral("1 234,50"),
+                                QStringLiteral("Aktywny")})
+        EXPECT_TRUE(printed.text.contains(text)) << text.toStdString() << "\n" << printed.text.toStdString();
+    EXPECT_FALSE(printed.text.contains(QChar(7)));
 }
 
 }  // namespace
