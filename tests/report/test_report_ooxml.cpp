@@ -3,6 +3,7 @@
 // LibreOffice, pdftotext).
 
 #include "report/export/CellGrid.h"
+#include "report/export/DocxExport.h"
 #include "report/export/PptxExport.h"
 #include "report/export/XlsxExport.h"
 #include "support/TestSupport.h"
@@ -174,13 +175,13 @@ PreparedReport SampleReport() {
     PreparedReport report;
     report.name = QStringLiteral("Sample");
 
-    PreparedObject title = Text(TitleText, 40, 40, 520, 30);
+    PreparedObject title = Text(TitleText, 40, 40, 540, 30);
     title.font.pointSize = 14;
     title.align = Qt::AlignHCenter | Qt::AlignVCenter;
 
     std::vector<PreparedObject> objects{title};
-    const double xs[] = {40, 240, 360, 460};
-    const double ws[] = {200, 120, 100, 100};
+    const double xs[] = {40, 240, 360, 480};
+    const double ws[] = {200, 120, 120, 100};
     const QString headers[] = {QStringLiteral("Nazwa"), QStringLiteral("Ilość"), QStringLiteral("Data"),
                                QStringLiteral("Aktywny")};
     for (int i = 0; i < 4; ++i) {
@@ -193,18 +194,18 @@ PreparedReport SampleReport() {
     PreparedObject amount = Cell(QStringLiteral("1 234,50"), 240, 100, 120, 1234.5, QStringLiteral("#,##0.00"));
     amount.align = Qt::AlignRight | Qt::AlignTop;
     objects.push_back(amount);
-    objects.push_back(Cell(QStringLiteral("05.03.2024"), 360, 100, 100, QDate(2024, 3, 5), QStringLiteral("dd.mm.yyyy")));
-    objects.push_back(Cell(QStringLiteral("Tak"), 460, 100, 100, true));
+    objects.push_back(Cell(QStringLiteral("05.03.2024"), 360, 100, 120, QDate(2024, 3, 5), QStringLiteral("dd.mm.yyyy")));
+    objects.push_back(Cell(QStringLiteral("Tak"), 480, 100, 100, true));
     // A bell character has no place in XML: it is dropped.
     objects.push_back(Cell(SecondPolish + QChar(7), 40, 120, 200));
     objects.push_back(Cell(QStringLiteral("42"), 240, 120, 120, 42));
-    objects.push_back(Cell(QStringLiteral("06.03.2024 14:07"), 360, 120, 100,
+    objects.push_back(Cell(QStringLiteral("06.03.2024 14:07"), 360, 120, 120,
                            QDateTime(QDate(2024, 3, 6), QTime(14, 7, 0)), QStringLiteral("dd.mm.yyyy hh:mm")));
-    objects.push_back(Cell(QStringLiteral("Nie"), 460, 120, 100, false));
+    objects.push_back(Cell(QStringLiteral("Nie"), 480, 120, 100, false));
 
     PreparedObject line;
     line.kind = PreparedObject::Kind::Line;
-    line.rect = QRectF(40, 150, 520, 0);
+    line.rect = QRectF(40, 150, 540, 0);
     line.frame.width = 2;
     objects.push_back(line);
     PreparedObject picture;
@@ -486,6 +487,78 @@ TEST_F(PptxExportTest, LibreOfficeShowsASlidePerPageWithTheTexts) {
                                 QStringLiteral("Aktywny")})
         EXPECT_TRUE(printed.text.contains(text)) << text.toStdString() << "\n" << printed.text.toStdString();
     EXPECT_FALSE(printed.text.contains(QChar(7)));
+}
+
+// python-docx's view of a document: the texts of paragraphs and table cells
+// in document order (a merged cell once), the bold ones, and the sections.
+const char* const DocxReader = R"(
+import json, sys, docx
+from docx.table import Table
+from docx.text.paragraph import Paragraph
+d = docx.Document(sys.argv[1])
+texts, bold = [], []
+def paragraph(p):
+    if p.text:
+        texts.append(p.text)
+        if any(r.bold for r in p.runs if r.text):
+            bold.append(p.text)
+for child in d.element.body.iterchildren():
+    if child.tag.endswith("}p"):
+        paragraph(Paragraph(child, d))
+    elif child.tag.endswith("}tbl"):
+        cells = Table(child, d)._cells  # a merged cell is the same object at each place
+        seen = set()
+        for cell in cells:
+            if id(cell) in seen:
+                continue
+            seen.add(id(cell))
+            for p in cell.paragraphs:
+                paragraph(p)
+sections = [{"width": s.page_width.mm, "height": s.page_height.mm, "left": s.left_margin.mm} for s in d.sections]
+print(json.dumps({"texts": texts, "bold": bold, "sections": sections, "title": d.core_properties.title}))
+)";
+
+using DocxExportTest = OfficeTest;
+
+TEST_F(DocxExportTest, PythonDocxAndLibreOfficeReadThePagesInOrder) {
+    const QString python = PythonWith("docx");
+    if (python.isEmpty()) VANTORA_REQUIRE_COMPONENT("python3-docx");
+    DocxExport docx;
+    docx.exportTitle = QStringLiteral("Zestawienie kabli");
+    const QString path = dir.filePath(QStringLiteral("raport.docx"));
+    ASSERT_TRUE(docx.Export(SampleReport(), path)) << docx.ErrorString().toStdString();
+
+    const QJsonObject document = ReadBack(python, DocxReader, path);
+    EXPECT_EQ(document.value(QStringLiteral("title")).toString(), QStringLiteral("Zestawienie kabli"));
+    // A section per page, as large as the page, the table where the texts begin.
+    const QJsonArray sections = document.value(QStringLiteral("sections")).toArray();
+    ASSERT_EQ(sections.size(), 2);
+    for (const QJsonValue& section : sections) {
+        EXPECT_NEAR(section.toObject().value(QStringLiteral("width")).toDouble(), 210, 0.5);
+        EXPECT_NEAR(section.toObject().value(QStringLiteral("height")).toDouble(), 297, 0.5);
+        EXPECT_NEAR(section.toObject().value(QStringLiteral("left")).toDouble(), 40 / UnitsPerMm, 0.5);
+    }
+    QStringList texts;
+    for (const QJsonValue& v : document.value(QStringLiteral("texts")).toArray()) texts << v.toString();
+    const QStringList expected{TitleText, QStringLiteral("Nazwa"), QStringLiteral("Ilość"), QStringLiteral("Data"),
+                               QStringLiteral("Aktywny"), PolishText, QStringLiteral("1 234,50"),
+                               QStringLiteral("05.03.2024"), QStringLiteral("Tak"), SecondPolish,
+                               QStringLiteral("42"), QStringLiteral("06.03.2024 14:07"), QStringLiteral("Nie"),
+                               SummaryText, QStringLiteral("1 276,50")};
+    EXPECT_EQ(texts, expected);
+    QStringList bold;
+    for (const QJsonValue& v : document.value(QStringLiteral("bold")).toArray()) bold << v.toString();
+    EXPECT_EQ(bold, QStringList({QStringLiteral("Nazwa"), QStringLiteral("Ilość"), QStringLiteral("Data"),
+                                 QStringLiteral("Aktywny")}));
+
+    const QJsonObject package = ReadBack(python, PackageReader, path);
+    EXPECT_EQ(package.value(QStringLiteral("png")).toArray().size(), 1);
+
+    const Printed printed = Print(path);
+    ASSERT_TRUE(printed.ok) << printed.log.toStdString();
+    EXPECT_EQ(printed.pages, 2) << printed.text.toStdString();
+    for (const QString& text : expected)
+        EXPECT_TRUE(printed.text.contains(text)) << text.toStdString() << "\n" << printed.text.toStdString();
 }
 
 }  // namespace
