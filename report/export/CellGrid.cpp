@@ -17,6 +17,9 @@ bool ShowsSomething(const PreparedObject& o) {
     return !o.text.isEmpty() || o.fill.isValid() || o.frame.sides != 0;
 }
 
+// A text with a frame or fill: where it ends shows.
+bool IsBox(const PreparedObject& o) { return o.frame.sides != 0 || o.fill.isValid(); }
+
 bool IsDrawing(const PreparedObject& o) {
     switch (o.kind) {
     case PreparedObject::Kind::Picture: return !o.picture.isNull();
@@ -74,6 +77,7 @@ CellGrid CellGrid::Build(const PreparedReport& report, int firstPage, int pageCo
 
     std::vector<PageObjects> pages;
     std::vector<double> lefts;
+    std::vector<double> boxRights;  // right edges of framed or filled texts
     double textRight = 0, drawingLeft = 0, drawingRight = 0;
     bool anyText = false, anyDrawing = false;
     for (int p = firstPage; p < pageEnd; ++p) {
@@ -84,6 +88,7 @@ CellGrid CellGrid::Build(const PreparedReport& report, int firstPage, int pageCo
             if (IsText(o) && ShowsSomething(o)) {
                 const QRectF r = o.rect.normalized();
                 lefts.push_back(r.left());
+                if (IsBox(o)) boxRights.push_back(r.right());
                 textRight = anyText ? std::max(textRight, r.right()) : r.right();
                 anyText = true;
                 // Texts that only fill or frame yield their cell to texts with words.
@@ -100,7 +105,10 @@ CellGrid CellGrid::Build(const PreparedReport& report, int firstPage, int pageCo
         pages.push_back(std::move(page));
     }
 
-    // Columns, shared by every laid page.
+    // Columns, shared by every laid page. A box's right side is an edge too,
+    // so its frame or fill ends where the report has it end.
+    for (double right : boxRights)
+        if (right < textRight - snap) lefts.push_back(right);
     std::vector<double> columns = Edges(lefts, snap);
     if (anyDrawing && (columns.empty() || drawingLeft < columns.front() - snap))
         columns.insert(columns.begin(), drawingLeft);
@@ -120,12 +128,13 @@ CellGrid CellGrid::Build(const PreparedReport& report, int firstPage, int pageCo
 
         // Rows of this page: the tops of its texts and pictures; lines and
         // shapes above them get a row of their own.
-        std::vector<double> tops;
+        std::vector<double> tops, boxBottoms;
         double bottom = 0, drawingTop = 0;
         bool anyObject = false, anyLoose = false;
         for (const PreparedObject* o : page.texts) {
             const QRectF r = o->rect.normalized();
             tops.push_back(r.top());
+            if (IsBox(*o)) boxBottoms.push_back(r.bottom());
             bottom = anyObject ? std::max(bottom, r.bottom()) : r.bottom();
             anyObject = true;
         }
@@ -140,6 +149,8 @@ CellGrid CellGrid::Build(const PreparedReport& report, int firstPage, int pageCo
             bottom = anyObject ? std::max(bottom, r.bottom()) : r.bottom();
             anyObject = true;
         }
+        for (double boxBottom : boxBottoms)
+            if (boxBottom < bottom - snap) tops.push_back(boxBottom);
         std::vector<double> rows = Edges(tops, snap);
         if (anyLoose && (rows.empty() || drawingTop < rows.front() - snap)) rows.insert(rows.begin(), drawingTop);
         if (rows.empty()) {

@@ -3,7 +3,9 @@
 // Lays the objects of prepared pages on a grid of cells, for the exports that
 // write cells (spreadsheets, word-processor tables). Columns begin at the
 // distinct left edges of the text objects, rows at the distinct top edges of
-// the texts and pictures; a text reaching over later edges spans those cells.
+// the texts and pictures; the right and bottom sides of framed or filled texts
+// are edges too, so frames end where the report draws them. A text reaching
+// over later edges spans those cells.
 // Pages are laid one under another in the order given. Nothing here knows a
 // file format: each export turns the grid into its own cells.
 

@@ -4,6 +4,7 @@
 
 #include "report/export/CellGrid.h"
 #include "report/export/DocxExport.h"
+#include "report/export/OoxmlPackage.h"
 #include "report/export/PptxExport.h"
 #include "report/export/XlsxExport.h"
 #include "support/TestSupport.h"
@@ -19,6 +20,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 namespace vantora::report {
 namespace {
@@ -80,6 +84,27 @@ TEST(CellGrid, ColumnsAndRowsComeFromTheTextEdgesAndWideTextsSpan) {
         const GridCell& b = grid.cells[i];
         EXPECT_TRUE(a.row < b.row || (a.row == b.row && a.column < b.column));
     }
+}
+
+TEST(CellGrid, FramesEndWhereTheReportEndsThem) {
+    PreparedObject boxed = Text(QStringLiteral("boxed"), 0, 0, 60, 20);
+    boxed.frame.sides = FrameAll;
+    PreparedObject filled = Text(QStringLiteral("filled"), 100, 0, 50, 20);
+    filled.fill = Qt::yellow;
+    PreparedReport report;
+    report.pages.push_back(Page({boxed, filled, Text(QStringLiteral("below"), 0, 50, 200, 20)}));
+    const CellGrid grid = CellGrid::Build(report, 0, 1);
+
+    // Columns at 0, 60 (the frame's right side), 100 and 150 (the fill's);
+    // rows at 0, 20 (the boxes' bottoms) and 50.
+    ASSERT_EQ(grid.ColumnCount(), 4);
+    EXPECT_DOUBLE_EQ(grid.columnWidths[0], 60);
+    EXPECT_DOUBLE_EQ(grid.columnWidths[2], 50);
+    ASSERT_EQ(grid.RowCount(), 3);
+    EXPECT_DOUBLE_EQ(grid.rowHeights[0], 20);
+    EXPECT_EQ(CellOf(grid, QStringLiteral("boxed"))->columnSpan, 1);
+    EXPECT_EQ(CellOf(grid, QStringLiteral("boxed"))->rowSpan, 1);
+    EXPECT_EQ(CellOf(grid, QStringLiteral("below"))->columnSpan, 4);
 }
 
 TEST(CellGrid, OverlapsNeverShareACellAndNoTextIsLost) {
@@ -241,6 +266,12 @@ QString PythonWith(const char* module) {
         if (run.code == 0) return python;
     }
     return {};
+}
+
+// A python3 for readers that need only its standard library.
+QString Python() {
+    static const QString python = PythonWith("zipfile");
+    return python;
 }
 
 // Runs a Python reader over file and parses the JSON it prints.
@@ -474,7 +505,7 @@ TEST_F(PptxExportTest, LibreOfficeShowsASlidePerPageWithTheTexts) {
     const QString path = dir.filePath(QStringLiteral("raport.pptx"));
     ASSERT_TRUE(pptx.Export(SampleReport(), path)) << pptx.ErrorString().toStdString();
 
-    const QJsonObject package = ReadBack(QStringLiteral("python3"), PackageReader, path);
+    const QJsonObject package = ReadBack(Python(), PackageReader, path);
     EXPECT_EQ(CountPrefixed(package.value(QStringLiteral("names")).toArray(), QStringLiteral("ppt/slides/slide")), 2);
     EXPECT_EQ(package.value(QStringLiteral("title")).toString(), QStringLiteral("Zestawienie <kabli>"));
     EXPECT_EQ(package.value(QStringLiteral("creator")).toString(), QStringLiteral("Vantora"));
@@ -559,6 +590,121 @@ TEST_F(DocxExportTest, PythonDocxAndLibreOfficeReadThePagesInOrder) {
     EXPECT_EQ(printed.pages, 2) << printed.text.toStdString();
     for (const QString& text : expected)
         EXPECT_TRUE(printed.text.contains(text)) << text.toStdString() << "\n" << printed.text.toStdString();
+}
+
+// ---------------------------------------------------------------------------
+// What every filter shares: failures leave nothing behind, objects marked not
+// printable go out only on request, texts are safe for XML.
+
+struct FilterCase {
+    const char* name;
+    std::function<std::unique_ptr<ExportFilter>()> make;
+};
+const FilterCase Filters[] = {
+    {"XLSX", [] { return std::unique_ptr<ExportFilter>(new XlsxExport); }},
+    {"DOCX", [] { return std::unique_ptr<ExportFilter>(new DocxExport); }},
+    {"PPTX", [] { return std::unique_ptr<ExportFilter>(new PptxExport); }},
+};
+
+TEST(OoxmlExports, AnUnwritablePathFailsAndLeavesNoFile) {
+    QTemporaryDir dir;
+    test::writeFile(dir.filePath(QStringLiteral("plain-file")), "x");
+    QDir().mkpath(dir.filePath(QStringLiteral("a-folder")));
+    const QString paths[] = {
+        dir.filePath(QStringLiteral("missing/folder/report")),  // a folder that is not there
+        dir.filePath(QStringLiteral("plain-file/report")),      // under a file
+        dir.filePath(QStringLiteral("a-folder")),               // a folder in the way
+    };
+    for (const FilterCase& filter : Filters) {
+        for (const QString& base : paths) {
+            std::unique_ptr<ExportFilter> exporter = filter.make();
+            const QString path = base == paths[2] ? base : base + exporter->DefaultExtension();
+            EXPECT_FALSE(exporter->Export(SampleReport(), path)) << filter.name << " " << path.toStdString();
+            EXPECT_FALSE(exporter->ErrorString().isEmpty()) << filter.name;
+            EXPECT_TRUE(exporter->ErrorString().contains(path)) << exporter->ErrorString().toStdString();
+        }
+        // Nothing new beside the targets, no temporary file either.
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList({QStringLiteral("a-folder"), QStringLiteral("plain-file")}))
+            << filter.name;
+        EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("a-folder"))).isEmpty()) << filter.name;
+    }
+}
+
+// The texts of every XML part of a package, with Python's zipfile.
+const char* const PackageTexts = R"(
+import json, sys, zipfile, xml.etree.ElementTree as ET
+z = zipfile.ZipFile(sys.argv[1])
+texts = []
+for n in z.namelist():
+    if n.endswith(".xml"):
+        texts += [t for t in ET.fromstring(z.read(n)).itertext() if t.strip()]
+print(json.dumps({"texts": texts}))
+)";
+
+TEST(OoxmlExports, NotPrintableObjectsGoOutOnlyOnRequest) {
+    PreparedReport report = SampleReport();
+    PreparedObject hidden = Text(QStringLiteral("Ukryty"), 40, 300, 100, 20);
+    hidden.printable = false;
+    report.pages[1].objects.push_back(hidden);
+    QTemporaryDir dir;
+    for (const FilterCase& filter : Filters) {
+        for (bool notPrintable : {false, true}) {
+            std::unique_ptr<ExportFilter> exporter = filter.make();
+            exporter->exportNotPrintable = notPrintable;
+            const QString path = dir.filePath(QStringLiteral("hidden") + exporter->DefaultExtension());
+            ASSERT_TRUE(exporter->Export(report, path)) << exporter->ErrorString().toStdString();
+            const QJsonObject read = ReadBack(Python(), PackageTexts, path);
+            const QJsonArray texts = read.value(QStringLiteral("texts")).toArray();
+            EXPECT_EQ(texts.contains(QStringLiteral("Ukryty")), notPrintable) << filter.name;
+            EXPECT_TRUE(texts.contains(SummaryText)) << filter.name;
+        }
+    }
+}
+
+TEST(OoxmlText, MarkupRunsAndXmlSafety) {
+    struct Case {
+        QString text;
+        bool html;
+        std::vector<std::pair<QString, QString>> runs;  // text, look (b i u s, ^ super, _ sub, #colour)
+    } cases[] = {
+        {QStringLiteral("a < b & c"), false, {{QStringLiteral("a < b & c"), QString()}}},
+        {QStringLiteral("ok\x01\x1f\tz\r\nnext\rlast\uFFFF"), false, {{QStringLiteral("ok\tz\nnext\nlast"), QString()}}},
+        {QStringLiteral("<b>Suma</b> ko&#324;cowa &amp; <i>x<u>y</u></i>"),
+         true,
+         {{QStringLiteral("Suma"), QStringLiteral("b")},
+          {QStringLiteral(" końcowa & "), QString()},
+          {QStringLiteral("x"), QStringLiteral("i")},
+          {QStringLiteral("y"), QStringLiteral("iu")}}},
+        {QStringLiteral("m<sup>2</sup> H<sub>2</sub>O<br>a<font color=\"#ff0000\">red</font> <tag>"),
+         true,
+         {{QStringLiteral("m"), QString()},
+          {QStringLiteral("2"), QStringLiteral("^")},
+          {QStringLiteral(" H"), QString()},
+          {QStringLiteral("2"), QStringLiteral("_")},
+          {QStringLiteral("O\na"), QString()},
+          {QStringLiteral("red"), QStringLiteral("#FF0000")},
+          {QStringLiteral(" <tag>"), QString()}}},
+    };
+    for (const Case& c : cases) {
+        PreparedObject o = Text(c.text, 0, 0, 10, 10);
+        o.html = c.html;
+        const std::vector<ooxml::TextRun> runs = ooxml::TextRuns(o);
+        ASSERT_EQ(runs.size(), c.runs.size()) << c.text.toStdString();
+        for (size_t i = 0; i < runs.size(); ++i) {
+            const ooxml::TextRun& run = runs[i];
+            QString look;
+            if (run.font.bold) look += QLatin1Char('b');
+            if (run.font.italic) look += QLatin1Char('i');
+            if (run.font.underline) look += QLatin1Char('u');
+            if (run.font.strikeOut) look += QLatin1Char('s');
+            if (run.script == ooxml::TextRun::Script::Super) look += QLatin1Char('^');
+            if (run.script == ooxml::TextRun::Script::Sub) look += QLatin1Char('_');
+            if (run.font.color != QColor(Qt::black)) look += QLatin1Char('#') + ooxml::HexColor(run.font.color);
+            EXPECT_EQ(run.text, c.runs[i].first) << c.text.toStdString();
+            EXPECT_EQ(look, c.runs[i].second) << c.text.toStdString() << " run " << i;
+        }
+    }
 }
 
 }  // namespace
