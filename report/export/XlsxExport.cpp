@@ -354,6 +354,8 @@ bool Writer::Sheet(const PreparedReport& report, const CellGrid& grid, int first
     const PreparedPage& page = report.pages[size_t(firstPage)];
     if (page.paperSize > 0 && page.paperSize < 256) worksheet_set_paper(sheet, uint8_t(page.paperSize));
     if (page.landscape) worksheet_set_landscape(sheet);
+    // The page's own left and top margins; on the right no more than on the
+    // left, so a narrow table is not pushed off by a wide empty margin.
     double width = 0;
     for (double w : grid.columnWidths) width += w;
     const double right = std::max(0.0, page.size.width() - grid.left - width);
