@@ -9,8 +9,13 @@
 #include "report/ReportNode.h"
 
 #include <QColor>
+#include <QImage>
+#include <QList>
 #include <QRectF>
 #include <QString>
+#include <QVariant>
+
+#include <utility>
 
 namespace vantora::report {
 
@@ -110,5 +115,35 @@ void SetDisplayFormat(Node& node, const DisplayFormat& format);
 QString FormatValue(const QVariant& value, const DisplayFormat& format, const QLocale& locale);
 // The spreadsheet number format that shows the value as the display format does; empty: general.
 QString SpreadsheetFormat(const DisplayFormat& format);
+
+// The picture of a TfrxPictureView (Picture.PropData: a Delphi stream holding
+// the graphic's class name and its data). PNG, JPEG and BMP decode; a metafile
+// or anything unreadable gives a null image.
+QImage PictureOf(const Node& node);
+void SetPicture(Node& node, const QImage& image);  // stored as PNG; a null image removes it
+
+// The data sets a report names (the Datasets items; in 3.x files the root's PropData stream).
+struct ReportDataset {
+    QString dataSet;  // the component ("frxDBDataset1", "FrmZapas.dsGoodList")
+    QString name;     // DataSetName, what bands and [Name."FIELD"] use
+    bool operator==(const ReportDataset&) const = default;
+};
+QList<ReportDataset> DatasetsOf(const Node& report);
+
+// The report's variables in file order (the Variables items, or the root's PropData stream).
+struct ReportVariable {
+    QString category;  // the last category item before it ("Name" starting with a blank), trimmed
+    QString name;
+    QString value;     // an expression: "'text'", "12", "<ds."F">"
+    bool operator==(const ReportVariable&) const = default;
+};
+QList<ReportVariable> VariablesOf(const Node& report);
+
+// The named values of a hex PropData stream (Delphi's binary property format
+// as DefineProperties writes it): integers, floats, booleans, identifiers and
+// strings as themselves, binary data as QByteArray, lists as QVariantList.
+// Returns false when the text is not such a stream; what was read before the
+// fault is kept in *out.
+bool DecodePropData(const QString& hex, QList<std::pair<QString, QVariant>>* out);
 
 }  // namespace vantora::report
