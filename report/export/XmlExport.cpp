@@ -1,5 +1,6 @@
 #include "report/export/XmlExport.h"
 
+#include "report/export/CellGrid.h"
 #include "report/export/ExportFiles.h"
 #include "report/export/Markup.h"
 
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 namespace vantora::report {
 
@@ -20,72 +20,6 @@ namespace {
 
 // Points per report unit (1/96 inch).
 constexpr double PointsPerUnit = 0.75;
-
-// Where each text goes: rows are the distinct tops of each page's texts (pages
-// follow one another down the sheet), columns the distinct left edges over
-// all pages. Texts that start in the same cell share it.
-struct Placement {
-    std::vector<double> columnWidths;  // units
-    std::vector<double> rowHeights;    // units
-    std::map<std::pair<int, int>, std::vector<const PreparedObject*>> cells;  // (row, column)
-};
-
-// Sorted values with those closer than a unit merged into the first.
-std::vector<double> Edges(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    std::vector<double> edges;
-    for (double v : values)
-        if (edges.empty() || v - edges.back() >= 1.0) edges.push_back(v);
-    return edges;
-}
-
-int EdgeIndex(const std::vector<double>& edges, double value) {
-    // The last edge at or before the value (within the merge tolerance).
-    const auto it = std::upper_bound(edges.begin(), edges.end(), value + 0.999);
-    return std::max(0, int(it - edges.begin()) - 1);
-}
-
-bool IsCellText(const PreparedObject& object, bool notPrintable) {
-    return object.kind == PreparedObject::Kind::Text && Exported(object, notPrintable) &&
-           (!object.text.isEmpty() || object.value.isValid());
-}
-
-Placement PlaceTexts(const PreparedReport& report, bool notPrintable) {
-    Placement placement;
-    std::vector<double> lefts;
-    for (const PreparedPage& page : report.pages)
-        for (const PreparedObject& object : page.objects)
-            if (IsCellText(object, notPrintable)) lefts.push_back(object.rect.left());
-    const std::vector<double> columns = Edges(lefts);
-    std::vector<double> rightmost(columns.size(), 0);
-
-    int firstRow = 0;
-    for (const PreparedPage& page : report.pages) {
-        std::vector<double> tops;
-        for (const PreparedObject& object : page.objects)
-            if (IsCellText(object, notPrintable)) tops.push_back(object.rect.top());
-        const std::vector<double> rows = Edges(tops);
-        std::vector<double> lowest(rows.size(), 0);
-        for (const PreparedObject& object : page.objects) {
-            if (!IsCellText(object, notPrintable)) continue;
-            const int row = EdgeIndex(rows, object.rect.top());
-            const int column = EdgeIndex(columns, object.rect.left());
-            lowest[size_t(row)] = std::max(lowest[size_t(row)], object.rect.bottom());
-            rightmost[size_t(column)] = std::max(rightmost[size_t(column)], object.rect.right());
-            placement.cells[{firstRow + row, column}].push_back(&object);
-        }
-        for (size_t r = 0; r < rows.size(); ++r) {
-            const double next = r + 1 < rows.size() ? rows[r + 1] : lowest[r];
-            placement.rowHeights.push_back(std::max(next - rows[r], 1.0));
-        }
-        firstRow += int(rows.size());
-    }
-    for (size_t c = 0; c < columns.size(); ++c) {
-        const double next = c + 1 < columns.size() ? columns[c + 1] : rightmost[c];
-        placement.columnWidths.push_back(std::max(next - columns[c], 1.0));
-    }
-    return placement;
-}
 
 QString PlainText(const PreparedObject& object) {
     if (!object.html) return object.text;
@@ -235,43 +169,49 @@ QString SheetName(const QString& title) {
 }  // namespace
 
 QString XmlExport::Workbook(const PreparedReport& report) const {
-    const Placement placement = PlaceTexts(report, exportNotPrintable);
+    CellGridOptions options;
+    options.includeNotPrintable = exportNotPrintable;
+    const CellGrid grid = CellGrid::Build(report, 0, int(report.pages.size()), options);
     const QString title = exportTitle.isEmpty() ? report.name : exportTitle;
 
     // Cells first, so the styles they use can be listed before the worksheet.
     QHash<QString, QString> styleIds;
     QStringList styles;
     QString table;
-    int currentRow = -1;
-    int nextColumn = 0;
-    const auto closeRow = [&] {
-        if (currentRow >= 0) table += QStringLiteral("</Row>\n");
-    };
-    for (const auto& [key, objects] : placement.cells) {
-        const auto [row, column] = key;
-        const CellData data = DataOf(objects);
-        if (data.type.isEmpty()) continue;
-        if (row != currentRow) {
-            closeRow();
-            table += QStringLiteral("<Row ss:Index=\"%1\" ss:Height=\"%2\">")
-                         .arg(QString::number(row + 1), Number(placement.rowHeights[size_t(row)] * PointsPerUnit));
-            currentRow = row;
-            nextColumn = 0;
+    size_t next = 0;  // the first cell not yet written
+    for (int row = 0; row < grid.RowCount(); ++row) {
+        table += QStringLiteral("<Row ss:Height=\"%1\"").arg(Number(grid.rowHeights[size_t(row)] * PointsPerUnit));
+        if (next >= grid.cells.size() || grid.cells[next].row != row) {
+            table += QStringLiteral("/>\n");
+            continue;
         }
-        const QString body = StyleBody(*objects.front(), data);
-        QString id = styleIds.value(body);
-        if (id.isEmpty()) {
-            id = QStringLiteral("s%1").arg(styleIds.size() + 1);
-            styleIds.insert(body, id);
-            styles << QStringLiteral("<Style ss:ID=\"%1\">%2</Style>").arg(id, body);
+        table += QLatin1Char('>');
+        int nextColumn = 0;
+        for (; next < grid.cells.size() && grid.cells[next].row == row; ++next) {
+            const GridCell& cell = grid.cells[next];
+            std::vector<const PreparedObject*> objects{cell.object};
+            objects.insert(objects.end(), cell.alsoHere.begin(), cell.alsoHere.end());
+            const CellData data = DataOf(objects);
+            const QString body = StyleBody(*cell.object, data);
+            QString id = styleIds.value(body);
+            if (id.isEmpty()) {
+                id = QStringLiteral("s%1").arg(styleIds.size() + 1);
+                styleIds.insert(body, id);
+                styles << QStringLiteral("<Style ss:ID=\"%1\">%2</Style>").arg(id, body);
+            }
+            table += QStringLiteral("<Cell");
+            if (cell.column != nextColumn) table += QStringLiteral(" ss:Index=\"%1\"").arg(cell.column + 1);
+            if (cell.columnSpan > 1) table += QStringLiteral(" ss:MergeAcross=\"%1\"").arg(cell.columnSpan - 1);
+            if (cell.rowSpan > 1) table += QStringLiteral(" ss:MergeDown=\"%1\"").arg(cell.rowSpan - 1);
+            table += QStringLiteral(" ss:StyleID=\"%1\"").arg(id);
+            if (data.type.isEmpty())
+                table += QStringLiteral("/>");
+            else
+                table += QStringLiteral("><Data ss:Type=\"%1\">%2</Data></Cell>").arg(data.type, EscapeBreaks(data.data));
+            nextColumn = cell.column + cell.columnSpan;
         }
-        table += QStringLiteral("<Cell");
-        if (column != nextColumn) table += QStringLiteral(" ss:Index=\"%1\"").arg(column + 1);
-        table += QStringLiteral(" ss:StyleID=\"%1\"><Data ss:Type=\"%2\">%3</Data></Cell>")
-                     .arg(id, data.type, EscapeBreaks(data.data));
-        nextColumn = column + 1;
+        table += QStringLiteral("</Row>\n");
     }
-    closeRow();
 
     QString xml;
     xml += QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?mso-application progid=\"Excel.Sheet\"?>\n");
@@ -294,7 +234,7 @@ QString XmlExport::Workbook(const PreparedReport& report) const {
     for (const QString& style : styles) xml += style + QLatin1Char('\n');
     xml += QStringLiteral("</Styles>\n");
     xml += QStringLiteral("<Worksheet ss:Name=\"%1\">\n<Table>\n").arg(Escape(SheetName(title)));
-    for (double width : placement.columnWidths)
+    for (double width : grid.columnWidths)
         xml += QStringLiteral("<Column ss:Width=\"%1\"/>\n").arg(Number(width * PointsPerUnit));
     xml += table;
     xml += QStringLiteral("</Table>\n</Worksheet>\n</Workbook>\n");

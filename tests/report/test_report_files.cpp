@@ -325,6 +325,7 @@ for r in root.iter(SS + 'Row'):
         number = style.find(SS + 'NumberFormat')
         cells.append({'row': row, 'column': column, 'type': data.get(SS + 'Type'), 'text': data.text or '',
                       'bold': font is not None and font.get(SS + 'Bold') == '1',
+                      'across': int(c.get(SS + 'MergeAcross', 0)),
                       'format': number.get(SS + 'Format') if number is not None else ''})
 properties = root.find(O + 'DocumentProperties')
 print(json.dumps({'cells': cells, 'title': properties.findtext(O + 'Title'),
@@ -370,6 +371,8 @@ TEST_F(ReportFiles, XmlSpreadsheetTypesCellsByTheirValuesAndPlacesThemByPosition
         EXPECT_EQ(cell[QStringLiteral("bold")].toBool(), e.bold) << e.text.toStdString();
     }
     EXPECT_TRUE(CellWithText(read, kHidden).isEmpty());
+    // The title reaches over the three columns that begin under it.
+    EXPECT_EQ(CellWithText(read, kTitle)[QStringLiteral("across")].toInt(), 3);
     // Same top: one row; left to right: columns in order; the second page below the first.
     const QJsonObject number = CellWithText(read, QStringLiteral("1234.5"));
     const QJsonObject answer = CellWithText(read, QStringLiteral("42"));
