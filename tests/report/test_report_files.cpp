@@ -5,6 +5,9 @@
 #include "report/export/ExportFiles.h"
 #include "report/export/Html5Export.h"
 #include "report/export/HtmlExport.h"
+#include "report/export/JpegExport.h"
+#include "report/export/PdfExport.h"
+#include "report/export/TiffExport.h"
 #include "report/export/XmlExport.h"
 
 #include "support/TestSupport.h"
@@ -12,15 +15,18 @@
 #include <QDate>
 #include <QDir>
 #include <QDirIterator>
+#include <QImageReader>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QPainter>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include <functional>
 #include <memory>
@@ -441,26 +447,289 @@ print(json.dumps({'cells': cells, 'creator': book.properties.creator, 'title': b
     EXPECT_EQ(read[QStringLiteral("creator")].toString(), QStringLiteral("Vantora"));
 }
 
+// --- PDF --------------------------------------------------------------------
+
+QString Tool(const char* name) {
+    return QStandardPaths::findExecutable(QString::fromLatin1(name));
+}
+
+// pdfinfo's "Key: value" lines.
+QMap<QString, QString> PdfInfo(const QString& path, const QStringList& extra = {}) {
+    const ProgramRun run = runProgram(Tool("pdfinfo"), extra + QStringList{path});
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    QMap<QString, QString> info;
+    for (const QString& line : run.out.split(QLatin1Char('\n'))) {
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        if (colon > 0) info.insert(line.left(colon).simplified(), line.mid(colon + 1).trimmed());
+    }
+    return info;
+}
+
+// The text of each page, from pdftotext -layout.
+QStringList PdfPages(const QString& path) {
+    const ProgramRun run = runProgram(Tool("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    QStringList pages = run.out.split(QChar(0x0C));
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
+    return pages;
+}
+
+class PdfFiles : public ReportFiles {
+protected:
+    void SetUp() override {
+        ReportFiles::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        if (Tool("pdfinfo").isEmpty() || Tool("pdftotext").isEmpty()) {
+            VANTORA_REQUIRE_COMPONENT("poppler-utils");
+        }
+    }
+};
+
+TEST_F(PdfFiles, PagesInOrderWithTheirSizesInformationAndOutline) {
+    PdfExport pdf;
+    pdf.title = kTitle;
+    pdf.subject = QStringLiteral("Temat: sieć <&>");
+    pdf.author = QStringLiteral("Jan Kowalski");
+    pdf.creator = QStringLiteral("Vantora");
+    pdf.producer = QStringLiteral("Vantora Producent");
+    pdf.outline = true;
+    const QString path = Path(QStringLiteral("raport.pdf"));
+    ASSERT_TRUE(pdf.Export(report_, path)) << pdf.ErrorString().toStdString();
+
+    const QMap<QString, QString> info = PdfInfo(path, {QStringLiteral("-f"), QStringLiteral("1"),
+                                                       QStringLiteral("-l"), QStringLiteral("2")});
+    EXPECT_EQ(info.value(QStringLiteral("Title")), kTitle);
+    EXPECT_EQ(info.value(QStringLiteral("Subject")), pdf.subject);
+    EXPECT_EQ(info.value(QStringLiteral("Author")), pdf.author);
+    EXPECT_EQ(info.value(QStringLiteral("Creator")), pdf.creator);
+    EXPECT_EQ(info.value(QStringLiteral("Producer")), pdf.producer);
+    EXPECT_EQ(info.value(QStringLiteral("Pages")), QStringLiteral("2"));
+    // A4 upright, then A4 lying (Qt gives whole points).
+    const auto size = [&](const char* key) {
+        const QStringList parts = info.value(QString::fromLatin1(key)).split(QLatin1Char(' '));
+        return parts.size() >= 3 ? QSizeF(parts[0].toDouble(), parts[2].toDouble()) : QSizeF();
+    };
+    EXPECT_NEAR(size("Page 1 size").width(), 595.28, 0.5);
+    EXPECT_NEAR(size("Page 1 size").height(), 841.89, 0.5);
+    EXPECT_NEAR(size("Page 2 size").width(), 841.89, 0.5);
+    EXPECT_NEAR(size("Page 2 size").height(), 595.28, 0.5);
+
+    const QStringList pages = PdfPages(path);
+    ASSERT_EQ(pages.size(), 2);
+    for (const QString& expected : {kTitle, kSpecial, QStringLiteral("1 234,50"), QStringLiteral("Gruby i czerwony")})
+        EXPECT_TRUE(pages[0].contains(expected)) << expected.toStdString() << " in\n" << pages[0].toStdString();
+    EXPECT_LT(pages[0].indexOf(kTitle), pages[0].indexOf(kSpecial));
+    EXPECT_FALSE(pages[0].contains(kHidden));
+    EXPECT_TRUE(pages[1].contains(QStringLiteral("Strona druga – Gdańsk"))) << pages[1].toStdString();
+    EXPECT_FALSE(pages[1].contains(kTitle));
+
+    const QString qpdf = Tool("qpdf");
+    if (qpdf.isEmpty()) {
+        VANTORA_REQUIRE_COMPONENT("qpdf");
+    }
+    const ProgramRun check = runProgram(qpdf, {QStringLiteral("--check"), path});
+    EXPECT_EQ(check.code, 0) << check.out.toStdString() << check.err.toStdString();
+    // The bookmarks: titles, nesting and the pages they open.
+    const ProgramRun json = runProgram(qpdf, {QStringLiteral("--json"), QStringLiteral("--json-key=outlines"), path});
+    ASSERT_EQ(json.code, 0) << json.err.toStdString();
+    const QJsonArray outlines = QJsonDocument::fromJson(json.out.toUtf8()).object()[QStringLiteral("outlines")].toArray();
+    ASSERT_EQ(outlines.size(), 2) << json.out.toStdString();
+    const QJsonObject first = outlines[0].toObject();
+    const QJsonObject second = outlines[1].toObject();
+    EXPECT_EQ(first[QStringLiteral("title")].toString(), QStringLiteral("Rozdział 1 – Łódź"));
+    EXPECT_EQ(first[QStringLiteral("destpageposfrom1")].toInt(), 1);
+    const QJsonArray kids = first[QStringLiteral("kids")].toArray();
+    ASSERT_EQ(kids.size(), 1);
+    EXPECT_EQ(kids[0].toObject()[QStringLiteral("title")].toString(), QStringLiteral("Część 1.1"));
+    EXPECT_EQ(second[QStringLiteral("title")].toString(), QStringLiteral("Rozdział 2"));
+    EXPECT_EQ(second[QStringLiteral("destpageposfrom1")].toInt(), 2);
+    // The first bookmark opens page 1 at its place: 40 units (30 pt) under the top.
+    const QJsonArray dest = first[QStringLiteral("dest")].toArray();
+    ASSERT_EQ(dest.size(), 5) << json.out.toStdString();
+    EXPECT_NEAR(dest[3].toDouble(), 841.89 - 30, 0.5);
+}
+
+TEST_F(PdfFiles, SettingsChangeWhatIsWritten) {
+    struct Case {
+        const char* name;
+        std::function<void(PdfExport&)> set;
+        QStringList onPage1;     // texts page 1 shows
+        QStringList notOnPage1;  // texts it does not show
+        QByteArray inFile;       // bytes the file holds
+    };
+    const Case cases[] = {
+        {"defaults", [](PdfExport&) {}, {QStringLiteral("Gruby i czerwony")}, {kHidden, QStringLiteral("<b>")},
+         "/PrintScaling /None"},
+        {"non-printable objects", [](PdfExport& p) { p.exportNotPrintable = true; }, {kHidden}, {}, {}},
+        {"tags shown as written", [](PdfExport& p) { p.htmlTags = false; },
+         {QStringLiteral("<b>Gruby</b>")}, {}, {}},
+        {"viewer preferences",
+         [](PdfExport& p) {
+             p.showToolbar = false;
+             p.fitWindow = true;
+             p.printScaling = true;
+         },
+         {}, {}, "/ViewerPreferences << /HideToolbar true /FitWindow true >>"},
+        {"PDF/A", [](PdfExport& p) { p.pdfA = true; }, {kTitle}, {}, "<pdfaid:part>1</pdfaid:part>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PdfExport pdf;
+        c.set(pdf);
+        QByteArray bytes;
+        ASSERT_TRUE(pdf.ExportToBytes(report_, &bytes)) << pdf.ErrorString().toStdString();
+        const QString path = Path(QStringLiteral("einstellungen.pdf"));
+        test::writeFile(path, bytes);
+        const QStringList pages = PdfPages(path);
+        ASSERT_EQ(pages.size(), 2);
+        for (const QString& text : c.onPage1) EXPECT_TRUE(pages[0].contains(text)) << text.toStdString();
+        for (const QString& text : c.notOnPage1) EXPECT_FALSE(pages[0].contains(text)) << text.toStdString();
+        if (!c.inFile.isEmpty()) EXPECT_TRUE(bytes.contains(c.inFile)) << c.inFile.toStdString();
+        if (!Tool("qpdf").isEmpty()) {
+            const ProgramRun check = runProgram(Tool("qpdf"), {QStringLiteral("--check"), path});
+            EXPECT_EQ(check.code, 0) << check.out.toStdString() << check.err.toStdString();
+        }
+    }
+}
+
+// --- JPEG and TIFF ----------------------------------------------------------
+
+// Pixels darker than middle grey within rect.
+int DarkPixels(const QImage& image, const QRect& rect) {
+    int dark = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            if (qGray(image.pixel(x, y)) < 128) ++dark;
+    return dark;
+}
+
+// Where the sample report's objects are, in pixels at 96 dpi.
+const QRect kHiddenText(40, 170, 300, 20);
+const QPoint kEllipseCentre(90, 245);
+
+TEST_F(ReportFiles, JpegWritesAPicturePerPageAtItsResolution) {
+    JpegExport jpeg;
+    const QString path = Path(QStringLiteral("obraz.jpg"));
+    ASSERT_TRUE(jpeg.Export(report_, path)) << jpeg.ErrorString().toStdString();
+    EXPECT_EQ(FilesIn(dir_.path()), (QStringList{QStringLiteral("obraz.1.jpg"), QStringLiteral("obraz.2.jpg")}));
+    QImageReader first(Path(QStringLiteral("obraz.1.jpg")));
+    EXPECT_EQ(first.format(), "jpeg");
+    const QImage page1 = first.read();
+    EXPECT_EQ(page1.size(), QSize(794, 1123));
+    EXPECT_EQ(QImageReader(Path(QStringLiteral("obraz.2.jpg"))).size(), QSize(1123, 794));
+    const QColor ellipse = page1.pixelColor(kEllipseCentre);
+    EXPECT_GT(ellipse.green(), 100);
+    EXPECT_LT(ellipse.red(), 60);
+    EXPECT_EQ(DarkPixels(page1, kHiddenText), 0);
+    EXPECT_GT(DarkPixels(page1, QRect(40, 40, 500, 30)), 20);  // the title
+
+    // The image exports' own switch brings the objects not printable.
+    jpeg.paintNotPrintable = true;
+    jpeg.resolution = 192;
+    PreparedReport one = report_;
+    one.pages.resize(1);
+    const QString single = Path(QStringLiteral("jedna.jpg"));
+    ASSERT_TRUE(jpeg.Export(one, single)) << jpeg.ErrorString().toStdString();
+    const QImage big(single);
+    EXPECT_EQ(big.size(), QSize(1587, 2245));
+    EXPECT_GT(DarkPixels(big, QRect(kHiddenText.topLeft() * 2, kHiddenText.size() * 2)), 20);
+}
+
+// What libtiff reads of each page of a file.
+struct TiffPage {
+    uint32_t width = 0, height = 0;
+    uint16_t bits = 0, photometric = 0, compression = 0;
+    float resolution = 0;
+    QImage image;
+};
+
+std::vector<TiffPage> ReadTiff(const QString& path) {
+    std::vector<TiffPage> pages;
+    TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    if (!tiff) return pages;
+    do {
+        TiffPage page;
+        TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &page.width);
+        TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &page.height);
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &page.bits);
+        TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &page.photometric);
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &page.compression);
+        TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &page.resolution);
+        std::vector<uint32_t> raster(size_t(page.width) * page.height);
+        if (TIFFReadRGBAImageOriented(tiff, page.width, page.height, raster.data(), ORIENTATION_TOPLEFT, 0)) {
+            page.image = QImage(int(page.width), int(page.height), QImage::Format_RGB32);
+            for (uint32_t y = 0; y < page.height; ++y)
+                for (uint32_t x = 0; x < page.width; ++x) {
+                    const uint32_t p = raster[size_t(y) * page.width + x];
+                    page.image.setPixel(int(x), int(y), qRgb(TIFFGetR(p), TIFFGetG(p), TIFFGetB(p)));
+                }
+        }
+        pages.push_back(std::move(page));
+    } while (TIFFReadDirectory(tiff));
+    TIFFClose(tiff);
+    return pages;
+}
+
+TEST_F(ReportFiles, TiffWritesEveryPageIntoOneFileOrAFileEach) {
+    TiffExport tiff;
+    const QString path = Path(QStringLiteral("skan.tiff"));
+    ASSERT_TRUE(tiff.Export(report_, path)) << tiff.ErrorString().toStdString();
+    EXPECT_EQ(FilesIn(dir_.path()), QStringList{QStringLiteral("skan.tiff")});
+    std::vector<TiffPage> pages = ReadTiff(path);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(QSize(int(pages[0].width), int(pages[0].height)), QSize(794, 1123));
+    EXPECT_EQ(QSize(int(pages[1].width), int(pages[1].height)), QSize(1123, 794));
+    EXPECT_EQ(pages[0].bits, 8);
+    EXPECT_EQ(pages[0].photometric, PHOTOMETRIC_RGB);
+    EXPECT_FLOAT_EQ(pages[0].resolution, 96);
+    ASSERT_FALSE(pages[0].image.isNull());
+    EXPECT_EQ(pages[0].image.pixelColor(kEllipseCentre), QColor(0, 128, 0));
+    EXPECT_EQ(DarkPixels(pages[0].image, kHiddenText), 0);
+    EXPECT_GT(DarkPixels(pages[1].image, QRect(40, 40, 300, 20)), 20);  // page 2's first line
+
+    // Black and white, a file per page, with the objects not printable.
+    tiff.multiPage = false;
+    tiff.monochrome = true;
+    tiff.paintNotPrintable = true;
+    const QString each = Path(QStringLiteral("strona.tif"));
+    ASSERT_TRUE(tiff.Export(report_, each)) << tiff.ErrorString().toStdString();
+    for (const QString& name : {QStringLiteral("strona.1.tif"), QStringLiteral("strona.2.tif")}) {
+        pages = ReadTiff(Path(name));
+        ASSERT_EQ(pages.size(), 1u) << name.toStdString();
+        EXPECT_EQ(pages[0].bits, 1);
+        EXPECT_EQ(pages[0].photometric, PHOTOMETRIC_MINISWHITE);
+        EXPECT_EQ(pages[0].compression, COMPRESSION_CCITTFAX4);
+    }
+    pages = ReadTiff(Path(QStringLiteral("strona.1.tif")));
+    EXPECT_GT(DarkPixels(pages[0].image, kHiddenText), 20);
+    EXPECT_EQ(pages[0].image.pixelColor(kEllipseCentre), QColor(Qt::black));  // dark green turns black
+}
+
 // --- Failures ---------------------------------------------------------------
 
 struct FailureCase {
     const char* name;
     std::function<std::unique_ptr<ExportFilter>()> make;
     QString file;     // written into the test folder
-    QString blocker;  // made a plain file first, so the export cannot write through it
+    QString blocker;  // made first, so the export cannot write through it or to it
+    bool blockerIsFolder = false;
 };
 
 class ExportFailures : public ReportFiles, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(ExportFailures, FailWithAReasonAndLeaveNothingBehind) {
     const FailureCase& c = GetParam();
-    test::writeFile(Path(c.blocker), "not a folder");
+    if (c.blockerIsFolder)
+        QDir(dir_.path()).mkpath(c.blocker);
+    else
+        test::writeFile(Path(c.blocker), "not a folder");
     const QStringList before = FilesIn(dir_.path());
+    const QStringList foldersBefore = QDir(dir_.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     std::unique_ptr<ExportFilter> filter = c.make();
     EXPECT_FALSE(filter->Export(report_, Path(c.file)));
     EXPECT_FALSE(filter->ErrorString().isEmpty());
     EXPECT_EQ(FilesIn(dir_.path()), before);
-    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), foldersBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -482,7 +751,16 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     QStringLiteral("r.html"), QStringLiteral("r.files")},
         FailureCase{"XmlUnderAFile", [] { return std::make_unique<XmlExport>(); }, QStringLiteral("plik/r.xml"),
-                    QStringLiteral("plik")}),
+                    QStringLiteral("plik")},
+        FailureCase{"PdfUnderAFile", [] { return std::make_unique<PdfExport>(); }, QStringLiteral("plik/r.pdf"),
+                    QStringLiteral("plik")},
+        FailureCase{"JpegUnderAFile", [] { return std::make_unique<JpegExport>(); }, QStringLiteral("plik/r.jpg"),
+                    QStringLiteral("plik")},
+        FailureCase{"TiffUnderAFile", [] { return std::make_unique<TiffExport>(); }, QStringLiteral("plik/r.tiff"),
+                    QStringLiteral("plik")},
+        // The second page's file cannot be written: the first page's is not left behind.
+        FailureCase{"JpegSecondPageBlocked", [] { return std::make_unique<JpegExport>(); }, QStringLiteral("r.jpg"),
+                    QStringLiteral("r.2.jpg"), true}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
