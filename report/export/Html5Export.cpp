@@ -91,7 +91,7 @@ bool Html5Export::Export(const PreparedReport& report, const QString& path) {
             if (!Exported(object, exportNotPrintable)) continue;
             switch (object.kind) {
             case PreparedObject::Kind::Text:
-                out.Line(2, QStringLiteral("<div class=\"t %1\" style=\"%2\">%3</div>")
+                out.Line(2, QStringLiteral("<div class=\"t %1\" style=\"%2\"><span>%3</span></div>")
                                 .arg(styles.ClassFor(TextCss(object)), PlaceCss(object.rect),
                                      TextContent(object, true)));
                 break;

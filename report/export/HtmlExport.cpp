@@ -55,7 +55,7 @@ QString HtmlExport::Document(const PreparedReport& report, const QString& pictur
             if (!Exported(object, exportNotPrintable)) continue;
             switch (object.kind) {
             case PreparedObject::Kind::Text:
-                html += QStringLiteral("<div style=\"%1;%2;%3\">%4</div>\n")
+                html += QStringLiteral("<div style=\"%1;%2;%3\"><span>%4</span></div>\n")
                             .arg(TextBoxBaseCss(), place(object.rect), TextCss(object),
                                  TextContent(object, emptyLines));
                 break;

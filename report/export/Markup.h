@@ -32,7 +32,9 @@ QString SimpleTagsToHtml(const QString& text);
 // Blank lines are dropped when keepEmptyLines is false.
 QString TextContent(const PreparedObject& text, bool keepEmptyLines);
 
-// CSS every text box shares (absolute place, border box, vertical alignment by flex).
+// CSS every text box shares (absolute place, border box, vertical alignment by
+// flex). The box holds its text in one <span>, so the text's own tags stay in
+// one line of flow instead of each becoming a flex item.
 QString TextBoxBaseCss();
 // CSS of one text object's look: font, colours, fill, frame, alignment, gaps,
 // word wrap and rotation (no place).
