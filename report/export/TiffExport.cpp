@@ -12,6 +12,11 @@ namespace vantora::report {
 
 namespace {
 
+// Grey levels below this are black in a black-and-white page. Above middle
+// grey, so that the thin antialiased strokes of coloured text stay ink while
+// pale fills turn white.
+constexpr int InkLevel = 160;
+
 // A TIFF written into memory, so the files reach the disk only when whole.
 struct MemoryFile {
     QByteArray data;
@@ -96,7 +101,7 @@ public:
                 std::fill(line.begin(), line.end(), 0);
                 const uchar* pixels = gray.constScanLine(y);
                 for (int x = 0; x < width; ++x)
-                    if (pixels[x] < 128) line[size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));  // 1 is black
+                    if (pixels[x] < InkLevel) line[size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));  // 1 is black
                 if (TIFFWriteScanline(tiff_, line.data(), uint32_t(y), 0) < 0) return false;
             }
         } else {

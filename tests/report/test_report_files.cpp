@@ -703,6 +703,8 @@ TEST_F(ReportFiles, TiffWritesEveryPageIntoOneFileOrAFileEach) {
     pages = ReadTiff(Path(QStringLiteral("strona.1.tif")));
     EXPECT_GT(DarkPixels(pages[0].image, kHiddenText), 20);
     EXPECT_EQ(pages[0].image.pixelColor(kEllipseCentre), QColor(Qt::black));  // dark green turns black
+    EXPECT_GT(DarkPixels(pages[0].image, QRect(85, 142, 70, 16)), 20);        // thin red text stays
+    EXPECT_EQ(DarkPixels(pages[0].image, QRect(45, 45, 100, 5)), 0);          // the pale title fill goes
 }
 
 // --- Failures ---------------------------------------------------------------
