@@ -248,6 +248,31 @@ TEST_F(ReportFiles, HtmlPlacesEveryTextAndWritesPicturesBeside) {
     EXPECT_TRUE(Strings(RunPythonJson(kHtmlReader, {path})[QStringLiteral("texts")]).contains(kHidden));
 }
 
+TEST_F(ReportFiles, HtmlSettingsDropBlankLinesAndStretchPages) {
+    PreparedReport report;
+    PreparedPage page;
+    page.size = QSizeF(400, 300);
+    page.objects.push_back(Text(QStringLiteral("pierwsza\n\n  \nostatnia"), QRectF(100, 10, 200, 60)));
+    report.pages.push_back(page);
+    const QString path = Path(QStringLiteral("ustawienia.html"));
+
+    HtmlExport html;
+    ASSERT_TRUE(html.Export(report, path));
+    EXPECT_EQ(Strings(RunPythonJson(kHtmlReader, {path})[QStringLiteral("texts")]),
+              QStringList{QStringLiteral("pierwsza\n\n  \nostatnia")});
+
+    // Blank lines dropped; places as shares of a page that stretches with the window.
+    html.emptyLines = false;
+    html.fixedWidth = false;
+    ASSERT_TRUE(html.Export(report, path));
+    const QJsonObject read = RunPythonJson(kHtmlReader, {path});
+    EXPECT_EQ(Strings(read[QStringLiteral("texts")]), QStringList{QStringLiteral("pierwsza\nostatnia")});
+    const QString text = QString::fromUtf8(test::readFile(path));
+    EXPECT_TRUE(text.contains(QStringLiteral("left:25%;top:10px;width:50%;height:60px"))) << text.toStdString();
+    EXPECT_TRUE(read[QStringLiteral("pages")].toArray()[0].toObject()[QStringLiteral("style")].toString().startsWith(
+        QStringLiteral("width:100%")));
+}
+
 // --- HTML 5 -----------------------------------------------------------------
 
 TEST_F(ReportFiles, Html5IsOneFileWithEmbeddedPicturesAnchorsAndSharedClasses) {
@@ -708,6 +733,18 @@ TEST_F(ReportFiles, TiffWritesEveryPageIntoOneFileOrAFileEach) {
 }
 
 // --- Failures ---------------------------------------------------------------
+
+TEST_F(ReportFiles, PagedExportsRefuseAReportWithoutPages) {
+    PdfExport pdf;
+    JpegExport jpeg;
+    TiffExport tiff;
+    for (ExportFilter* filter : std::initializer_list<ExportFilter*>{&pdf, &jpeg, &tiff}) {
+        SCOPED_TRACE(filter->Name().toStdString());
+        EXPECT_FALSE(filter->Export(PreparedReport{}, Path(QStringLiteral("pusty")) + filter->DefaultExtension()));
+        EXPECT_EQ(filter->ErrorString(), QStringLiteral("The report has no pages to export"));
+    }
+    EXPECT_EQ(FilesIn(dir_.path()), QStringList());
+}
 
 struct FailureCase {
     const char* name;
