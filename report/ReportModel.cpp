@@ -571,6 +571,7 @@ FontSpec FontOf(const Node& node) {
         return FontOf(*node.Parent());
     FontSpec font;
     if (kind == ObjectKind::Report || kind == ObjectKind::Collection) return font;
+    font.pointSize = 9.75;  // the designer's 13 pixels
     font.family = node.Prop(kFontName, font.family);
     if (font.family.trimmed().isEmpty()) font.family = QStringLiteral("Arial");
     if (node.Has(kFontHeight)) {

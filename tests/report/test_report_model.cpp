@@ -206,8 +206,10 @@ TEST(ReportModelValues, FontsWithStyleBitsAndParentFont) {
         EXPECT_EQ(font.strikeOut, s.strikeOut) << s.style;
     }
 
-    // No font anywhere: the designer's Arial 10 pt (13 px) black.
-    EXPECT_EQ(FontOf(Node("TfrxMemoView")), FontSpec{});
+    // No font anywhere: the designer's Arial 13 px black.
+    FontSpec designerDefault;
+    designerDefault.pointSize = 9.75;
+    EXPECT_EQ(FontOf(Node("TfrxMemoView")), designerDefault);
     // Written back in pixels, taking itself off the parent's font; read back the same.
     FontSpec set;
     set.family = "Courier New";
@@ -462,4 +464,229 @@ TEST(ReportModelCollections, DatasetsAndVariablesFromItemsAndFromPropData) {
     EXPECT_EQ(values.size(), 2);  // what came before the cut
     EXPECT_FALSE(DecodePropData("0G", &values));
     EXPECT_TRUE(DatasetsOf(Node("TfrxReport")).isEmpty());
+}
+
+// Reading and writing the .fr3 text -------------------------------------------
+
+namespace {
+
+// Same class names, properties in the same order and children, all the way down.
+::testing::AssertionResult SameTree(const Node& a, const Node& b, const QString& path = {}) {
+    const QString here = path + "/" + a.Type() + "[" + a.Name() + "]";
+    if (a.Type() != b.Type())
+        return ::testing::AssertionFailure() << here.toStdString() << " vs " << b.Type().toStdString();
+    if (a.Props() != b.Props()) {
+        for (qsizetype i = 0; i < std::max(a.Props().size(), b.Props().size()); ++i)
+            if (a.Props().value(i) != b.Props().value(i))
+                return ::testing::AssertionFailure() << here.toStdString() << " property "
+                                                     << a.Props().value(i).first.toStdString() << "="
+                                                     << a.Props().value(i).second.toStdString() << " vs "
+                                                     << b.Props().value(i).first.toStdString() << "="
+                                                     << b.Props().value(i).second.toStdString();
+    }
+    if (a.Children().size() != b.Children().size())
+        return ::testing::AssertionFailure() << here.toStdString() << " has " << a.Children().size() << " vs "
+                                             << b.Children().size() << " children";
+    for (size_t i = 0; i < a.Children().size(); ++i)
+        if (auto r = SameTree(*a.Children()[i], *b.Children()[i], here); !r) return r;
+    return ::testing::AssertionSuccess();
+}
+
+int CountKind(const Node& node, std::initializer_list<ObjectKind> kinds) {
+    int n = std::find(kinds.begin(), kinds.end(), KindOf(node)) != kinds.end() ? 1 : 0;
+    for (const auto& child : node.Children()) n += CountKind(*child, kinds);
+    return n;
+}
+
+int CountType(const Node& node, const QString& type) {
+    int n = node.Type() == type ? 1 : 0;
+    for (const auto& child : node.Children()) n += CountType(*child, type);
+    return n;
+}
+
+Document Read(const QByteArray& bytes) {
+    Document document;
+    QString error;
+    EXPECT_TRUE(ReadFr3(bytes, document, &error)) << error.toStdString();
+    return document;
+}
+
+// Our own small template: an unknown object with a child, odd properties,
+// texts that need escaping, a decimal comma and a designer's INI tail.
+const char kFixture[] =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+    "<TfrxReport Version=\"6.9.15\" ScriptText.Text=\"begin&#13;&#10;end.\" Zz.Custom=\"  spaced  \">\n"
+    "  <Datasets>\n"
+    "    <item DataSet=\"frxDBDataset1\" DataSetName=\"Q_DBWAR\"/>\n"
+    "  </Datasets>\n"
+    "  <TfrxDataPage Name=\"Data\" Height=\"1000\" Left=\"0\" Top=\"0\" Width=\"1000\"/>\n"
+    "  <TfrxReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\" PaperSize=\"9\">\n"
+    "    <TfrxMasterData Name=\"MasterData1\" Height=\"18,89765\" Top=\"18,9\" DataSetName=\"Q_DBWAR\">\n"
+    "      <TfrxMemoView Name=\"Memo1\" Left=\"3,77953\" Top=\"0\" Width=\"100\" Height=\"18\" "
+    "Text=\"Warstwa: [Q_DBWAR.&#34;WARSTWA&#34;] &#60;b&#62; &amp; &#38; &apos;ż&apos;&#13;&#10;&#9;druga\"/>\n"
+    "      <TfrxRichView Name=\"Rich1\" Left=\"0\" RichEdit.PropData=\"0A0B\" Odd.Property=\"a&#9;b\">\n"
+    "        <TfrxWhatever Deep=\"1\"/>\n"
+    "      </TfrxRichView>\n"
+    "    </TfrxMasterData>\n"
+    "  </TfrxReportPage>\n"
+    "</TfrxReport>\n"
+    "[Form4.TfrxObjectInspector]\r\nSplit1=75\r\n";
+
+}  // namespace
+
+TEST(Fr3ReadWrite, HandWrittenTemplateRoundTripsWithUnknownObjects) {
+    Document doc = Read(kFixture);
+    ASSERT_TRUE(doc.root);
+    const Node* memo = doc.root->Find("Memo1");
+    ASSERT_TRUE(memo);
+    EXPECT_EQ(MemoText(*memo), QString::fromUtf8("Warstwa: [Q_DBWAR.\"WARSTWA\"] <b> & & 'ż'\n\tdruga"));
+    EXPECT_DOUBLE_EQ(GeometryOf(*memo).left(), 3.77953);
+    EXPECT_EQ(memo->Prop("Left"), "3,77953");  // kept as the designer wrote it
+    EXPECT_EQ(doc.root->Prop("Zz.Custom"), "  spaced  ");
+    EXPECT_EQ(DatasetsOf(*doc.root), (QList<ReportDataset>{{"frxDBDataset1", "Q_DBWAR"}}));
+    const Node* rich = doc.root->Find("Rich1");
+    ASSERT_TRUE(rich);
+    EXPECT_EQ(KindOf(*rich), ObjectKind::Unknown);
+    EXPECT_EQ(rich->Prop("Odd.Property"), "a\tb");
+    ASSERT_EQ(rich->Children().size(), 1u);
+    EXPECT_EQ(doc.trailing, "\n[Form4.TfrxObjectInspector]\r\nSplit1=75\r\n");
+    EXPECT_TRUE(doc.notes.join("\n").contains("after the report's root")) << doc.notes.join("\n").toStdString();
+
+    const QByteArray first = WriteFr3(doc);
+    EXPECT_TRUE(first.startsWith("<?xml version=\"1.0\" encoding=\"utf-8\""));
+    EXPECT_TRUE(first.contains("Text=\"Warstwa: [Q_DBWAR.&#34;WARSTWA&#34;] &#60;b&#62; &#38; &#38; 'ż'&#13;&#10;&#9;druga\""))
+        << first.toStdString();
+    EXPECT_TRUE(first.contains("      <TfrxRichView Name=\"Rich1\" Left=\"0\" RichEdit.PropData=\"0A0B\" "
+                               "Odd.Property=\"a&#9;b\">\n        <TfrxWhatever Deep=\"1\"/>\n"));
+    EXPECT_TRUE(first.endsWith("</TfrxReport>\n[Form4.TfrxObjectInspector]\r\nSplit1=75\r\n"));
+    Document again = Read(first);
+    ASSERT_TRUE(again.root);
+    EXPECT_TRUE(SameTree(*doc.root, *again.root));
+    EXPECT_EQ(again.trailing, doc.trailing);
+    EXPECT_EQ(WriteFr3(again), first);
+
+    // Properties set through the accessors are written so that they read back.
+    Node* page = again.root->Find("Page1");
+    Node* added = again.root->Find("MasterData1")->AddChild("TfrxMemoView");
+    added->SetProp("Name", "Memo2");
+    SetMemoText(*added, "a\"b\"\n<c>");
+    SetGeometry(*added, QRectF(0.5, 1, 2, 3));
+    PageSetup landscape = PageSetupOf(*page);
+    landscape.landscape = true;
+    SetPageSetup(*page, landscape);
+    Document third = Read(WriteFr3(again));
+    EXPECT_TRUE(SameTree(*again.root, *third.root));
+    EXPECT_EQ(MemoText(*third.root->Find("Memo2")), "a\"b\"\n<c>");
+}
+
+TEST(Fr3ReadWrite, AnsiAttributesInAFileDeclaredUtf8AreReadInTheRightCodePage) {
+    // "Zażółć" and "Привет" in their ANSI code pages, inside files that say UTF-8.
+    const QByteArray polish1250("Za\xBF\xF3\xB3\xE6");
+    const QByteArray russian1251("\xCF\xF0\xE8\xE2\xE5\xF2");
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        QString expected;
+        const char* codePage;
+    } cases[] = {
+        {"charset 238 names 1250",
+         "<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport ReportOptions.Name=\"" + polish1250 +
+             "\"><TfrxMemoView Font.Charset=\"238\" Text=\"x\"/></TfrxReport>",
+         QString::fromUtf8("Zażółć"), "windows-1250"},
+        {"charset 204 names 1251",
+         "<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport ReportOptions.Name=\"" + russian1251 +
+             "\"><TfrxMemoView Font.Charset=\"204\"/></TfrxReport>",
+         QString::fromUtf8("Привет"), "windows-1251"},
+        {"default charset, Cyrillic UTF-8 elsewhere",
+         "<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport ReportOptions.Name=\"" + russian1251 +
+             "\"><TfrxMemoView Font.Charset=\"1\" Text=\"" + QString::fromUtf8("Цена").toUtf8() + "\"/></TfrxReport>",
+         QString::fromUtf8("Привет"), "windows-1251"},
+        {"no hints, the bytes are words of high letters",
+         "<TfrxReport ReportOptions.Name=\"" + russian1251 + "\"/>", QString::fromUtf8("Привет"), "windows-1251"},
+        {"no hints, Polish letters",
+         "<TfrxReport ReportOptions.Name=\"" + polish1250 + "\"/>", QString::fromUtf8("Zażółć"), "windows-1250"},
+        {"no hints, Western",
+         "<TfrxReport ReportOptions.Name=\"Caf\xE9 \xE0 la carte\"/>", QString::fromUtf8("Café à la carte"),
+         "windows-1252"},
+        {"declared windows-1250",
+         "<?xml version=\"1.0\" encoding=\"windows-1250\"?><TfrxReport ReportOptions.Name=\"" + polish1250 + "\"/>",
+         QString::fromUtf8("Zażółć"), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Document doc = Read(c.bytes);
+        ASSERT_TRUE(doc.root);
+        EXPECT_EQ(doc.root->Prop("ReportOptions.Name"), c.expected);
+        if (c.codePage) {
+            ASSERT_EQ(doc.notes.size(), 1) << doc.notes.join("\n").toStdString();
+            EXPECT_TRUE(doc.notes[0].contains(c.codePage)) << doc.notes[0].toStdString();
+        } else {
+            EXPECT_TRUE(doc.notes.isEmpty());
+        }
+        // Written back as UTF-8 that reads the same without any repair.
+        const QByteArray written = WriteFr3(doc);
+        Document again = Read(written);
+        EXPECT_EQ(again.root->Prop("ReportOptions.Name"), c.expected);
+        EXPECT_TRUE(again.notes.isEmpty());
+    }
+}
+
+TEST(Fr3ReadWrite, BadInputFailsWithAMessage) {
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        const char* message;
+    } cases[] = {
+        {"empty", QByteArray(), "empty"},
+        {"blanks", "  \r\n\t ", "empty"},
+        {"not XML", "this is not a template", "not readable XML"},
+        {"binary", QByteArray("\x00\x01\x02\xFF\xFE\x03", 6), "not readable XML"},
+        {"another root", "<?xml version=\"1.0\"?><Report><TfrxReportPage/></Report>", "root element is <Report>"},
+        {"declaration only", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n", "holds no report"},
+        {"cut short", "<TfrxReport><TfrxReportPage Name=\"Page1\"><TfrxMemoView", "not readable XML"},
+        {"unclosed", "<TfrxReport><TfrxReportPage Name=\"Page1\">", "not readable XML"},
+        {"crossed elements", "<TfrxReport><TfrxReportPage></TfrxReport></TfrxReportPage>", "not readable XML"},
+        {"doubled attribute", "<TfrxReport Name=\"a\" Name=\"b\"/>", "not readable XML"},
+        {"bad reference", "<TfrxReport Name=\"&nope;\"/>", "not readable XML"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Document doc = NewReport();
+        QString error;
+        EXPECT_FALSE(ReadFr3(c.bytes, doc, &error));
+        EXPECT_TRUE(error.contains(c.message)) << error.toStdString();
+        ASSERT_TRUE(doc.root);  // the document given is left as it was
+        EXPECT_TRUE(doc.root->Find("Page1"));
+        EXPECT_FALSE(ReadFr3(c.bytes, doc, nullptr));  // no message wanted: no crash
+    }
+}
+
+TEST(Fr3ReadWrite, NewReportIsAnEmptyA4ReportThatRoundTrips) {
+    const Document doc = NewReport();
+    ASSERT_TRUE(doc.root);
+    EXPECT_EQ(KindOf(*doc.root), ObjectKind::Report);
+    ASSERT_EQ(doc.root->Children().size(), 2u);
+    EXPECT_EQ(KindOf(*doc.root->Children()[0]), ObjectKind::DataPage);
+    const Node& page = *doc.root->Children()[1];
+    EXPECT_EQ(KindOf(page), ObjectKind::ReportPage);
+    const PageSetup setup = PageSetupOf(page);
+    EXPECT_EQ(setup.paperSize, 9);
+    EXPECT_FALSE(setup.landscape);
+    EXPECT_DOUBLE_EQ(setup.paperWidth, 210);
+    EXPECT_DOUBLE_EQ(setup.bottomMargin, 10);
+    EXPECT_EQ(page.Prop("Font.Height"), "-13");
+    EXPECT_EQ(FontOf(page).family, "Arial");
+    EXPECT_EQ(doc.root->Prop("ScriptLanguage"), "PascalScript");
+
+    const QByteArray written = WriteFr3(doc);
+    Document again = Read(written);
+    EXPECT_TRUE(SameTree(*doc.root, *again.root));
+    EXPECT_TRUE(again.trailing.isEmpty());
+    EXPECT_TRUE(again.notes.isEmpty());
+    EXPECT_EQ(WriteFr3(again), written);
+    // A document without a root writes an empty report rather than nothing.
+    Document empty;
+    Document fromEmpty = Read(WriteFr3(empty));
+    ASSERT_TRUE(fromEmpty.root);
+    EXPECT_TRUE(fromEmpty.root->Children().empty());
 }
