@@ -602,7 +602,8 @@ private:
 
     QDateTime When(const QVariant& v) {
         const QDateTime dt = ToDateTime(v);
-        if (!dt.isValid() && !IsNull(v)) Throw(QStringLiteral("'%1' is not a date").arg(v.toString()));
+        const bool blank = IsNull(v) || (IsText(v) && v.toString().trimmed().isEmpty());
+        if (!dt.isValid() && !blank) Throw(QStringLiteral("'%1' is not a date").arg(v.toString()));
         return dt;
     }
 

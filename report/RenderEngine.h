@@ -129,6 +129,7 @@ private:
     void ResetAggregates(const Node* band);
     void AddOutline(const Node* band, int level);
     void KeepTogether(const std::function<void()>& body);
+    long long BandLimit() const;
 
     // --- objects and texts (RenderObjects.cpp)
     LaidBand LayBand(const Node& band);
@@ -178,6 +179,7 @@ private:
     int breaks_ = 0;           // page and column breaks so far
     double printedHeight_ = 0;  // body bands printed so far
     long long bandsPrinted_ = 0;
+    QSet<const Node*> startedOnce_;  // bands with StartNewPage printed before
     int lastBandPage_ = 0;      // where PrintBand put its band
     double lastBandTop_ = 0;
     // Current rows and counters.

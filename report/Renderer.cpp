@@ -32,15 +32,15 @@ QString GroupKey(const QVariant& v) {
 }  // namespace
 
 void Engine::Run() {
-    if (!root_) {
-        Notice(QStringLiteral("the report holds no definition"));
-        return;
-    }
-    CheckScript();
     std::vector<const Node*> pages;
-    for (const auto& child : root_->Children())
-        if (KindOf(*child) == ObjectKind::ReportPage && child->Bool(QStringLiteral("Visible"), true))
-            pages.push_back(child.get());
+    if (root_) {
+        CheckScript();
+        for (const auto& child : root_->Children())
+            if (KindOf(*child) == ObjectKind::ReportPage && child->Bool(QStringLiteral("Visible"), true))
+                pages.push_back(child.get());
+    } else {
+        Notice(QStringLiteral("the report holds no definition"));
+    }
     // [TotalPages#] needs the page count of a first pass.
     std::function<void(const Node&)> scan = [&](const Node& node) {
         const ObjectKind kind = KindOf(node);
@@ -64,7 +64,7 @@ void Engine::Run() {
         PreparedPage page;
         page.size = QSizeF(210 * UnitsPerMm, 297 * UnitsPerMm);
         report_.pages.push_back(std::move(page));
-        if (pages.empty()) Notice(QStringLiteral("the report has no report page"));
+        if (root_ && pages.empty()) Notice(QStringLiteral("the report has no report page"));
     }
 }
 
@@ -73,7 +73,7 @@ void Engine::RunPage(PageBands& bands) {
     firstPageOfBands_ = int(report_.pages.size());
     reprint_.clear();
     if (!NewPage()) return;
-    report_.outline.push_back({report_.name, pageIndex_, 0, 0});
+    report_.outline.push_back({report_.name.isEmpty() ? bands.page->Name() : report_.name, pageIndex_, 0, 0});
     if (bands.title && !bands.setup.titleBeforeHeader) PrintBand(bands.title);
     for (DataBand* master : bands.masters) {
         if (stopped_) return;
@@ -205,14 +205,16 @@ void Engine::ClosePage(bool last) {
 bool Engine::PrintBand(const Node* band, const std::function<void()>& enter, const std::function<void()>& undo,
                        bool reprint) {
     if (stopped_ || !band || !band->Bool(QStringLiteral("Visible"), true)) return false;
-    const long long limit = std::max<long long>(100000, 200LL * context_.pageLimit);
-    if (++bandsPrinted_ > limit) {
+    if (++bandsPrinted_ > BandLimit()) {
         stopped_ = true;
-        Notice(QStringLiteral("the report was stopped after %1 bands").arg(limit));
+        Notice(QStringLiteral("the report was stopped after %1 bands").arg(BandLimit()));
         return false;
     }
-    if (!reprint && !bodyEmpty_ && band->Bool(QStringLiteral("StartNewPage"), false)) {
-        if (!NewPage()) return false;
+    if (!reprint && band->Bool(QStringLiteral("StartNewPage"), false)) {
+        // Each time but the first the band starts a page of its own.
+        const bool again = startedOnce_.contains(band);
+        startedOnce_.insert(band);
+        if (again && !bodyEmpty_ && !NewPage()) return false;
     }
     if (enter) enter();
     LaidBand laid = LayBand(*band);
@@ -253,8 +255,12 @@ void Engine::SetRow(DataBand& data, int row) {
     if (data.source) currentRow_[data.source] = row;
 }
 
+long long Engine::BandLimit() const { return std::max<long long>(100000, 200LL * context_.pageLimit); }
+
 std::vector<int> Engine::RowsOf(DataBand& data) {
-    const int count = data.named ? (data.source ? data.source->RowCount() : 0) : data.rowCount;
+    int count = data.named ? (data.source ? data.source->RowCount() : 0) : data.rowCount;
+    // Rows past the limit of bands would never print.
+    count = int(std::min<long long>(count, BandLimit() - bandsPrinted_ + 1));
     std::vector<int> rows;
     rows.reserve(size_t(std::max(0, count)));
     for (int row = 0; row < count; ++row) {
@@ -395,6 +401,7 @@ void Engine::KeepTogether(const std::function<void()>& body) {
     const auto lines = lines_;
     const auto rows = currentRow_;
     const auto reprint = reprint_;
+    const auto startedOnce = startedOnce_;
     const size_t outline = report_.outline.size();
     const int depth = outlineDepth_;
 
@@ -417,6 +424,7 @@ void Engine::KeepTogether(const std::function<void()>& body) {
     lines_ = lines;
     currentRow_ = rows;
     reprint_ = reprint;
+    startedOnce_ = startedOnce;
     report_.outline.resize(outline);
     outlineDepth_ = depth;
     if (!NextColumnOrPage()) return;
