@@ -103,12 +103,16 @@ private:
     }
 
     const ExprNode* ParseOr() {
+        // Nesting deep enough to exhaust the stack is no expression anyone writes.
+        if (++depth_ > 200) Fail(QStringLiteral("the expression is nested too deeply"));
         const ExprNode* left = ParseAnd();
         for (;;) {
             if (AcceptWord("or")) left = Binary(QStringLiteral("OR"), left, ParseAnd());
             else if (AcceptWord("xor")) left = Binary(QStringLiteral("XOR"), left, ParseAnd());
-            else return left;
+            else break;
         }
+        --depth_;
+        return left;
     }
 
     const ExprNode* ParseAnd() {
@@ -119,9 +123,11 @@ private:
 
     const ExprNode* ParseNot() {
         if (AcceptWord("not")) {
+            if (++unaryDepth_ > 200) Fail(QStringLiteral("the expression is nested too deeply"));
             ExprNode* n = Make(ExprNode::Kind::Unary);
             n->op = QStringLiteral("NOT");
             n->args = {ParseNot()};
+            --unaryDepth_;
             return n;
         }
         return ParseCompare();
@@ -167,6 +173,13 @@ private:
     }
 
     const ExprNode* ParseUnary() {
+        if (++unaryDepth_ > 200) Fail(QStringLiteral("the expression is nested too deeply"));
+        const ExprNode* node = ParseUnaryInner();
+        --unaryDepth_;
+        return node;
+    }
+
+    const ExprNode* ParseUnaryInner() {
         if (Accept("-")) {
             ExprNode* n = Make(ExprNode::Kind::Unary);
             n->op = QStringLiteral("-");
@@ -386,6 +399,8 @@ private:
 
     const QString& s_;
     qsizetype pos_ = 0;
+    int depth_ = 0;
+    int unaryDepth_ = 0;
     ExprProgram& program_;
 };
 

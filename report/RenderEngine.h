@@ -188,6 +188,7 @@ private:
     std::vector<DataBand*> dataStack_;
     std::vector<const Node*> reprint_;  // headers printed again on each new page
     int outlineDepth_ = 0;
+    int childDepth_ = 0;
     QHash<const Node*, Expression> outlineTexts_;
 };
 

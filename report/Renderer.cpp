@@ -233,9 +233,11 @@ bool Engine::PrintBand(const Node* band, const std::function<void()>& enter, con
         bodyEmpty_ = false;
     }
     ResetAggregates(band);
-    if (const Node* child = ChildOf(*band)) {
-        // A child band follows its parent (a cycle of children stops at the limit of bands).
+    if (const Node* child = ChildOf(*band); child && childDepth_ < 16) {
+        // A child band follows its parent; a chain of children that loops ends here.
+        ++childDepth_;
         PrintBand(child, {}, {}, reprint);
+        --childDepth_;
     }
     return true;
 }
@@ -355,9 +357,14 @@ void Engine::PrintRow(DataBand& data, int row) {
     };
     if (!data.details.empty() && !data.band->Bool(QStringLiteral("PrintIfDetailEmpty"), false)) {
         moveDetails();
-        bool any = false;
-        for (DataBand* detail : data.details) any = any || !RowsOf(*detail).empty();
-        if (!any) return;
+        // Details whose data set is missing were told already; they do not hide the master.
+        bool any = false, considered = false;
+        for (DataBand* detail : data.details) {
+            if (detail->named && !detail->source) continue;
+            considered = true;
+            any = any || !RowsOf(*detail).empty();
+        }
+        if (considered && !any) return;
     }
     auto body = [&] {
         SetRow(data, row);

@@ -19,6 +19,11 @@
 
 using namespace vantora::report;
 
+// Readable texts in failure messages.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+QT_END_NAMESPACE
+
 namespace {
 
 const QLocale kPolish(QLocale::Polish, QLocale::Poland);
@@ -364,6 +369,8 @@ TEST(ReportExpressions, SingleValuesCarryTheirNativeValueAndNumberFormat) {
                                                 {QStringLiteral("DataField"), QStringLiteral("QTY")}});
     const QString mixed = rig.Add(QStringLiteral("Cena: [T.\"PRICE\"]"));
     const QString hidden = rig.Add(QStringLiteral("[<T.\"QTY\"> - 3]"), {{QStringLiteral("HideZeros"), QStringLiteral("True")}});
+    const QString delimited = rig.Add(QStringLiteral("[tekst] <%T.\"QTY\"%>"),
+                                      {{QStringLiteral("ExpressionDelimiters"), QStringLiteral("<%,%>")}});
     const PreparedReport report = rig.Render();
     const PreparedPage& page = report.pages.at(0);
     EXPECT_EQ(Named(page, price)->text, QStringLiteral("1234,50"));
@@ -375,6 +382,7 @@ TEST(ReportExpressions, SingleValuesCarryTheirNativeValueAndNumberFormat) {
     EXPECT_EQ(Named(page, byField)->value, QVariant(3));
     EXPECT_FALSE(Named(page, mixed)->value.isValid());
     EXPECT_EQ(Named(page, hidden)->text, QString());
+    EXPECT_EQ(Named(page, delimited)->text, QStringLiteral("[tekst] 3"));
 }
 
 TEST(ReportExpressions, AggregatesOverGroupsWithRunningTotalsAndNamedBands) {
@@ -389,6 +397,7 @@ TEST(ReportExpressions, AggregatesOverGroupsWithRunningTotalsAndNamedBands) {
     Built::Memo(gh, QStringLiteral("Head"), QStringLiteral("[T.\"GRP\"]"));
     Node* data = b.Band("TfrxMasterData", QStringLiteral("Data1"), 40, 20, {{QStringLiteral("DataSetName"), QStringLiteral("T")}});
     Built::Memo(data, QStringLiteral("Row"), QStringLiteral("[T.\"V\"]"));
+    Built::Memo(data, QStringLiteral("Lines"), QStringLiteral("[Line]/[Line#]"), QRectF(300, 0, 100, 20));
     Node* gf = b.Band("TfrxGroupFooter", QStringLiteral("GF"), 70, 20);
     Built::Memo(gf, QStringLiteral("GroupStats"),
                 QStringLiteral("[SUM(<T.\"V\">)] [COUNT(Data1)] [MIN(<T.\"V\">)] [MAX(<T.\"V\">)] [AVG(<T.\"V\">, Data1)]"));
@@ -406,6 +415,11 @@ TEST(ReportExpressions, AggregatesOverGroupsWithRunningTotalsAndNamedBands) {
     EXPECT_EQ(Named(page, QStringLiteral("Running"), 0)->text, QStringLiteral("3.5"));
     EXPECT_EQ(Named(page, QStringLiteral("Running"), 1)->text, QStringLiteral("15.5"));
     EXPECT_EQ(Named(page, QStringLiteral("Total"))->text, QStringLiteral("31 3.10"));
+    // [Line] starts again in each group, [Line#] runs through the band.
+    QStringList lines;
+    for (const PreparedObject* o : AllNamed(report, QStringLiteral("Lines"))) lines << o->text;
+    EXPECT_EQ(lines, QStringList({QStringLiteral("1/1"), QStringLiteral("2/2"), QStringLiteral("1/3"), QStringLiteral("2/4"),
+                                  QStringLiteral("3/5")}));
     EXPECT_TRUE(report.notices.isEmpty()) << Dump(report.notices);
 }
 
@@ -468,6 +482,23 @@ TEST(ReportRender, PlainListWithVariablesFormatsStretchAndFooterAtTheBottom) {
     EXPECT_EQ(report.outline[0].text, QStringLiteral("Wykaz kabli"));
 }
 
+TEST(ReportRender, HeaderWithReprintOnNewPageStandsOnTopOfEachPage) {
+    TableDataSource items(QStringLiteral("Items"), {QStringLiteral("NAME"), QStringLiteral("QTY"), QStringLiteral("PRICE")});
+    for (int i = 1; i <= 100; ++i) items.AddRow({QStringLiteral("Pozycja %1").arg(i), i, 1.0});
+    const PreparedReport report = Render(Load(QStringLiteral("plain_list.fr3")), Context({&items}));
+    ASSERT_EQ(report.pages.size(), 3u) << Dump(report.notices);
+    for (size_t p = 0; p < report.pages.size(); ++p) {
+        const QStringList texts = PageTexts(report.pages[p]);
+        ASSERT_FALSE(texts.isEmpty());
+        // Under the title on the first page, at the top of the others.
+        EXPECT_EQ(texts.indexOf(QStringLiteral("Nazwa")), p == 0 ? 2 : 0) << Dump(texts);
+        EXPECT_EQ(texts.count(QStringLiteral("Nazwa")), 1);
+        EXPECT_EQ(texts.last(), QStringLiteral("Strona %1").arg(p + 1));
+    }
+    EXPECT_NEAR(Named(report.pages[1], QStringLiteral("HName"))->rect.top(), Mm(10), 0.01);
+    EXPECT_TRUE(PageTexts(report.pages[2]).contains(QStringLiteral("Pozycji: 100, razem 5050")));
+}
+
 TEST(ReportRender, LongListRepeatsThePageHeaderAndCountsPagesInTheFooter) {
     TableDataSource rows(QStringLiteral("Rows"), {QStringLiteral("NAME"), QStringLiteral("LEN")});
     for (int i = 1; i <= 120; ++i) rows.AddRow({QStringLiteral("Odcinek %1").arg(i), i});
@@ -497,6 +528,18 @@ TEST(ReportRender, LongListRepeatsThePageHeaderAndCountsPagesInTheFooter) {
         EXPECT_EQ(Named(page, QStringLiteral("No"))->text, QString::number(row));  // [Line] runs on
         row += onPage;
     }
+
+    // No page header on the first page, no page footer on the last.
+    Document document = Load(QStringLiteral("long_list.fr3"));
+    document.root->Find(QStringLiteral("PageHeader1"))->SetBool(QStringLiteral("PrintOnFirstPage"), false);
+    document.root->Find(QStringLiteral("PageFooter1"))->SetBool(QStringLiteral("PrintOnLastPage"), false);
+    const PreparedReport other = Render(document, Context({&rows}));
+    ASSERT_EQ(other.pages.size(), 3u);
+    EXPECT_EQ(PageTexts(other.pages[0]).first(), QStringLiteral("1"));
+    EXPECT_NEAR(Named(other.pages[0], QStringLiteral("No"))->rect.top(), Mm(10), 0.01);
+    EXPECT_EQ(PageTexts(other.pages[1]).first(), QStringLiteral("Lp."));
+    EXPECT_NE(Named(other.pages[1], QStringLiteral("Pages")), nullptr);
+    EXPECT_EQ(Named(other.pages[2], QStringLiteral("Pages")), nullptr);
 }
 
 TEST(ReportRender, GroupsWithSumsKeepTogetherAndOutline) {
@@ -574,6 +617,24 @@ TEST(ReportRender, MasterDetailWithChildBandsAndDetailSums) {
                                 QStringLiteral("Zamówień: 3")}))
         << Dump(texts);
     EXPECT_EQ(texts.count(QStringLiteral("Pozycje")), 2);
+
+    // On a short page order 3 does not fit under order 1: kept together it moves whole.
+    document.root->Find(QStringLiteral("MasterData1"))->SetBool(QStringLiteral("PrintIfDetailEmpty"), false);
+    Node* page = document.root->Find(QStringLiteral("Page1"));
+    page->SetProp(QStringLiteral("PaperSize"), QStringLiteral("256"));
+    page->SetProp(QStringLiteral("PaperHeight"), QStringLiteral("60"));
+    report = Render(document, Context({&orders, &lines}));
+    ASSERT_EQ(report.pages.size(), 2u);
+    EXPECT_TRUE(PageTexts(report.pages[0]).contains(QStringLiteral("Zamówienie 3: Orbital")));
+    EXPECT_TRUE(PageTexts(report.pages[1]).contains(QStringLiteral("Szafa 1 x 999,99")));
+    document.root->Find(QStringLiteral("MasterData1"))->SetBool(QStringLiteral("KeepTogether"), true);
+    report = Render(document, Context({&orders, &lines}));
+    ASSERT_EQ(report.pages.size(), 2u);
+    EXPECT_FALSE(PageTexts(report.pages[0]).contains(QStringLiteral("Zamówienie 3: Orbital")));
+    EXPECT_TRUE(InOrder(PageTexts(report.pages[1]), {QStringLiteral("Zamówienie 3: Orbital"), QStringLiteral("Szafa 1 x 999,99"),
+                                                     QStringLiteral("Wartość: 999,99"), QStringLiteral("Zamówień: 2")}))
+        << Dump(PageTexts(report.pages[1]));
+    EXPECT_EQ(PageTexts(report.pages[0]).count(QStringLiteral("Wartość: 35,00")), 1);
 }
 
 TEST(ReportRender, PicturesShapesLinesGradientsAndCheckBoxes) {
@@ -662,6 +723,22 @@ TEST(ReportRender, MissingAndEmptySourcesAndTheirNotices) {
     report = Render(Document(), Context({}));
     EXPECT_EQ(report.pages.size(), 1u);
     EXPECT_FALSE(report.notices.isEmpty());
+}
+
+TEST(ReportRender, LoopingChildrenAndDeepExpressionsEndWithoutACrash) {
+    Built b;
+    Node* data = b.Band("TfrxMasterData", QStringLiteral("Data1"), 20, 20,
+                        {{QStringLiteral("RowCount"), QStringLiteral("2")}, {QStringLiteral("Child"), QStringLiteral("ChildA")}});
+    Built::Memo(data, QStringLiteral("Deep"), QStringLiteral("[%1 1 %2]").arg(QString(5000, QLatin1Char('(')), QString(5000, QLatin1Char(')'))));
+    Node* a = b.Band("TfrxChild", QStringLiteral("ChildA"), 50, 10, {{QStringLiteral("Child"), QStringLiteral("ChildB")}});
+    Built::Memo(a, QStringLiteral("A"), QStringLiteral("a"));
+    Node* c = b.Band("TfrxChild", QStringLiteral("ChildB"), 70, 10, {{QStringLiteral("Child"), QStringLiteral("ChildA")}});
+    Built::Memo(c, QStringLiteral("B"), QStringLiteral("b"));
+    const PreparedReport report = Render(b.document, Context({}));
+    ASSERT_GE(report.pages.size(), 1u);
+    EXPECT_EQ(Named(report.pages[0], QStringLiteral("Deep"))->text, QString());
+    EXPECT_EQ(report.notices.filter(QStringLiteral("nested too deeply")).size(), 1) << Dump(report.notices);
+    EXPECT_GE(AllNamed(report, QStringLiteral("A")).size(), 2u);
 }
 
 TEST(ReportRender, PageLimitStopsARunawayTemplate) {
