@@ -17,7 +17,10 @@ struct PaintOptions {
 // Paints the page with one report unit scaled to `scale` device pixels, the
 // page's top-left corner at the painter's origin.
 void PaintPage(QPainter& painter, const PreparedPage& page, double scale, const PaintOptions& options = {});
-// Draws a text object's text (plain or with its simple HTML tags) into rect.
+// Draws a text object's text (plain or with its simple HTML tags) into rect,
+// which is the object's box in device pixels (the object's rect times scale);
+// the gaps, alignment, wrapping and rotation are the object's, the font is
+// scaled by scale and the text is clipped to rect.
 void PaintText(QPainter& painter, const PreparedObject& text, const QRectF& rect, double scale);
 
 }  // namespace vantora::report

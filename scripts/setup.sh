@@ -14,7 +14,7 @@ packages=(
   libgtest-dev libgmock-dev
   libqt6sql6-ibase libqt6sql6-psql libqt6sql6-mysql
   firebird-dev firebird3.0-server-core
-  python3-ezdxf librecad poppler-utils
+  python3-ezdxf librecad poppler-utils qpdf
   xvfb xdotool
   libxlsxwriter-dev libzip-dev libtiff-dev libcurl4-openssl-dev
   python3-xlrd python3-openpyxl python3-docx python3-aiosmtpd
