@@ -6,12 +6,17 @@
 #include "report/Expression.h"
 #include "report/Renderer.h"
 #include "report/ReportModel.h"
+#include "report/export/PdfExport.h"
+
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -796,6 +801,83 @@ TEST(ReportRender, StartNewPageColumnsAndTitleAfterHeader) {
     EXPECT_NEAR(rows[59]->rect.left(), Mm(10) + Mm(95), 0.01);
     const int perColumn = int((Mm(297 - 20)) / 20);
     EXPECT_NEAR(rows[size_t(perColumn)]->rect.top(), Mm(10), 0.01);
+}
+
+// ---------------------------------------------------------------------------
+// Through the PDF export, read back by pdftotext
+
+namespace {
+
+// The text of each page of the PDF the export writes, from pdftotext -layout; empty when the tool is missing.
+QStringList PdfPages(const PreparedReport& report, QString* pageSize = nullptr) {
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    const QString pdfinfo = QStandardPaths::findExecutable(QStringLiteral("pdfinfo"));
+    if (pdftotext.isEmpty() || pdfinfo.isEmpty()) return {};
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("report.pdf"));
+    PdfExport pdf;
+    if (!pdf.Export(report, path)) {
+        ADD_FAILURE() << pdf.ErrorString().toStdString();
+        return {};
+    }
+    const auto text = vantora::test::runProgram(pdftotext, {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    EXPECT_EQ(text.code, 0) << text.err.toStdString();
+    if (pageSize) {
+        const auto info = vantora::test::runProgram(pdfinfo, {path});
+        static const QRegularExpression size(QStringLiteral("Page size:\\s*([^\\n]*)"));
+        *pageSize = size.match(info.out).captured(1).trimmed();
+    }
+    QStringList pages = text.out.split(QLatin1Char('\f'));
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
+    return pages;
+}
+
+QStringList Lines(const QString& page) {
+    QStringList lines;
+    for (const QString& line : page.split(QLatin1Char('\n')))
+        if (!line.trimmed().isEmpty()) lines << line.simplified();
+    return lines;
+}
+
+bool HavePdfTools() {
+    return !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty() &&
+           !QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty();
+}
+
+}  // namespace
+
+TEST(ReportRenderPdf, PagesOfALongListAndAGroupedListAsPrinted) {
+    if (!HavePdfTools()) {
+        VANTORA_REQUIRE_COMPONENT("poppler-utils (pdftotext, pdfinfo)");
+    }
+    TableDataSource rows(QStringLiteral("Rows"), {QStringLiteral("NAME"), QStringLiteral("LEN")});
+    for (int i = 1; i <= 120; ++i) rows.AddRow({QStringLiteral("Odcinek %1").arg(i), i});
+    QString size;
+    QStringList pages = PdfPages(Render(Load(QStringLiteral("long_list.fr3")), Context({&rows})), &size);
+    ASSERT_EQ(pages.size(), 3);
+    EXPECT_TRUE(size.startsWith(QLatin1String("595 x 842"))) << size.toStdString();
+    for (int p = 0; p < 3; ++p) {
+        const QStringList lines = Lines(pages[p]);
+        ASSERT_GE(lines.size(), 3);
+        // The page header first, the page count in the footer last.
+        EXPECT_EQ(lines.first(), QStringLiteral("Lp. Nazwa odcinka")) << p;
+        EXPECT_TRUE(lines.last().endsWith(QStringLiteral("Page %1 of 3").arg(p + 1))) << lines.last().toStdString();
+        EXPECT_EQ(lines[1], QStringLiteral("%1 Odcinek %1").arg(p * 49 + 1));
+    }
+
+    TableDataSource cables(QStringLiteral("Cables"), {QStringLiteral("GRP"), QStringLiteral("NAME"), QStringLiteral("LEN")});
+    for (int i = 0; i < 3; ++i) cables.AddRow({QStringLiteral("A"), QStringLiteral("A-%1").arg(i + 1), 1});
+    for (int i = 0; i < 8; ++i) cables.AddRow({QStringLiteral("B"), QStringLiteral("B-%1").arg(i + 1), 2});
+    pages = PdfPages(Render(Load(QStringLiteral("grouped.fr3")), Context({&cables})));
+    ASSERT_EQ(pages.size(), 2);
+    EXPECT_EQ(Lines(pages[0]).last(), QStringLiteral("Suma A: 3"));
+    EXPECT_EQ(Lines(pages[1]).first(), QStringLiteral("Grupa B"));
+    EXPECT_EQ(Lines(pages[1]).last(), QStringLiteral("Razem: 19"));
+
+    pages = PdfPages(Render(Load(QStringLiteral("landscape.fr3")), Context({})), &size);
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_TRUE(size.startsWith(QLatin1String("842 x 595"))) << size.toStdString();
+    EXPECT_EQ(Lines(pages[0]).first(), QStringLiteral("Zestawienie poziome"));
 }
 
 // ---------------------------------------------------------------------------
