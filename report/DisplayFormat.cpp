@@ -1,6 +1,6 @@
 // Display formats of report texts: the Delphi Format, FormatFloat and
 // FormatDateTime conventions the templates carry ("%2.2f", "#,##0.00",
-// "dd.mm.yyyy hh:nn"), and their spreadsheet counterparts.
+// "dd.mm.yyyy hh:nn"), and the values they format.
 
 #include "report/Expression.h"
 #include "report/ReportModel.h"
@@ -16,20 +16,20 @@ namespace vantora::report {
 
 bool IsNumber(const QVariant& value) {
     switch (value.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        return true;
-    default:
-        return false;
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+        case QMetaType::Float:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -85,14 +85,14 @@ QDateTime FromDelphiDateTime(double days) {
 
 QDateTime ToDateTime(const QVariant& value) {
     switch (value.typeId()) {
-    case QMetaType::QDateTime:
-        return value.toDateTime();
-    case QMetaType::QDate:
-        return value.toDate().isValid() ? QDateTime(value.toDate(), QTime(0, 0)) : QDateTime();
-    case QMetaType::QTime:
-        return value.toTime().isValid() ? QDateTime(kDelphiEpoch, value.toTime()) : QDateTime();
-    default:
-        break;
+        case QMetaType::QDateTime:
+            return value.toDateTime();
+        case QMetaType::QDate:
+            return value.toDate().isValid() ? QDateTime(value.toDate(), QTime(0, 0)) : QDateTime();
+        case QMetaType::QTime:
+            return value.toTime().isValid() ? QDateTime(kDelphiEpoch, value.toTime()) : QDateTime();
+        default:
+            break;
     }
     if (IsNumber(value)) return FromDelphiDateTime(value.toDouble());
     if (value.typeId() == QMetaType::QString) {
@@ -168,7 +168,8 @@ void FixedParts(double value, int decimals, QString& intDigits, QString& fracDig
     d = RoundDigits(d, d.exp + decimals);
     intDigits.clear();
     fracDigits.clear();
-    for (int i = 0; i < d.exp; ++i) intDigits += i < d.digits.size() ? d.digits[i] : QLatin1Char('0');
+    for (int i = 0; i < d.exp; ++i)
+        intDigits += i < d.digits.size() ? d.digits[i] : QLatin1Char('0');
     if (intDigits.isEmpty()) intDigits = QStringLiteral("0");
     for (int i = 0; i < decimals; ++i) {
         const int pos = d.exp + i;
@@ -209,7 +210,9 @@ QString ScientificText(double value, int digits, int expDigits, bool plusSign,
     if (mantissa.size() > 1) out += s.decimal + mantissa.mid(1);
     QString exp = QString::number(std::abs(exponent));
     while (exp.size() < expDigits) exp.prepend(QLatin1Char('0'));
-    out += QLatin1Char('E') + (exponent < 0 ? QStringLiteral("-") : (plusSign ? QStringLiteral("+") : QString())) + exp;
+    out += QLatin1Char('E') +
+           (exponent < 0 ? QStringLiteral("-") : (plusSign ? QStringLiteral("+") : QString())) +
+           exp;
     if (value < 0) out.prepend(QLatin1Char('-'));
     return out;
 }
@@ -249,25 +252,26 @@ QString DelphiFloatToStr(double value, const NumberSymbols& symbols) {
 QString ValueText(const QVariant& value, const QLocale& locale) {
     if (!value.isValid() || value.isNull()) return {};
     switch (value.typeId()) {
-    case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return DelphiFloatToStr(value.toDouble(), NumberSymbols::Of(locale));
-    case QMetaType::QDate:
-        return locale.toString(value.toDate(), QLocale::ShortFormat);
-    case QMetaType::QTime:
-        return locale.toString(value.toTime(), QLocale::ShortFormat);
-    case QMetaType::QDateTime: {
-        const QDateTime dt = value.toDateTime();
-        QString text = locale.toString(dt.date(), QLocale::ShortFormat);
-        if (dt.time() != QTime(0, 0)) text += QLatin1Char(' ') + locale.toString(dt.time(), QLocale::ShortFormat);
-        return text;
-    }
-    case QMetaType::QStringList:
-        return value.toStringList().join(QLatin1Char('\n'));
-    default:
-        return value.toString();
+        case QMetaType::Bool:
+            return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return DelphiFloatToStr(value.toDouble(), NumberSymbols::Of(locale));
+        case QMetaType::QDate:
+            return locale.toString(value.toDate(), QLocale::ShortFormat);
+        case QMetaType::QTime:
+            return locale.toString(value.toTime(), QLocale::ShortFormat);
+        case QMetaType::QDateTime: {
+            const QDateTime dt = value.toDateTime();
+            QString text = locale.toString(dt.date(), QLocale::ShortFormat);
+            if (dt.time() != QTime(0, 0))
+                text += QLatin1Char(' ') + locale.toString(dt.time(), QLocale::ShortFormat);
+            return text;
+        }
+        case QMetaType::QStringList:
+            return value.toStringList().join(QLatin1Char('\n'));
+        default:
+            return value.toString();
     }
 }
 
@@ -352,55 +356,64 @@ QString DelphiFormat(const QString& format, const QVariantList& args, const Numb
         bool numberOk = false;
         const double value = ToNumber(arg, &numberOk);
         switch (type.unicode()) {
-        case 'd':
-        case 'u': {
-            qint64 n = 0;
-            if (!IntegerArg(arg, &n)) {
-                piece = ValueText(arg, s.locale);
+            case 'd':
+            case 'u': {
+                qint64 n = 0;
+                if (!IntegerArg(arg, &n)) {
+                    piece = ValueText(arg, s.locale);
+                    break;
+                }
+                if (type == QLatin1Char('u') && n < 0) n = -n;
+                QString digits = QString::number(n < 0 ? -n : n);
+                if (precision > digits.size())
+                    digits.prepend(QString(precision - digits.size(), QLatin1Char('0')));
+                piece = n < 0 ? QLatin1Char('-') + digits : digits;
                 break;
             }
-            if (type == QLatin1Char('u') && n < 0) n = -n;
-            QString digits = QString::number(n < 0 ? -n : n);
-            if (precision > digits.size()) digits.prepend(QString(precision - digits.size(), QLatin1Char('0')));
-            piece = n < 0 ? QLatin1Char('-') + digits : digits;
-            break;
-        }
-        case 'x':
-        case 'p': {
-            qint64 n = 0;
-            if (!IntegerArg(arg, &n)) {
-                piece = ValueText(arg, s.locale);
+            case 'x':
+            case 'p': {
+                qint64 n = 0;
+                if (!IntegerArg(arg, &n)) {
+                    piece = ValueText(arg, s.locale);
+                    break;
+                }
+                QString digits = QString::number(quint64(n), 16).toUpper();
+                if (precision > digits.size())
+                    digits.prepend(QString(precision - digits.size(), QLatin1Char('0')));
+                piece = digits;
                 break;
             }
-            QString digits = QString::number(quint64(n), 16).toUpper();
-            if (precision > digits.size()) digits.prepend(QString(precision - digits.size(), QLatin1Char('0')));
-            piece = digits;
-            break;
-        }
-        case 'f':
-            piece = numberOk ? FixedText(value, precision < 0 ? 2 : precision, s, false) : ValueText(arg, s.locale);
-            break;
-        case 'n':
-            piece = numberOk ? FixedText(value, precision < 0 ? 2 : precision, s, true) : ValueText(arg, s.locale);
-            break;
-        case 'm':
-            piece = numberOk ? s.locale.toCurrencyString(value, s.locale.currencySymbol(), precision < 0 ? 2 : precision)
-                             : ValueText(arg, s.locale);
-            break;
-        case 'e':
-            piece = numberOk ? ScientificText(value, precision < 0 ? 15 : precision, 3, true, s) : ValueText(arg, s.locale);
-            break;
-        case 'g':
-            piece = numberOk ? GeneralText(value, precision <= 0 ? 15 : precision, s) : ValueText(arg, s.locale);
-            break;
-        case 's':
-            piece = IsNumber(arg) && arg.typeId() == QMetaType::Double ? DelphiFloatToStr(value, s) : ValueText(arg, s.locale);
-            if (precision >= 0) piece.truncate(precision);
-            break;
-        default:  // not a specifier: keep the text as written
-            piece = format.mid(i, j - i + 1);
-            --next;
-            break;
+            case 'f':
+                piece = numberOk ? FixedText(value, precision < 0 ? 2 : precision, s, false)
+                                 : ValueText(arg, s.locale);
+                break;
+            case 'n':
+                piece = numberOk ? FixedText(value, precision < 0 ? 2 : precision, s, true)
+                                 : ValueText(arg, s.locale);
+                break;
+            case 'm':
+                piece = numberOk ? s.locale.toCurrencyString(value, s.locale.currencySymbol(),
+                                                             precision < 0 ? 2 : precision)
+                                 : ValueText(arg, s.locale);
+                break;
+            case 'e':
+                piece = numberOk ? ScientificText(value, precision < 0 ? 15 : precision, 3, true, s)
+                                 : ValueText(arg, s.locale);
+                break;
+            case 'g':
+                piece = numberOk ? GeneralText(value, precision <= 0 ? 15 : precision, s)
+                                 : ValueText(arg, s.locale);
+                break;
+            case 's':
+                piece = IsNumber(arg) && arg.typeId() == QMetaType::Double
+                            ? DelphiFloatToStr(value, s)
+                            : ValueText(arg, s.locale);
+                if (precision >= 0) piece.truncate(precision);
+                break;
+            default:  // not a specifier: keep the text as written
+                piece = format.mid(i, j - i + 1);
+                --next;
+                break;
         }
         out += Pad(piece, width, left);
         i = j;
@@ -434,7 +447,8 @@ QStringList SplitSections(const QString& format) {
 }
 
 bool IsExponentAt(const QString& section, qsizetype i) {
-    return i + 2 < section.size() && (section[i] == QLatin1Char('E') || section[i] == QLatin1Char('e')) &&
+    return i + 2 < section.size() &&
+           (section[i] == QLatin1Char('E') || section[i] == QLatin1Char('e')) &&
            (section[i + 1] == QLatin1Char('+') || section[i + 1] == QLatin1Char('-')) &&
            section[i + 2] == QLatin1Char('0');
 }
@@ -508,7 +522,9 @@ QString DelphiFormatFloat(const QString& format, double value, const NumberSymbo
         fracDigits = digits.mid(lead, fracCount);
         QString e = QString::number(std::abs(exponent));
         while (e.size() < expDigits) e.prepend(QLatin1Char('0'));
-        expText = QStringLiteral("E") + (exponent < 0 ? QStringLiteral("-") : (expPlus ? QStringLiteral("+") : QString())) + e;
+        expText =
+            QStringLiteral("E") +
+            (exponent < 0 ? QStringLiteral("-") : (expPlus ? QStringLiteral("+") : QString())) + e;
     } else {
         FixedParts(magnitude, fracCount, intDigits, fracDigits);
     }
@@ -529,8 +545,10 @@ QString DelphiFormatFloat(const QString& format, double value, const NumberSymbo
     for (qsizetype i = 0; i < section.size(); ++i) {
         const QChar c = section[i];
         if (!quote.isNull()) {
-            if (c == quote) quote = QChar();
-            else out += c;
+            if (c == quote)
+                quote = QChar();
+            else
+                out += c;
             continue;
         }
         if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
@@ -583,7 +601,9 @@ QString FirstSeparator(const QString& qtFormat, const QString& fallback) {
     return fallback;
 }
 
-QString TwoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+QString TwoDigits(int n) {
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
 
 QString LongTime(const QTime& time, const QLocale& locale) {
     QString qt = locale.timeFormat(QLocale::LongFormat);
@@ -599,10 +619,13 @@ QString DelphiFormatDateTime(const QString& format, const QDateTime& value, cons
     const QDate date = value.date();
     const QTime time = value.time();
     const QString lower = format.toLower();
-    const bool twelve = lower.contains(QLatin1String("am/pm")) || lower.contains(QLatin1String("a/p")) ||
+    const bool twelve = lower.contains(QLatin1String("am/pm")) ||
+                        lower.contains(QLatin1String("a/p")) ||
                         lower.contains(QLatin1String("ampm"));
-    const QString dateSep = FirstSeparator(locale.dateFormat(QLocale::ShortFormat), QStringLiteral("/"));
-    const QString timeSep = FirstSeparator(locale.timeFormat(QLocale::ShortFormat), QStringLiteral(":"));
+    const QString dateSep =
+        FirstSeparator(locale.dateFormat(QLocale::ShortFormat), QStringLiteral("/"));
+    const QString timeSep =
+        FirstSeparator(locale.timeFormat(QLocale::ShortFormat), QStringLiteral(":"));
 
     QString out;
     bool lastWasHour = false;
@@ -646,81 +669,89 @@ QString DelphiFormatDateTime(const QString& format, const QDateTime& value, cons
         }
         int count = 1;
         switch (l.unicode()) {
-        case 'c':
-            out += locale.toString(date, QLocale::ShortFormat);
-            if (time != QTime(0, 0)) out += QLatin1Char(' ') + LongTime(time, locale);
-            break;
-        case 'd':
-            count = run(l);
-            if (count == 1) out += QString::number(date.day());
-            else if (count == 2) out += TwoDigits(date.day());
-            else if (count == 3) out += locale.dayName(date.dayOfWeek(), QLocale::ShortFormat);
-            else if (count == 4) out += locale.dayName(date.dayOfWeek(), QLocale::LongFormat);
-            else if (count == 5) out += locale.toString(date, QLocale::ShortFormat);
-            else out += locale.toString(date, QLocale::LongFormat);
-            count = std::min(count, 6);
-            lastWasHour = false;
-            break;
-        case 'm':
-            count = std::min(run(l), 4);
-            if (lastWasHour && count <= 2) {
+            case 'c':
+                out += locale.toString(date, QLocale::ShortFormat);
+                if (time != QTime(0, 0)) out += QLatin1Char(' ') + LongTime(time, locale);
+                break;
+            case 'd':
+                count = run(l);
+                if (count == 1)
+                    out += QString::number(date.day());
+                else if (count == 2)
+                    out += TwoDigits(date.day());
+                else if (count == 3)
+                    out += locale.dayName(date.dayOfWeek(), QLocale::ShortFormat);
+                else if (count == 4)
+                    out += locale.dayName(date.dayOfWeek(), QLocale::LongFormat);
+                else if (count == 5)
+                    out += locale.toString(date, QLocale::ShortFormat);
+                else
+                    out += locale.toString(date, QLocale::LongFormat);
+                count = std::min(count, 6);
+                lastWasHour = false;
+                break;
+            case 'm':
+                count = std::min(run(l), 4);
+                if (lastWasHour && count <= 2) {
+                    out += count == 1 ? QString::number(time.minute()) : TwoDigits(time.minute());
+                } else if (count == 1) {
+                    out += QString::number(date.month());
+                } else if (count == 2) {
+                    out += TwoDigits(date.month());
+                } else if (count == 3) {
+                    out += locale.standaloneMonthName(date.month(), QLocale::ShortFormat);
+                } else {
+                    out += locale.standaloneMonthName(date.month(), QLocale::LongFormat);
+                }
+                lastWasHour = false;
+                break;
+            case 'y':
+                count = std::min(run(l), 4);
+                out += count <= 2 ? TwoDigits(date.year() % 100) : QString::number(date.year());
+                lastWasHour = false;
+                break;
+            case 'h': {
+                count = std::min(run(l), 2);
+                int hour = time.hour();
+                if (twelve) {
+                    hour %= 12;
+                    if (hour == 0) hour = 12;
+                }
+                out += count == 1 ? QString::number(hour) : TwoDigits(hour);
+                lastWasHour = true;
+                break;
+            }
+            case 'n':
+                count = std::min(run(l), 2);
                 out += count == 1 ? QString::number(time.minute()) : TwoDigits(time.minute());
-            } else if (count == 1) {
-                out += QString::number(date.month());
-            } else if (count == 2) {
-                out += TwoDigits(date.month());
-            } else if (count == 3) {
-                out += locale.standaloneMonthName(date.month(), QLocale::ShortFormat);
-            } else {
-                out += locale.standaloneMonthName(date.month(), QLocale::LongFormat);
-            }
-            lastWasHour = false;
-            break;
-        case 'y':
-            count = std::min(run(l), 4);
-            out += count <= 2 ? TwoDigits(date.year() % 100) : QString::number(date.year());
-            lastWasHour = false;
-            break;
-        case 'h': {
-            count = std::min(run(l), 2);
-            int hour = time.hour();
-            if (twelve) {
-                hour %= 12;
-                if (hour == 0) hour = 12;
-            }
-            out += count == 1 ? QString::number(hour) : TwoDigits(hour);
-            lastWasHour = true;
-            break;
-        }
-        case 'n':
-            count = std::min(run(l), 2);
-            out += count == 1 ? QString::number(time.minute()) : TwoDigits(time.minute());
-            lastWasHour = false;
-            break;
-        case 's':
-            count = std::min(run(l), 2);
-            out += count == 1 ? QString::number(time.second()) : TwoDigits(time.second());
-            lastWasHour = false;
-            break;
-        case 'z':
-            count = std::min(run(l), 3);
-            out += count == 1 ? QString::number(time.msec()) : QStringLiteral("%1").arg(time.msec(), 3, 10, QLatin1Char('0'));
-            lastWasHour = false;
-            break;
-        case 't':
-            count = std::min(run(l), 2);
-            out += count == 1 ? locale.toString(time, QLocale::ShortFormat) : LongTime(time, locale);
-            lastWasHour = false;
-            break;
-        case '/':
-            out += dateSep;
-            break;
-        case ':':
-            out += timeSep;
-            break;
-        default:
-            out += c;
-            break;
+                lastWasHour = false;
+                break;
+            case 's':
+                count = std::min(run(l), 2);
+                out += count == 1 ? QString::number(time.second()) : TwoDigits(time.second());
+                lastWasHour = false;
+                break;
+            case 'z':
+                count = std::min(run(l), 3);
+                out += count == 1 ? QString::number(time.msec())
+                                  : QStringLiteral("%1").arg(time.msec(), 3, 10, QLatin1Char('0'));
+                lastWasHour = false;
+                break;
+            case 't':
+                count = std::min(run(l), 2);
+                out += count == 1 ? locale.toString(time, QLocale::ShortFormat)
+                                  : LongTime(time, locale);
+                lastWasHour = false;
+                break;
+            case '/':
+                out += dateSep;
+                break;
+            case ':':
+                out += timeSep;
+                break;
+            default:
+                out += c;
+                break;
         }
         i += count;
     }
@@ -752,222 +783,38 @@ QString FormatValue(const QVariant& value, const DisplayFormat& format, const QL
     if (!value.isValid() || value.isNull()) return {};
     const NumberSymbols symbols = NumberSymbols::Of(locale, format.decimalSeparator);
     switch (format.kind) {
-    case DisplayFormat::Kind::Text:
-        return ValueText(value, locale);
-    case DisplayFormat::Kind::Numeric: {
-        bool ok = false;
-        const double number = ToNumber(value, &ok);
-        if (!ok || (value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty()))
+        case DisplayFormat::Kind::Text:
             return ValueText(value, locale);
-        if (format.format.isEmpty()) {
-            if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float ||
-                value.typeId() == QMetaType::QString)
-                return DelphiFloatToStr(number, symbols);
-            return ValueText(value, locale);
+        case DisplayFormat::Kind::Numeric: {
+            bool ok = false;
+            const double number = ToNumber(value, &ok);
+            if (!ok ||
+                (value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty()))
+                return ValueText(value, locale);
+            if (format.format.isEmpty()) {
+                if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float ||
+                    value.typeId() == QMetaType::QString)
+                    return DelphiFloatToStr(number, symbols);
+                return ValueText(value, locale);
+            }
+            if (format.format.contains(QLatin1Char('%')))
+                return DelphiFormat(format.format, {value}, symbols);
+            return DelphiFormatFloat(format.format, number, symbols);
         }
-        if (format.format.contains(QLatin1Char('%'))) return DelphiFormat(format.format, {value}, symbols);
-        return DelphiFormatFloat(format.format, number, symbols);
-    }
-    case DisplayFormat::Kind::DateTime: {
-        const QDateTime dt = ToDateTime(value);
-        if (!dt.isValid() || format.format.isEmpty()) return ValueText(value, locale);
-        return DelphiFormatDateTime(format.format, dt, locale);
-    }
-    case DisplayFormat::Kind::Boolean: {
-        const qsizetype comma = format.format.indexOf(QLatin1Char(','));
-        if (comma < 0) return ValueText(value, locale);
-        const QString falseText = format.format.left(comma);
-        const QString trueText = format.format.mid(comma + 1);
-        return TruthOf(value, trueText, falseText) ? trueText : falseText;
-    }
+        case DisplayFormat::Kind::DateTime: {
+            const QDateTime dt = ToDateTime(value);
+            if (!dt.isValid() || format.format.isEmpty()) return ValueText(value, locale);
+            return DelphiFormatDateTime(format.format, dt, locale);
+        }
+        case DisplayFormat::Kind::Boolean: {
+            const qsizetype comma = format.format.indexOf(QLatin1Char(','));
+            if (comma < 0) return ValueText(value, locale);
+            const QString falseText = format.format.left(comma);
+            const QString trueText = format.format.mid(comma + 1);
+            return TruthOf(value, trueText, falseText) ? trueText : falseText;
+        }
     }
     return ValueText(value, locale);
-}
-
-// ---------------------------------------------------------------------------
-// Spreadsheet number formats
-
-namespace {
-
-QString QuoteLiteral(const QString& text) {
-    if (text.isEmpty()) return {};
-    QString escaped = text;
-    escaped.replace(QLatin1Char('"'), QLatin1String("\\\""));
-    return QLatin1Char('"') + escaped + QLatin1Char('"');
-}
-
-QString FromDelphiFormat(const QString& format) {
-    static const QRegularExpression spec(QStringLiteral("%(-)?(\\d+)?(?:\\.(\\d+))?([dDuUfFnNmMeEgG])"));
-    const QRegularExpressionMatch m = spec.match(format);
-    if (!m.hasMatch()) return {};
-    if (format.indexOf(QLatin1Char('%'), m.capturedEnd()) >= 0) return {};  // more than one value
-    const QString prefix = format.left(m.capturedStart()).replace(QLatin1String("%%"), QLatin1String("%"));
-    const QString suffix = format.mid(m.capturedEnd()).replace(QLatin1String("%%"), QLatin1String("%"));
-    const QChar type = m.captured(4).at(0).toLower();
-    const bool hasPrecision = m.capturedLength(3) > 0;
-    const int precision = m.captured(3).toInt();
-    QString core;
-    switch (type.unicode()) {
-    case 'd':
-    case 'u':
-        core = hasPrecision && precision > 1 ? QString(precision, QLatin1Char('0')) : QStringLiteral("0");
-        break;
-    case 'f':
-    case 'n':
-    case 'm': {
-        const int decimals = hasPrecision ? precision : 2;
-        core = type == QLatin1Char('f') ? QStringLiteral("0") : QStringLiteral("#,##0");
-        if (decimals > 0) core += QLatin1Char('.') + QString(decimals, QLatin1Char('0'));
-        break;
-    }
-    case 'e': {
-        const int digits = hasPrecision ? std::max(1, precision) : 15;
-        core = QStringLiteral("0");
-        if (digits > 1) core += QLatin1Char('.') + QString(digits - 1, QLatin1Char('0'));
-        core += QStringLiteral("E+000");
-        break;
-    }
-    default:  // %g: general
-        if (prefix.isEmpty() && suffix.isEmpty()) return {};
-        core = QStringLiteral("General");
-        break;
-    }
-    return QuoteLiteral(prefix) + core + QuoteLiteral(suffix);
-}
-
-QString FromFormatFloat(const QString& format) {
-    QString out;
-    QChar quote;
-    QString literal;
-    for (const QChar c : format) {
-        if (!quote.isNull()) {
-            if (c == quote) {
-                out += QuoteLiteral(literal);
-                literal.clear();
-                quote = QChar();
-            } else {
-                literal += c;
-            }
-            continue;
-        }
-        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            quote = c;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-QString FromFormatDateTime(const QString& format) {
-    QString out;
-    qsizetype i = 0;
-    const qsizetype n = format.size();
-    const QString lower = format.toLower();
-    auto run = [&](QChar letter) {
-        qsizetype j = i;
-        while (j < n && format[j].toLower() == letter) ++j;
-        return int(j - i);
-    };
-    while (i < n) {
-        const QChar c = format[i];
-        const QChar l = c.toLower();
-        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            qsizetype j = i + 1;
-            while (j < n && format[j] != c) ++j;
-            out += QuoteLiteral(format.mid(i + 1, j - i - 1));
-            i = j + 1;
-            continue;
-        }
-        if (lower.mid(i, 5) == QLatin1String("am/pm") || lower.mid(i, 4) == QLatin1String("ampm")) {
-            out += QStringLiteral("AM/PM");
-            i += lower.mid(i, 5) == QLatin1String("am/pm") ? 5 : 4;
-            continue;
-        }
-        if (lower.mid(i, 3) == QLatin1String("a/p")) {
-            out += QStringLiteral("A/P");
-            i += 3;
-            continue;
-        }
-        int count = 1;
-        switch (l.unicode()) {
-        case 'c':
-            out += QStringLiteral("dd.mm.yyyy hh:mm:ss");
-            break;
-        case 'd':
-            count = std::min(run(l), 6);
-            out += count == 5 ? QStringLiteral("dd.mm.yyyy")
-                   : count == 6 ? QStringLiteral("d mmmm yyyy")
-                                : QString(count, QLatin1Char('d'));
-            break;
-        case 'm':
-            count = std::min(run(l), 4);
-            out += QString(count, QLatin1Char('m'));
-            break;
-        case 'y':
-            count = std::min(run(l), 4);
-            out += count <= 2 ? QStringLiteral("yy") : QStringLiteral("yyyy");
-            break;
-        case 'h':
-            count = std::min(run(l), 2);
-            out += QString(count, QLatin1Char('h'));
-            break;
-        case 'n':
-            count = std::min(run(l), 2);
-            out += QString(count, QLatin1Char('m'));
-            break;
-        case 's':
-            count = std::min(run(l), 2);
-            out += QString(count, QLatin1Char('s'));
-            break;
-        case 'z':
-            count = std::min(run(l), 3);
-            out += QStringLiteral("000");
-            break;
-        case 't':
-            count = std::min(run(l), 2);
-            out += count == 1 ? QStringLiteral("hh:mm") : QStringLiteral("hh:mm:ss");
-            break;
-        case '.':
-        case ',':
-        case ' ':
-        case '-':
-        case '/':
-        case ':':
-        case '(':
-        case ')':
-            out += c;
-            break;
-        default:
-            out += QLatin1Char('\\') + c;
-            break;
-        }
-        i += count;
-    }
-    return out;
-}
-
-}  // namespace
-
-QString SpreadsheetFormat(const DisplayFormat& format) {
-    if (format.format.isEmpty()) return {};
-    switch (format.kind) {
-    case DisplayFormat::Kind::Text:
-        return {};
-    case DisplayFormat::Kind::Numeric:
-        return format.format.contains(QLatin1Char('%')) ? FromDelphiFormat(format.format)
-                                                        : FromFormatFloat(format.format);
-    case DisplayFormat::Kind::DateTime:
-        return FromFormatDateTime(format.format);
-    case DisplayFormat::Kind::Boolean: {
-        const qsizetype comma = format.format.indexOf(QLatin1Char(','));
-        if (comma < 0) return {};
-        const QString no = QuoteLiteral(format.format.left(comma));
-        const QString yes = QuoteLiteral(format.format.mid(comma + 1));
-        return yes + QLatin1Char(';') + yes + QLatin1Char(';') + no;
-    }
-    }
-    return {};
 }
 
 }  // namespace vantora::report

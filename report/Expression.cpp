@@ -13,7 +13,8 @@ struct ExprNode {
     QVariant constant;
     QString name;   // Field: data set; Name: identifier; Call: function (upper case)
     QString field;  // Field: field name
-    QString op;     // Unary/Binary: "+", "-", "*", "/", "DIV", "MOD", "=", "<>", "<", ">", "<=", ">=", "AND", "OR", "XOR", "NOT"
+    QString op;  // Unary/Binary: "+", "-", "*", "/", "DIV", "MOD", "=", "<>", "<", ">", "<=", ">=",
+                 // "AND", "OR", "XOR", "NOT"
     std::vector<const ExprNode*> args;
     AggregateCall aggregate;
 };
@@ -107,9 +108,12 @@ private:
         if (++depth_ > 200) Fail(QStringLiteral("the expression is nested too deeply"));
         const ExprNode* left = ParseAnd();
         for (;;) {
-            if (AcceptWord("or")) left = Binary(QStringLiteral("OR"), left, ParseAnd());
-            else if (AcceptWord("xor")) left = Binary(QStringLiteral("XOR"), left, ParseAnd());
-            else break;
+            if (AcceptWord("or"))
+                left = Binary(QStringLiteral("OR"), left, ParseAnd());
+            else if (AcceptWord("xor"))
+                left = Binary(QStringLiteral("XOR"), left, ParseAnd());
+            else
+                break;
         }
         --depth_;
         return left;
@@ -155,20 +159,28 @@ private:
     const ExprNode* ParseAdd() {
         const ExprNode* left = ParseMul();
         for (;;) {
-            if (Accept("+")) left = Binary(QStringLiteral("+"), left, ParseMul());
-            else if (Accept("-")) left = Binary(QStringLiteral("-"), left, ParseMul());
-            else return left;
+            if (Accept("+"))
+                left = Binary(QStringLiteral("+"), left, ParseMul());
+            else if (Accept("-"))
+                left = Binary(QStringLiteral("-"), left, ParseMul());
+            else
+                return left;
         }
     }
 
     const ExprNode* ParseMul() {
         const ExprNode* left = ParseUnary();
         for (;;) {
-            if (Accept("*")) left = Binary(QStringLiteral("*"), left, ParseUnary());
-            else if (Accept("/")) left = Binary(QStringLiteral("/"), left, ParseUnary());
-            else if (AcceptWord("div")) left = Binary(QStringLiteral("DIV"), left, ParseUnary());
-            else if (AcceptWord("mod")) left = Binary(QStringLiteral("MOD"), left, ParseUnary());
-            else return left;
+            if (Accept("*"))
+                left = Binary(QStringLiteral("*"), left, ParseUnary());
+            else if (Accept("/"))
+                left = Binary(QStringLiteral("/"), left, ParseUnary());
+            else if (AcceptWord("div"))
+                left = Binary(QStringLiteral("DIV"), left, ParseUnary());
+            else if (AcceptWord("mod"))
+                left = Binary(QStringLiteral("MOD"), left, ParseUnary());
+            else
+                return left;
         }
     }
 
@@ -215,7 +227,8 @@ private:
                     }
                     text += s_[pos_++];
                 }
-            } else if (Peek() == QLatin1Char('#') && (Peek(1).isDigit() || Peek(1) == QLatin1Char('$'))) {
+            } else if (Peek() == QLatin1Char('#') &&
+                       (Peek(1).isDigit() || Peek(1) == QLatin1Char('$'))) {
                 ++pos_;
                 int base = 10;
                 if (Peek() == QLatin1Char('$')) {
@@ -223,7 +236,9 @@ private:
                     ++pos_;
                 }
                 const qsizetype start = pos_;
-                while (pos_ < s_.size() && (base == 16 ? isxdigit(s_[pos_].toLatin1()) : s_[pos_].isDigit())) ++pos_;
+                while (pos_ < s_.size() &&
+                       (base == 16 ? isxdigit(s_[pos_].toLatin1()) : s_[pos_].isDigit()))
+                    ++pos_;
                 text += QChar(char16_t(s_.mid(start, pos_ - start).toUInt(nullptr, base)));
             } else {
                 return Constant(text);
@@ -246,7 +261,8 @@ private:
             while (Peek().isDigit()) ++pos_;
         }
         if ((Peek() == QLatin1Char('e') || Peek() == QLatin1Char('E')) &&
-            (Peek(1).isDigit() || ((Peek(1) == QLatin1Char('+') || Peek(1) == QLatin1Char('-')) && Peek(2).isDigit()))) {
+            (Peek(1).isDigit() ||
+             ((Peek(1) == QLatin1Char('+') || Peek(1) == QLatin1Char('-')) && Peek(2).isDigit()))) {
             real = true;
             pos_ += 2;
             while (Peek().isDigit()) ++pos_;
@@ -305,12 +321,13 @@ private:
 
     const ExprNode* MakeCall(const QString& name, std::vector<const ExprNode*> args) {
         const QString upper = name.toUpper();
-        static const QStringList aggregates = {QStringLiteral("SUM"), QStringLiteral("COUNT"), QStringLiteral("MIN"),
-                                               QStringLiteral("MAX"), QStringLiteral("AVG")};
+        static const QStringList aggregates = {QStringLiteral("SUM"), QStringLiteral("COUNT"),
+                                               QStringLiteral("MIN"), QStringLiteral("MAX"),
+                                               QStringLiteral("AVG")};
         const qsizetype agg = aggregates.indexOf(upper);
         // MIN(a, b) / MAX(a, b) over two values rather than a band are plain functions.
-        const bool plainMinMax = (upper == QLatin1String("MIN") || upper == QLatin1String("MAX")) && args.size() == 2 &&
-                                 args[1]->kind != ExprNode::Kind::Name;
+        const bool plainMinMax = (upper == QLatin1String("MIN") || upper == QLatin1String("MAX")) &&
+                                 args.size() == 2 && args[1]->kind != ExprNode::Kind::Name;
         if (agg >= 0 && !plainMinMax) {
             ExprNode* n = Make(ExprNode::Kind::Aggregate);
             n->name = upper;
@@ -323,14 +340,18 @@ private:
             }
             if (next < args.size()) {
                 const ExprNode* band = args[next++];
-                if (band->kind == ExprNode::Kind::Name) call.band = band->name;
-                else if (band->kind == ExprNode::Kind::Constant && band->constant.typeId() == QMetaType::QString)
+                if (band->kind == ExprNode::Kind::Name)
+                    call.band = band->name;
+                else if (band->kind == ExprNode::Kind::Constant &&
+                         band->constant.typeId() == QMetaType::QString)
                     call.band = band->constant.toString();
-                else Fail(QStringLiteral("%1 needs a band name").arg(upper));
+                else
+                    Fail(QStringLiteral("%1 needs a band name").arg(upper));
             }
             if (next < args.size()) {
                 const ExprNode* flags = args[next++];
-                if (flags->kind != ExprNode::Kind::Constant) Fail(QStringLiteral("%1 needs constant flags").arg(upper));
+                if (flags->kind != ExprNode::Kind::Constant)
+                    Fail(QStringLiteral("%1 needs constant flags").arg(upper));
                 call.flags = flags->constant.toInt();
             }
             if (next < args.size()) Fail(QStringLiteral("too many arguments of %1").arg(upper));
@@ -359,7 +380,8 @@ private:
             n->args = ParseArguments("]");
             return n;
         }
-        if (c == QLatin1Char('\'') || (c == QLatin1Char('#') && (Peek(1).isDigit() || Peek(1) == QLatin1Char('$'))))
+        if (c == QLatin1Char('\'') ||
+            (c == QLatin1Char('#') && (Peek(1).isDigit() || Peek(1) == QLatin1Char('$'))))
             return ParseString();
         if (c == QLatin1Char('"')) {  // lenient: a double-quoted text
             const qsizetype end = s_.indexOf(QLatin1Char('"'), pos_ + 1);
@@ -374,7 +396,8 @@ private:
             const qsizetype start = pos_;
             while (pos_ < s_.size() && IsIdentChar(s_[pos_])) ++pos_;
             // Page#, Line#, TotalPages#
-            if (Peek() == QLatin1Char('#') && !Peek(1).isDigit() && Peek(1) != QLatin1Char('$')) ++pos_;
+            if (Peek() == QLatin1Char('#') && !Peek(1).isDigit() && Peek(1) != QLatin1Char('$'))
+                ++pos_;
             const QString name = s_.mid(start, pos_ - start);
             if (Peek() == QLatin1Char('.') && Peek(1) == QLatin1Char('"')) {
                 const qsizetype end = s_.indexOf(QLatin1Char('"'), pos_ + 2);
@@ -385,12 +408,14 @@ private:
             }
             if (Peek() == QLatin1Char('.') && IsIdentStart(Peek(1))) {
                 Fail(QStringLiteral("object properties such as %1.%2 are not supported")
-                         .arg(name, s_.mid(pos_ + 1).section(QRegularExpression(QStringLiteral("[^\\w]")), 0, 0)));
+                         .arg(name, s_.mid(pos_ + 1).section(
+                                        QRegularExpression(QStringLiteral("[^\\w]")), 0, 0)));
             }
             const QString lower = name.toLower();
             if (lower == QLatin1String("true")) return Constant(true);
             if (lower == QLatin1String("false")) return Constant(false);
-            if (lower == QLatin1String("null") || lower == QLatin1String("nil")) return Constant(QVariant());
+            if (lower == QLatin1String("null") || lower == QLatin1String("nil"))
+                return Constant(QVariant());
             if (Accept("(")) return MakeCall(name, ParseArguments(")"));
             return NameNode(name);
         }
@@ -411,26 +436,32 @@ struct EvalError {
     QString message;
 };
 
-[[noreturn]] void Throw(const QString& message) { throw EvalError{message}; }
+[[noreturn]] void Throw(const QString& message) {
+    throw EvalError{message};
+}
 
 bool IsIntegral(const QVariant& v) {
     switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        return true;
-    default:
-        return false;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+            return true;
+        default:
+            return false;
     }
 }
 
-bool IsNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
-bool IsText(const QVariant& v) { return v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QChar; }
+bool IsNull(const QVariant& v) {
+    return !v.isValid() || v.isNull();
+}
+bool IsText(const QVariant& v) {
+    return v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QChar;
+}
 
 bool NumericText(const QVariant& v, double* out) {
     if (!IsText(v)) return false;
@@ -452,7 +483,8 @@ double Num(const QVariant& v) {
 qlonglong Int(const QVariant& v) {
     if (IsIntegral(v) || v.typeId() == QMetaType::Bool) return v.toLongLong();
     const double d = Num(v);
-    if (!std::isfinite(d) || std::fabs(d) > 9.2e18) Throw(QStringLiteral("the number is too large"));
+    if (!std::isfinite(d) || std::fabs(d) > 9.2e18)
+        Throw(QStringLiteral("the number is too large"));
     return qlonglong(std::nearbyint(d));
 }
 
@@ -496,7 +528,8 @@ QVariant Arithmetic(const QString& op, QVariant a, QVariant b, const QLocale& lo
         if (IsText(a) || IsText(b)) {
             double x = 0, y = 0;
             const bool numericPair = (IsText(a) ? NumericText(a, &x) : IsNumber(a)) &&
-                                     (IsText(b) ? NumericText(b, &y) : IsNumber(b)) && !(IsText(a) && IsText(b));
+                                     (IsText(b) ? NumericText(b, &y) : IsNumber(b)) &&
+                                     !(IsText(a) && IsText(b));
             if (!numericPair) return ValueText(a, locale) + ValueText(b, locale);
         }
         if (IsNull(a) && IsNull(b)) return QVariant();
@@ -508,7 +541,8 @@ QVariant Arithmetic(const QString& op, QVariant a, QVariant b, const QLocale& lo
         return DateResult(aDate ? a : b, ToNumber(a) + ToNumber(b));
     if (op == QLatin1String("-") && aDate && !bDate) return DateResult(a, ToNumber(a) - Num(b));
     if (op == QLatin1String("-") && aDate && bDate) return ToNumber(a) - ToNumber(b);
-    const bool integral = (IsIntegral(a) || a.typeId() == QMetaType::Bool) && (IsIntegral(b) || b.typeId() == QMetaType::Bool);
+    const bool integral = (IsIntegral(a) || a.typeId() == QMetaType::Bool) &&
+                          (IsIntegral(b) || b.typeId() == QMetaType::Bool);
     if (op == QLatin1String("DIV") || op == QLatin1String("MOD")) {
         const qlonglong y = Int(b);
         if (y == 0) Throw(QStringLiteral("division by zero"));
@@ -543,7 +577,9 @@ QVariant Logic(const QString& op, const QVariant& a, const QVariant& b) {
     return x != y;
 }
 
-QString Str(const QVariant& v, const QLocale& locale) { return ValueText(v, locale); }
+QString Str(const QVariant& v, const QLocale& locale) {
+    return ValueText(v, locale);
+}
 
 class Evaluator {
 public:
@@ -551,63 +587,65 @@ public:
 
     QVariant Eval(const ExprNode& n) {
         switch (n.kind) {
-        case ExprNode::Kind::Constant:
-            return n.constant;
-        case ExprNode::Kind::Field:
-            return scope_.Field(n.name, n.field);
-        case ExprNode::Kind::Name: {
-            QVariant value;
-            if (scope_.Variable(n.name, &value)) return value;
-            if (IsFunction(n.name.toUpper())) return Call(n.name.toUpper(), {});
-            Throw(QStringLiteral("unknown name '%1'").arg(n.name));
-        }
-        case ExprNode::Kind::Aggregate:
-            return scope_.Aggregate(n.aggregate);
-        case ExprNode::Kind::Array: {
-            QVariantList list;
-            for (const ExprNode* a : n.args) list << Eval(*a);
-            return list;
-        }
-        case ExprNode::Kind::Unary: {
-            const QVariant v = Eval(*n.args[0]);
-            if (n.op == QLatin1String("NOT")) {
-                if (IsIntegral(v)) return ~v.toLongLong();
-                return !Truth(v);
+            case ExprNode::Kind::Constant:
+                return n.constant;
+            case ExprNode::Kind::Field:
+                return scope_.Field(n.name, n.field);
+            case ExprNode::Kind::Name: {
+                QVariant value;
+                if (scope_.Variable(n.name, &value)) return value;
+                if (IsFunction(n.name.toUpper())) return Call(n.name.toUpper(), {});
+                Throw(QStringLiteral("unknown name '%1'").arg(n.name));
             }
-            if (IsNull(v)) return QVariant();
-            if (IsIntegral(v)) return -v.toLongLong();
-            return -Num(v);
-        }
-        case ExprNode::Kind::Binary: {
-            const QVariant a = Eval(*n.args[0]);
-            const QVariant b = Eval(*n.args[1]);
-            if (n.op == QLatin1String("AND") || n.op == QLatin1String("OR") || n.op == QLatin1String("XOR"))
-                return Logic(n.op, a, b);
-            if (n.op == QLatin1String("=")) return Compare(a, b, locale_) == 0;
-            if (n.op == QLatin1String("<>")) return Compare(a, b, locale_) != 0;
-            if (n.op == QLatin1String("<")) return Compare(a, b, locale_) < 0;
-            if (n.op == QLatin1String(">")) return Compare(a, b, locale_) > 0;
-            if (n.op == QLatin1String("<=")) return Compare(a, b, locale_) <= 0;
-            if (n.op == QLatin1String(">=")) return Compare(a, b, locale_) >= 0;
-            return Arithmetic(n.op, a, b, locale_);
-        }
-        case ExprNode::Kind::Call:
-            if (n.name == QLatin1String("IIF")) {
-                if (n.args.size() != 3) Throw(QStringLiteral("IIF needs three arguments"));
-                return Truth(Eval(*n.args[0])) ? Eval(*n.args[1]) : Eval(*n.args[2]);
+            case ExprNode::Kind::Aggregate:
+                return scope_.Aggregate(n.aggregate);
+            case ExprNode::Kind::Array: {
+                QVariantList list;
+                for (const ExprNode* a : n.args) list << Eval(*a);
+                return list;
             }
-            {
-                QVariantList args;
-                for (const ExprNode* a : n.args) args << Eval(*a);
-                return Call(n.name, args);
+            case ExprNode::Kind::Unary: {
+                const QVariant v = Eval(*n.args[0]);
+                if (n.op == QLatin1String("NOT")) {
+                    if (IsIntegral(v)) return ~v.toLongLong();
+                    return !Truth(v);
+                }
+                if (IsNull(v)) return QVariant();
+                if (IsIntegral(v)) return -v.toLongLong();
+                return -Num(v);
             }
+            case ExprNode::Kind::Binary: {
+                const QVariant a = Eval(*n.args[0]);
+                const QVariant b = Eval(*n.args[1]);
+                if (n.op == QLatin1String("AND") || n.op == QLatin1String("OR") ||
+                    n.op == QLatin1String("XOR"))
+                    return Logic(n.op, a, b);
+                if (n.op == QLatin1String("=")) return Compare(a, b, locale_) == 0;
+                if (n.op == QLatin1String("<>")) return Compare(a, b, locale_) != 0;
+                if (n.op == QLatin1String("<")) return Compare(a, b, locale_) < 0;
+                if (n.op == QLatin1String(">")) return Compare(a, b, locale_) > 0;
+                if (n.op == QLatin1String("<=")) return Compare(a, b, locale_) <= 0;
+                if (n.op == QLatin1String(">=")) return Compare(a, b, locale_) >= 0;
+                return Arithmetic(n.op, a, b, locale_);
+            }
+            case ExprNode::Kind::Call:
+                if (n.name == QLatin1String("IIF")) {
+                    if (n.args.size() != 3) Throw(QStringLiteral("IIF needs three arguments"));
+                    return Truth(Eval(*n.args[0])) ? Eval(*n.args[1]) : Eval(*n.args[2]);
+                }
+                {
+                    QVariantList args;
+                    for (const ExprNode* a : n.args) args << Eval(*a);
+                    return Call(n.name, args);
+                }
         }
         return {};
     }
 
 private:
     static bool IsFunction(const QString& name) {
-        return name == QLatin1String("NOW") || name == QLatin1String("DATE") || name == QLatin1String("TIME");
+        return name == QLatin1String("NOW") || name == QLatin1String("DATE") ||
+               name == QLatin1String("TIME");
     }
 
     QVariant Arg(const QVariantList& args, int i, const QString& name) {
@@ -632,12 +670,16 @@ private:
         const NumberSymbols symbols = NumberSymbols::Of(locale_);
         auto arg = [&](int i) { return Arg(a, i, f); };
         auto str = [&](int i) { return Str(arg(i), locale_); };
-        if (f == QLatin1String("FORMATFLOAT")) return DelphiFormatFloat(str(0), Num(arg(1)), symbols);
-        if (f == QLatin1String("FORMATDATETIME")) return DelphiFormatDateTime(str(0), When(arg(1)), locale_);
+        if (f == QLatin1String("FORMATFLOAT"))
+            return DelphiFormatFloat(str(0), Num(arg(1)), symbols);
+        if (f == QLatin1String("FORMATDATETIME"))
+            return DelphiFormatDateTime(str(0), When(arg(1)), locale_);
         if (f == QLatin1String("FORMAT")) {
             const QVariant values = arg(1);
-            return DelphiFormat(str(0), values.typeId() == QMetaType::QVariantList ? values.toList() : QVariantList{values},
-                                symbols);
+            return DelphiFormat(
+                str(0),
+                values.typeId() == QMetaType::QVariantList ? values.toList() : QVariantList{values},
+                symbols);
         }
         if (f == QLatin1String("COPY")) {
             const QString s = str(0);
@@ -647,11 +689,14 @@ private:
             return s.mid(from - 1, qsizetype(std::min<qlonglong>(count, s.size())));
         }
         if (f == QLatin1String("LENGTH")) {
-            if (arg(0).typeId() == QMetaType::QVariantList) return qlonglong(arg(0).toList().size());
+            if (arg(0).typeId() == QMetaType::QVariantList)
+                return qlonglong(arg(0).toList().size());
             return qlonglong(str(0).size());
         }
-        if (f == QLatin1String("UPPERCASE") || f == QLatin1String("ANSIUPPERCASE")) return str(0).toUpper();
-        if (f == QLatin1String("LOWERCASE") || f == QLatin1String("ANSILOWERCASE")) return str(0).toLower();
+        if (f == QLatin1String("UPPERCASE") || f == QLatin1String("ANSIUPPERCASE"))
+            return str(0).toUpper();
+        if (f == QLatin1String("LOWERCASE") || f == QLatin1String("ANSILOWERCASE"))
+            return str(0).toLower();
         if (f == QLatin1String("TRIM")) return str(0).trimmed();
         if (f == QLatin1String("TRIMLEFT")) {
             QString s = str(0);
@@ -674,11 +719,13 @@ private:
         }
         if (f == QLatin1String("TIMETOSTR")) {
             const QDateTime dt = When(arg(0));
-            return dt.isValid() ? DelphiFormatDateTime(QStringLiteral("tt"), dt, locale_) : QString();
+            return dt.isValid() ? DelphiFormatDateTime(QStringLiteral("tt"), dt, locale_)
+                                : QString();
         }
         if (f == QLatin1String("DATETIMETOSTR")) {
             const QDateTime dt = When(arg(0));
-            return dt.isValid() ? DelphiFormatDateTime(QStringLiteral("c"), dt, locale_) : QString();
+            return dt.isValid() ? DelphiFormatDateTime(QStringLiteral("c"), dt, locale_)
+                                : QString();
         }
         if (f == QLatin1String("STRTOINT")) {
             bool ok = false;
@@ -723,7 +770,8 @@ private:
         if (f == QLatin1String("YEAROF")) return qlonglong(When(arg(0)).date().year());
         if (f == QLatin1String("MONTHOF")) return qlonglong(When(arg(0)).date().month());
         if (f == QLatin1String("DAYOF")) return qlonglong(When(arg(0)).date().day());
-        if (f == QLatin1String("DAYOFWEEK")) return qlonglong(When(arg(0)).date().dayOfWeek() % 7 + 1);
+        if (f == QLatin1String("DAYOFWEEK"))
+            return qlonglong(When(arg(0)).date().dayOfWeek() % 7 + 1);
         if (f == QLatin1String("INCDAY")) {
             const QVariant d = arg(0);
             return DateResult(d, ToNumber(d) + (a.size() > 1 ? Num(arg(1)) : 1));
@@ -753,8 +801,12 @@ Expression Expression::Parse(const QString& text) {
     return e;
 }
 
-QString Expression::Error() const { return program_ ? program_->error : QString(); }
-QString Expression::Text() const { return program_ ? program_->text : QString(); }
+QString Expression::Error() const {
+    return program_ ? program_->error : QString();
+}
+QString Expression::Text() const {
+    return program_ ? program_->text : QString();
+}
 
 QVariant EvaluateNode(const ExprNode& node, ExpressionScope& scope, bool* ok) {
     try {
@@ -787,7 +839,9 @@ bool Expression::AsField(QString* dataSet, QString* field) const {
     return true;
 }
 
-bool Expression::IsAggregate() const { return IsValid() && root_->kind == ExprNode::Kind::Aggregate; }
+bool Expression::IsAggregate() const {
+    return IsValid() && root_->kind == ExprNode::Kind::Aggregate;
+}
 
 std::vector<const AggregateCall*> Expression::Aggregates() const {
     std::vector<const AggregateCall*> calls;
@@ -800,7 +854,9 @@ std::vector<const AggregateCall*> Expression::Aggregates() const {
 bool Expression::Mentions(const QString& name) const {
     if (!program_) return false;
     for (const auto& node : program_->nodes)
-        if (node->kind == ExprNode::Kind::Name && node->name.compare(name, Qt::CaseInsensitive) == 0) return true;
+        if (node->kind == ExprNode::Kind::Name &&
+            node->name.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
     return false;
 }
 
@@ -812,8 +868,8 @@ namespace {
 // The end of the expression that starts after an opening delimiter at
 // `from`: the matching closing delimiter, skipping quoted texts and nested
 // delimiters; -1 when there is none.
-qsizetype MatchingClose(const QString& text, qsizetype from, const QString& open, const QString& close,
-                        bool respectQuotes) {
+qsizetype MatchingClose(const QString& text, qsizetype from, const QString& open,
+                        const QString& close, bool respectQuotes) {
     int depth = 0;
     QChar quote;
     for (qsizetype i = from; i < text.size(); ++i) {
@@ -855,7 +911,8 @@ void SplitFormat(const QString& source, TextPart& part) {
         }
         if (c != QLatin1Char('#')) continue;
         const QChar kind = source[i + 1].toLower();
-        if (kind != QLatin1Char('n') && kind != QLatin1Char('d') && kind != QLatin1Char('b')) continue;
+        if (kind != QLatin1Char('n') && kind != QLatin1Char('d') && kind != QLatin1Char('b'))
+            continue;
         part.hasFormat = true;
         part.format.kind = kind == QLatin1Char('n')   ? DisplayFormat::Kind::Numeric
                            : kind == QLatin1Char('d') ? DisplayFormat::Kind::DateTime

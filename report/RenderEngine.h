@@ -29,7 +29,7 @@ struct Group {
 // A data band with what belongs to it.
 struct DataBand {
     const Node* band = nullptr;
-    int level = 1;  // 1 master, 2 detail, 3 subdetail...
+    int level = 1;       // 1 master, 2 detail, 3 subdetail...
     bool named = false;  // the band names a data set
     QString sourceName;
     ReportDataSource* source = nullptr;  // null: RowCount rows (or none when named but missing)
@@ -117,11 +117,11 @@ private:
     double ColumnX() const;
     void Place(const LaidBand& laid, double x, double y);
     double PrintFixed(const Node* band, double y);
-    bool PrintBand(const Node* band, const std::function<void()>& enter = {}, const std::function<void()>& undo = {},
-                   bool reprint = false);
+    bool PrintBand(const Node* band, const std::function<void()>& enter = {},
+                   const std::function<void()>& undo = {}, bool reprint = false);
     void RunDataBand(DataBand& data);
-    void PrintGroups(DataBand& data, const std::vector<int>& rows, size_t level, size_t begin, size_t end,
-                     const std::vector<std::vector<QString>>& keys);
+    void PrintGroups(DataBand& data, const std::vector<int>& rows, size_t level, size_t begin,
+                     size_t end, const std::vector<std::vector<QString>>& keys);
     void PrintRow(DataBand& data, int row);
     std::vector<int> RowsOf(DataBand& data);
     void SetRow(DataBand& data, int row);
@@ -133,7 +133,8 @@ private:
 
     // --- objects and texts (RenderObjects.cpp)
     LaidBand LayBand(const Node& band);
-    void LayObject(const Node& object, std::vector<PreparedObject>& out, std::vector<int>& stretchable);
+    void LayObject(const Node& object, std::vector<PreparedObject>& out,
+                   std::vector<int>& stretchable);
     QString MemoTextOf(const Node& memo, QVariant* value, QString* numberFormat);
     const std::vector<TextPart>& PartsOf(const Node& memo);
     double TextHeight(const PreparedObject& object) const;
@@ -175,12 +176,12 @@ private:
     double bodyTop_ = 0;     // where the body (and each column) starts
     double bodyBottom_ = 0;  // where the column and page footers start
     int column_ = 0;
-    bool bodyEmpty_ = true;    // nothing but reprinted headers in this column yet
-    int breaks_ = 0;           // page and column breaks so far
+    bool bodyEmpty_ = true;     // nothing but reprinted headers in this column yet
+    int breaks_ = 0;            // page and column breaks so far
     double printedHeight_ = 0;  // body bands printed so far
     long long bandsPrinted_ = 0;
     QSet<const Node*> startedOnce_;  // bands with StartNewPage printed before
-    int lastBandPage_ = 0;      // where PrintBand put its band
+    int lastBandPage_ = 0;           // where PrintBand put its band
     double lastBandTop_ = 0;
     // Current rows and counters.
     std::unordered_map<const ReportDataSource*, int> currentRow_;

@@ -17,7 +17,9 @@ namespace vantora::report::render {
 
 namespace {
 
-bool CanMeasureFonts() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
+bool CanMeasureFonts() {
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+}
 
 // The height of the text's lines at the given width, on a 96 dpi device so
 // that font sizes come out in report units.
@@ -30,7 +32,9 @@ double MeasureText(const QString& text, const QFont& font, double width, bool wo
         const double charWidth = pixel * 0.5;
         double lines = 0;
         for (const QString& p : paragraphs)
-            lines += wordWrap ? std::max(1.0, std::ceil(p.size() * charWidth / std::max(1.0, width))) : 1.0;
+            lines += wordWrap
+                         ? std::max(1.0, std::ceil(p.size() * charWidth / std::max(1.0, width)))
+                         : 1.0;
         return lines * lineHeight;
     }
     static QImage device = [] {
@@ -58,7 +62,8 @@ double MeasureText(const QString& text, const QFont& font, double width, bool wo
 }
 
 QString PlainOfHtml(const QString& html) {
-    static const QRegularExpression br(QStringLiteral("<br\\s*/?>"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression br(QStringLiteral("<br\\s*/?>"),
+                                       QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
     QString text = html;
     text.replace(br, QStringLiteral("\n"));
@@ -96,7 +101,9 @@ QString SpreadsheetOfQtFormat(const QString& qt) {
         } else if (c == QLatin1Char('H') || c == QLatin1Char('h')) {
             out += QLatin1Char('h');
         } else if (c == QLatin1Char('A') || c == QLatin1Char('a')) {
-            if (i + 1 < qt.size() && (qt[i + 1] == QLatin1Char('P') || qt[i + 1] == QLatin1Char('p'))) ++i;
+            if (i + 1 < qt.size() &&
+                (qt[i + 1] == QLatin1Char('P') || qt[i + 1] == QLatin1Char('p')))
+                ++i;
             out += QStringLiteral("AM/PM");
         } else if (c == QLatin1Char('t')) {
             // time zone: not in a spreadsheet
@@ -176,7 +183,8 @@ bool Engine::Variable(const QString& name, QVariant* value) {
             return true;
         }
         auto it = variableExpressions_.find(key);
-        if (it == variableExpressions_.end()) it = variableExpressions_.insert(key, Expression::Parse(variable.value));
+        if (it == variableExpressions_.end())
+            it = variableExpressions_.insert(key, Expression::Parse(variable.value));
         evaluatingVariables_.insert(key);
         bool ok = false;
         *value = it->IsValid() ? it->Evaluate(*this, &ok) : QVariant();
@@ -191,17 +199,17 @@ QVariant Engine::Aggregate(const AggregateCall& call) {
     const auto it = aggregateStates_.find(&call);
     const AggregateState state = it == aggregateStates_.end() ? AggregateState() : it->second;
     switch (call.func) {
-    case AggregateCall::Func::Count:
-        return qlonglong(state.count);
-    case AggregateCall::Func::Sum:
-        if (state.integral) return qlonglong(state.intSum);
-        return state.sum + double(state.intSum);
-    case AggregateCall::Func::Avg:
-        return state.count ? (state.sum + double(state.intSum)) / double(state.count) : 0.0;
-    case AggregateCall::Func::Min:
-        return state.min;
-    case AggregateCall::Func::Max:
-        return state.max;
+        case AggregateCall::Func::Count:
+            return qlonglong(state.count);
+        case AggregateCall::Func::Sum:
+            if (state.integral) return qlonglong(state.intSum);
+            return state.sum + double(state.intSum);
+        case AggregateCall::Func::Avg:
+            return state.count ? (state.sum + double(state.intSum)) / double(state.count) : 0.0;
+        case AggregateCall::Func::Min:
+            return state.min;
+        case AggregateCall::Func::Max:
+            return state.max;
     }
     return {};
 }
@@ -227,21 +235,28 @@ void Engine::Accumulate(DataBand& data, bool invisible) {
                 kept = v;
                 continue;
             }
-            const bool numeric = (IsNumber(v) || IsDateTimeValue(v)) && (IsNumber(kept) || IsDateTimeValue(kept));
-            const bool less = numeric ? ToNumber(v) < ToNumber(kept) : ValueText(v, Locale()) < ValueText(kept, Locale());
-            const bool greater = numeric ? ToNumber(v) > ToNumber(kept) : ValueText(v, Locale()) > ValueText(kept, Locale());
-            if ((call.func == AggregateCall::Func::Min && less) || (call.func == AggregateCall::Func::Max && greater)) kept = v;
+            const bool numeric =
+                (IsNumber(v) || IsDateTimeValue(v)) && (IsNumber(kept) || IsDateTimeValue(kept));
+            const bool less = numeric ? ToNumber(v) < ToNumber(kept)
+                                      : ValueText(v, Locale()) < ValueText(kept, Locale());
+            const bool greater = numeric ? ToNumber(v) > ToNumber(kept)
+                                         : ValueText(v, Locale()) > ValueText(kept, Locale());
+            if ((call.func == AggregateCall::Func::Min && less) ||
+                (call.func == AggregateCall::Func::Max && greater))
+                kept = v;
             continue;
         }
         const int type = v.typeId();
-        if (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt || type == QMetaType::Bool ||
-            type == QMetaType::Short || type == QMetaType::UShort || type == QMetaType::Long) {
+        if (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt ||
+            type == QMetaType::Bool || type == QMetaType::Short || type == QMetaType::UShort ||
+            type == QMetaType::Long) {
             state.intSum += v.toLongLong();
         } else {
             bool isNumber = false;
             const double d = ToNumber(v, &isNumber);
             if (!isNumber) {
-                Notice(QStringLiteral("an aggregate met '%1', which is not a number").arg(v.toString()));
+                Notice(QStringLiteral("an aggregate met '%1', which is not a number")
+                           .arg(v.toString()));
                 --state.count;
                 continue;
             }
@@ -275,7 +290,8 @@ const std::vector<TextPart>& Engine::PartsOf(const Node& memo) {
         part.expression = Expression::Parse(part.literal);
         parts.push_back(std::move(part));
     } else {
-        const QString delimiters = memo.Prop(QStringLiteral("ExpressionDelimiters"), QStringLiteral("[,]"));
+        const QString delimiters =
+            memo.Prop(QStringLiteral("ExpressionDelimiters"), QStringLiteral("[,]"));
         const qsizetype comma = delimiters.indexOf(QLatin1Char(','));
         const QString open = comma > 0 ? delimiters.left(comma) : QStringLiteral("[");
         const QString close = comma > 0 ? delimiters.mid(comma + 1) : QStringLiteral("]");
@@ -306,8 +322,9 @@ QString Engine::MemoTextOf(const Node& memo, QVariant* value, QString* numberFor
     const std::vector<TextPart>& parts = PartsOf(memo);
     const DisplayFormat format = DisplayFormatOf(memo);
     const bool hideZeros = memo.Bool(QStringLiteral("HideZeros"), false);
-    const bool single = parts.size() == 1 && parts[0].isExpression &&
-                        (parts[0].expression.AsField(nullptr, nullptr) || parts[0].expression.IsAggregate());
+    const bool single =
+        parts.size() == 1 && parts[0].isExpression &&
+        (parts[0].expression.AsField(nullptr, nullptr) || parts[0].expression.IsAggregate());
     QString text;
     for (const TextPart& part : parts) {
         if (!part.isExpression) {
@@ -323,14 +340,20 @@ QString Engine::MemoTextOf(const Node& memo, QVariant* value, QString* numberFor
             *numberFormat = SpreadsheetFormat(used);
             if (numberFormat->isEmpty() && IsDateTimeValue(v)) {
                 const QLocale& locale = context_.locale;
-                if (v.typeId() == QMetaType::QDate) *numberFormat = SpreadsheetOfQtFormat(locale.dateFormat(QLocale::ShortFormat));
-                else if (v.typeId() == QMetaType::QTime) *numberFormat = SpreadsheetOfQtFormat(locale.timeFormat(QLocale::ShortFormat));
-                else *numberFormat = SpreadsheetOfQtFormat(locale.dateTimeFormat(QLocale::ShortFormat));
+                if (v.typeId() == QMetaType::QDate)
+                    *numberFormat = SpreadsheetOfQtFormat(locale.dateFormat(QLocale::ShortFormat));
+                else if (v.typeId() == QMetaType::QTime)
+                    *numberFormat = SpreadsheetOfQtFormat(locale.timeFormat(QLocale::ShortFormat));
+                else
+                    *numberFormat =
+                        SpreadsheetOfQtFormat(locale.dateTimeFormat(QLocale::ShortFormat));
             }
         }
         if (hideZeros && IsNumber(v) && v.typeId() != QMetaType::Bool && ToNumber(v) == 0) continue;
-        if (used.kind == DisplayFormat::Kind::Text) text += FieldText(part.expression, v);
-        else text += FormatValue(v, used, Locale());
+        if (used.kind == DisplayFormat::Kind::Text)
+            text += FieldText(part.expression, v);
+        else
+            text += FormatValue(v, used, Locale());
     }
     return text;
 }
@@ -345,120 +368,127 @@ double Engine::TextHeight(const PreparedObject& object) const {
 // ---------------------------------------------------------------------------
 // Objects
 
-void Engine::LayObject(const Node& node, std::vector<PreparedObject>& out, std::vector<int>& stretchable) {
+void Engine::LayObject(const Node& node, std::vector<PreparedObject>& out,
+                       std::vector<int>& stretchable) {
     if (!node.Bool(QStringLiteral("Visible"), true)) return;
     PreparedObject o;
     o.name = node.Name();
     o.rect = GeometryOf(node);
     o.printable = node.Bool(QStringLiteral("Printable"), true);
     switch (KindOf(node)) {
-    case ObjectKind::Memo:
-    case ObjectKind::SysMemo:
-        o.kind = PreparedObject::Kind::Text;
-        o.text = MemoTextOf(node, &o.value, &o.numberFormat);
-        o.html = node.Bool(QStringLiteral("AllowHTMLTags"), false);
-        o.font = FontOf(node);
-        o.align = AlignmentOf(node);
-        o.wordWrap = node.Bool(QStringLiteral("WordWrap"), true);
-        o.gapX = node.Number(QStringLiteral("GapX"), 2);
-        o.gapY = node.Number(QStringLiteral("GapY"), 1);
-        o.rotation = node.Int(QStringLiteral("Rotation"), 0);
-        o.frame = FrameOf(node);
-        o.fill = FillOf(node);
-        if (StretchOf(node) != StretchMode::None) stretchable.push_back(int(out.size()));
-        out.push_back(std::move(o));
-        return;
-    case ObjectKind::Line:
-        o.kind = PreparedObject::Kind::Line;
-        o.frame = FrameOf(node);
-        if (!node.Bool(QStringLiteral("Diagonal"), false)) {
-            // A straight line runs along its longer side.
-            if (std::fabs(o.rect.width()) >= std::fabs(o.rect.height())) o.rect.setHeight(0);
-            else o.rect.setWidth(0);
+        case ObjectKind::Memo:
+        case ObjectKind::SysMemo:
+            o.kind = PreparedObject::Kind::Text;
+            o.text = MemoTextOf(node, &o.value, &o.numberFormat);
+            o.html = node.Bool(QStringLiteral("AllowHTMLTags"), false);
+            o.font = FontOf(node);
+            o.align = AlignmentOf(node);
+            o.wordWrap = node.Bool(QStringLiteral("WordWrap"), true);
+            o.gapX = node.Number(QStringLiteral("GapX"), 2);
+            o.gapY = node.Number(QStringLiteral("GapY"), 1);
+            o.rotation = node.Int(QStringLiteral("Rotation"), 0);
+            o.frame = FrameOf(node);
+            o.fill = FillOf(node);
+            if (StretchOf(node) != StretchMode::None) stretchable.push_back(int(out.size()));
+            out.push_back(std::move(o));
+            return;
+        case ObjectKind::Line:
+            o.kind = PreparedObject::Kind::Line;
+            o.frame = FrameOf(node);
+            if (!node.Bool(QStringLiteral("Diagonal"), false)) {
+                // A straight line runs along its longer side.
+                if (std::fabs(o.rect.width()) >= std::fabs(o.rect.height()))
+                    o.rect.setHeight(0);
+                else
+                    o.rect.setWidth(0);
+            }
+            out.push_back(std::move(o));
+            return;
+        case ObjectKind::Shape:
+            o.kind = PreparedObject::Kind::Shape;
+            o.shape = ShapeOf(node);
+            o.frame = FrameOf(node);
+            o.frame.sides = FrameAll;
+            o.fill = FillOf(node);
+            out.push_back(std::move(o));
+            return;
+        case ObjectKind::Picture: {
+            o.kind = PreparedObject::Kind::Picture;
+            const QString field = node.Prop(QStringLiteral("DataField")).trimmed();
+            const QString dataSet = SourceNameOf(node);
+            if (!field.isEmpty() && !dataSet.isEmpty()) {
+                const QVariant data = Field(dataSet, field);
+                if (data.typeId() == QMetaType::QImage)
+                    o.picture = data.value<QImage>();
+                else if (data.typeId() == QMetaType::QByteArray)
+                    o.picture = QImage::fromData(data.toByteArray());
+            } else {
+                auto it = pictures_.find(&node);
+                if (it == pictures_.end()) it = pictures_.emplace(&node, PictureOf(node)).first;
+                o.picture = it->second;
+            }
+            o.keepAspect = node.Bool(QStringLiteral("KeepAspectRatio"), true);
+            o.center = node.Bool(QStringLiteral("Center"), false);
+            o.frame = FrameOf(node);
+            o.fill = FillOf(node);
+            out.push_back(std::move(o));
+            return;
         }
-        out.push_back(std::move(o));
-        return;
-    case ObjectKind::Shape:
-        o.kind = PreparedObject::Kind::Shape;
-        o.shape = ShapeOf(node);
-        o.frame = FrameOf(node);
-        o.frame.sides = FrameAll;
-        o.fill = FillOf(node);
-        out.push_back(std::move(o));
-        return;
-    case ObjectKind::Picture: {
-        o.kind = PreparedObject::Kind::Picture;
-        const QString field = node.Prop(QStringLiteral("DataField")).trimmed();
-        const QString dataSet = SourceNameOf(node);
-        if (!field.isEmpty() && !dataSet.isEmpty()) {
-            const QVariant data = Field(dataSet, field);
-            if (data.typeId() == QMetaType::QImage) o.picture = data.value<QImage>();
-            else if (data.typeId() == QMetaType::QByteArray) o.picture = QImage::fromData(data.toByteArray());
-        } else {
-            auto it = pictures_.find(&node);
-            if (it == pictures_.end()) it = pictures_.emplace(&node, PictureOf(node)).first;
-            o.picture = it->second;
+        case ObjectKind::Gradient:
+            o.kind = PreparedObject::Kind::Text;
+            o.fill = ColorOf(node.Prop(QStringLiteral("BeginColor")), QColor(Qt::white));
+            o.frame = FrameOf(node);
+            out.push_back(std::move(o));
+            return;
+        case ObjectKind::CheckBox: {
+            bool checked = node.Bool(QStringLiteral("Checked"), true);
+            const QString field = node.Prop(QStringLiteral("DataField")).trimmed();
+            const QString expression = node.Prop(QStringLiteral("Expression")).trimmed();
+            QVariant v;
+            bool have = false;
+            if (!field.isEmpty() && !SourceNameOf(node).isEmpty()) {
+                v = Field(SourceNameOf(node), field);
+                have = true;
+            } else if (!expression.isEmpty()) {
+                v = Expression::Parse(expression).Evaluate(*this);
+                have = true;
+            }
+            if (have) {
+                checked = v.typeId() == QMetaType::Bool ? v.toBool()
+                          : IsNumber(v)                 ? v.toDouble() != 0
+                                        : v.toString().compare(QLatin1String("true"),
+                                                               Qt::CaseInsensitive) == 0 ||
+                                              v.toString() == QLatin1String("1");
+            }
+            o.kind = PreparedObject::Kind::Text;
+            o.frame = FrameOf(node);
+            o.frame.sides = FrameAll;
+            o.fill = FillOf(node);
+            o.value = checked;
+            const QRectF box = o.rect;
+            out.push_back(o);
+            if (checked) {
+                const double inset = std::min(box.width(), box.height()) * 0.2;
+                const QRectF inner = box.adjusted(inset, inset, -inset, -inset);
+                PreparedObject line;
+                line.kind = PreparedObject::Kind::Line;
+                line.name = o.name;
+                line.printable = o.printable;
+                line.frame.color = ColorOf(node.Prop(QStringLiteral("CheckColor")), Qt::black);
+                line.frame.width = std::max(1.0, std::min(box.width(), box.height()) / 10);
+                line.rect = inner;
+                out.push_back(line);
+                line.rect = QRectF(inner.left(), inner.bottom(), inner.width(),
+                                   -inner.height());  // the other diagonal
+                out.push_back(line);
+            }
+            return;
         }
-        o.keepAspect = node.Bool(QStringLiteral("KeepAspectRatio"), true);
-        o.center = node.Bool(QStringLiteral("Center"), false);
-        o.frame = FrameOf(node);
-        o.fill = FillOf(node);
-        out.push_back(std::move(o));
-        return;
-    }
-    case ObjectKind::Gradient:
-        o.kind = PreparedObject::Kind::Text;
-        o.fill = ColorOf(node.Prop(QStringLiteral("BeginColor")), QColor(Qt::white));
-        o.frame = FrameOf(node);
-        out.push_back(std::move(o));
-        return;
-    case ObjectKind::CheckBox: {
-        bool checked = node.Bool(QStringLiteral("Checked"), true);
-        const QString field = node.Prop(QStringLiteral("DataField")).trimmed();
-        const QString expression = node.Prop(QStringLiteral("Expression")).trimmed();
-        QVariant v;
-        bool have = false;
-        if (!field.isEmpty() && !SourceNameOf(node).isEmpty()) {
-            v = Field(SourceNameOf(node), field);
-            have = true;
-        } else if (!expression.isEmpty()) {
-            v = Expression::Parse(expression).Evaluate(*this);
-            have = true;
-        }
-        if (have) {
-            checked = v.typeId() == QMetaType::Bool ? v.toBool()
-                      : IsNumber(v)                  ? v.toDouble() != 0
-                                                     : v.toString().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||
-                                                           v.toString() == QLatin1String("1");
-        }
-        o.kind = PreparedObject::Kind::Text;
-        o.frame = FrameOf(node);
-        o.frame.sides = FrameAll;
-        o.fill = FillOf(node);
-        o.value = checked;
-        const QRectF box = o.rect;
-        out.push_back(o);
-        if (checked) {
-            const double inset = std::min(box.width(), box.height()) * 0.2;
-            const QRectF inner = box.adjusted(inset, inset, -inset, -inset);
-            PreparedObject line;
-            line.kind = PreparedObject::Kind::Line;
-            line.name = o.name;
-            line.printable = o.printable;
-            line.frame.color = ColorOf(node.Prop(QStringLiteral("CheckColor")), Qt::black);
-            line.frame.width = std::max(1.0, std::min(box.width(), box.height()) / 10);
-            line.rect = inner;
-            out.push_back(line);
-            line.rect = QRectF(inner.left(), inner.bottom(), inner.width(), -inner.height());  // the other diagonal
-            out.push_back(line);
-        }
-        return;
-    }
-    case ObjectKind::Unknown:
-        Notice(QStringLiteral("objects of class %1 are not rendered").arg(node.Type()));
-        return;
-    default:
-        return;
+        case ObjectKind::Unknown:
+            Notice(QStringLiteral("objects of class %1 are not rendered").arg(node.Type()));
+            return;
+        default:
+            return;
     }
 }
 
@@ -497,19 +527,22 @@ LaidBand Engine::LayBand(const Node& band) {
         // Objects below a grown one move down with it.
         std::vector<size_t> order(items.size());
         for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-        std::stable_sort(order.begin(), order.end(),
-                         [&](size_t a, size_t b) { return items[a].design.top() < items[b].design.top(); });
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            return items[a].design.top() < items[b].design.top();
+        });
         for (size_t k = 0; k < order.size(); ++k) {
             Item& item = items[order[k]];
             for (size_t m = 0; m < k; ++m) {
                 const Item& above = items[order[m]];
                 const bool below = item.design.top() >= above.design.bottom() - 0.01;
-                const bool overlap = item.design.left() < above.design.right() && above.design.left() < item.design.right();
+                const bool overlap = item.design.left() < above.design.right() &&
+                                     above.design.left() < item.design.right();
                 if (below && overlap) item.shift = std::max(item.shift, above.shift + above.grow);
             }
         }
         for (const Item& item : items) {
-            for (size_t i = item.first; i < item.first + item.count; ++i) laid.objects[i].rect.translate(0, item.shift);
+            for (size_t i = item.first; i < item.first + item.count; ++i)
+                laid.objects[i].rect.translate(0, item.shift);
             if (item.grow > 0) {
                 QRectF& r = laid.objects[item.first].rect;
                 r.setHeight(r.height() + item.grow);

@@ -14,17 +14,17 @@ namespace {
 
 int DataLevel(const Node& band) {
     switch (BandKindOf(band)) {
-    case BandKind::MasterData:
-        return 1;
-    case BandKind::DetailData:
-        return 2;
-    case BandKind::SubdetailData: {
-        static const QRegularExpression digit(QStringLiteral("TfrxDataBand(\\d)"));
-        const auto m = digit.match(band.Type());
-        return m.hasMatch() ? m.captured(1).toInt() : 3;
-    }
-    default:
-        return 0;
+        case BandKind::MasterData:
+            return 1;
+        case BandKind::DetailData:
+            return 2;
+        case BandKind::SubdetailData: {
+            static const QRegularExpression digit(QStringLiteral("TfrxDataBand(\\d)"));
+            const auto m = digit.match(band.Type());
+            return m.hasMatch() ? m.captured(1).toInt() : 3;
+        }
+        default:
+            return 0;
     }
 }
 
@@ -64,14 +64,19 @@ ReportDataSource* Engine::FindSource(const QString& name, bool tell) {
         return nullptr;
     };
     ReportDataSource* found = byName(name.trimmed());
-    // A band may name the component ("frxDBDataset1") where the caller knows the user name, or the other way round.
+    // A band may name the component ("frxDBDataset1") where the caller knows the user name, or the
+    // other way round.
     for (const ReportDataset& item : datasets_) {
         if (found) break;
-        if (item.dataSet.compare(name.trimmed(), Qt::CaseInsensitive) == 0 && !item.name.isEmpty()) found = byName(item.name);
-        else if (item.name.compare(name.trimmed(), Qt::CaseInsensitive) == 0 && !item.dataSet.isEmpty())
+        if (item.dataSet.compare(name.trimmed(), Qt::CaseInsensitive) == 0 && !item.name.isEmpty())
+            found = byName(item.name);
+        else if (item.name.compare(name.trimmed(), Qt::CaseInsensitive) == 0 &&
+                 !item.dataSet.isEmpty())
             found = byName(item.dataSet);
     }
-    if (!found && tell) Notice(QStringLiteral("data set '%1' is not available: its bands print no rows").arg(name.trimmed()));
+    if (!found && tell)
+        Notice(QStringLiteral("data set '%1' is not available: its bands print no rows")
+                   .arg(name.trimmed()));
     sourceCache_.insert(key, found);
     return found;
 }
@@ -80,7 +85,9 @@ const Node* Engine::ChildOf(const Node& band) const {
     const QString child = band.Prop(QStringLiteral("Child")).trimmed();
     if (child.isEmpty() || !band.Parent()) return nullptr;
     for (const auto& sibling : band.Parent()->Children())
-        if (sibling.get() != &band && sibling->Name() == child && KindOf(*sibling) == ObjectKind::Band) return sibling.get();
+        if (sibling.get() != &band && sibling->Name() == child &&
+            KindOf(*sibling) == ObjectKind::Band)
+            return sibling.get();
     return nullptr;
 }
 
@@ -90,109 +97,114 @@ void Engine::ReadPage(const Node& page, PageBands& out) {
     std::vector<const Node*> bands;
     for (const auto& child : page.Children()) {
         switch (KindOf(*child)) {
-        case ObjectKind::Band:
-            bands.push_back(child.get());
-            break;
-        case ObjectKind::Collection:
-            break;
-        default:
-            out.loose.push_back(child.get());
-            break;
+            case ObjectKind::Band:
+                bands.push_back(child.get());
+                break;
+            case ObjectKind::Collection:
+                break;
+            default:
+                out.loose.push_back(child.get());
+                break;
         }
     }
-    std::stable_sort(bands.begin(), bands.end(),
-                     [](const Node* a, const Node* b) { return GeometryOf(*a).top() < GeometryOf(*b).top(); });
+    std::stable_sort(bands.begin(), bands.end(), [](const Node* a, const Node* b) {
+        return GeometryOf(*a).top() < GeometryOf(*b).top();
+    });
 
     const Node* pendingHeader = nullptr;
     std::vector<const Node*> pendingGroups;
     std::vector<DataBand*> order;  // data bands in reading order
     for (const Node* band : bands) {
         switch (BandKindOf(*band)) {
-        case BandKind::ReportTitle:
-            if (!out.title) out.title = band;
-            break;
-        case BandKind::ReportSummary:
-            if (!out.summary) out.summary = band;
-            break;
-        case BandKind::PageHeader:
-            if (!out.pageHeader) out.pageHeader = band;
-            break;
-        case BandKind::PageFooter:
-            if (!out.pageFooter) out.pageFooter = band;
-            break;
-        case BandKind::ColumnHeader:
-            if (!out.columnHeader) out.columnHeader = band;
-            break;
-        case BandKind::ColumnFooter:
-            if (!out.columnFooter) out.columnFooter = band;
-            break;
-        case BandKind::Overlay:
-            if (!out.overlay) out.overlay = band;
-            break;
-        case BandKind::Header:
-            pendingHeader = band;
-            break;
-        case BandKind::GroupHeader:
-            pendingGroups.push_back(band);
-            break;
-        case BandKind::MasterData:
-        case BandKind::DetailData:
-        case BandKind::SubdetailData: {
-            auto data = std::make_unique<DataBand>();
-            data->band = band;
-            data->level = DataLevel(*band);
-            data->visible = band->Bool(QStringLiteral("Visible"), true);
-            data->sourceName = SourceNameOf(*band);
-            data->named = !data->sourceName.isEmpty();
-            if (data->named) data->source = FindSource(data->sourceName, true);
-            else data->rowCount = std::max(0, band->Int(QStringLiteral("RowCount"), 1));
-            const QString filter = band->Prop(QStringLiteral("Filter")).trimmed();
-            if (!filter.isEmpty()) data->filter = Expression::Parse(filter);
-            data->header = pendingHeader;
-            for (const Node* header : pendingGroups) {
-                Group group;
-                group.header = header;
-                group.condition = Expression::Parse(header->Prop(QStringLiteral("Condition")));
-                data->groups.push_back(std::move(group));
-            }
-            pendingHeader = nullptr;
-            pendingGroups.clear();
-            for (auto it = order.rbegin(); it != order.rend(); ++it) {
-                if ((*it)->level < data->level) {
-                    data->master = *it;
-                    break;
+            case BandKind::ReportTitle:
+                if (!out.title) out.title = band;
+                break;
+            case BandKind::ReportSummary:
+                if (!out.summary) out.summary = band;
+                break;
+            case BandKind::PageHeader:
+                if (!out.pageHeader) out.pageHeader = band;
+                break;
+            case BandKind::PageFooter:
+                if (!out.pageFooter) out.pageFooter = band;
+                break;
+            case BandKind::ColumnHeader:
+                if (!out.columnHeader) out.columnHeader = band;
+                break;
+            case BandKind::ColumnFooter:
+                if (!out.columnFooter) out.columnFooter = band;
+                break;
+            case BandKind::Overlay:
+                if (!out.overlay) out.overlay = band;
+                break;
+            case BandKind::Header:
+                pendingHeader = band;
+                break;
+            case BandKind::GroupHeader:
+                pendingGroups.push_back(band);
+                break;
+            case BandKind::MasterData:
+            case BandKind::DetailData:
+            case BandKind::SubdetailData: {
+                auto data = std::make_unique<DataBand>();
+                data->band = band;
+                data->level = DataLevel(*band);
+                data->visible = band->Bool(QStringLiteral("Visible"), true);
+                data->sourceName = SourceNameOf(*band);
+                data->named = !data->sourceName.isEmpty();
+                if (data->named)
+                    data->source = FindSource(data->sourceName, true);
+                else
+                    data->rowCount = std::max(0, band->Int(QStringLiteral("RowCount"), 1));
+                const QString filter = band->Prop(QStringLiteral("Filter")).trimmed();
+                if (!filter.isEmpty()) data->filter = Expression::Parse(filter);
+                data->header = pendingHeader;
+                for (const Node* header : pendingGroups) {
+                    Group group;
+                    group.header = header;
+                    group.condition = Expression::Parse(header->Prop(QStringLiteral("Condition")));
+                    data->groups.push_back(std::move(group));
                 }
-            }
-            if (data->master) data->master->details.push_back(data.get());
-            else out.masters.push_back(data.get());
-            order.push_back(data.get());
-            out.dataBands.push_back(std::move(data));
-            break;
-        }
-        case BandKind::GroupFooter: {
-            bool placed = false;
-            for (auto it = order.rbegin(); it != order.rend() && !placed; ++it) {
-                for (auto g = (*it)->groups.rbegin(); g != (*it)->groups.rend(); ++g) {
-                    if (!g->footer) {
-                        g->footer = band;
-                        placed = true;
+                pendingHeader = nullptr;
+                pendingGroups.clear();
+                for (auto it = order.rbegin(); it != order.rend(); ++it) {
+                    if ((*it)->level < data->level) {
+                        data->master = *it;
                         break;
                     }
                 }
+                if (data->master)
+                    data->master->details.push_back(data.get());
+                else
+                    out.masters.push_back(data.get());
+                order.push_back(data.get());
+                out.dataBands.push_back(std::move(data));
+                break;
             }
-            break;
-        }
-        case BandKind::Footer:
-            for (auto it = order.rbegin(); it != order.rend(); ++it) {
-                if (!(*it)->footer) {
-                    (*it)->footer = band;
-                    break;
+            case BandKind::GroupFooter: {
+                bool placed = false;
+                for (auto it = order.rbegin(); it != order.rend() && !placed; ++it) {
+                    for (auto g = (*it)->groups.rbegin(); g != (*it)->groups.rend(); ++g) {
+                        if (!g->footer) {
+                            g->footer = band;
+                            placed = true;
+                            break;
+                        }
+                    }
                 }
+                break;
             }
-            break;
-        case BandKind::Child:
-        case BandKind::None:
-            break;
+            case BandKind::Footer:
+                for (auto it = order.rbegin(); it != order.rend(); ++it) {
+                    if (!(*it)->footer) {
+                        (*it)->footer = band;
+                        break;
+                    }
+                }
+                break;
+            case BandKind::Child:
+            case BandKind::None:
+                break;
         }
     }
 
@@ -204,7 +216,8 @@ void Engine::ReadPage(const Node& page, PageBands& out) {
         }
         for (const Node* band : owned) {
             int depth = 0;
-            for (const Node* b = band; b && depth < 32; b = ChildOf(*b), ++depth) out.owner[b] = data.get();
+            for (const Node* b = band; b && depth < 32; b = ChildOf(*b), ++depth)
+                out.owner[b] = data.get();
         }
     }
 }
@@ -225,8 +238,12 @@ void Engine::RegisterAggregates(const PageBands& bands) {
                 DataBand* data = nullptr;
                 if (!call->band.isEmpty()) {
                     for (const auto& d : bands.dataBands)
-                        if (d->band->Name().compare(call->band, Qt::CaseInsensitive) == 0) data = d.get();
-                    if (!data) Notice(QStringLiteral("the band '%1' named in an aggregate is not a data band of the page").arg(call->band));
+                        if (d->band->Name().compare(call->band, Qt::CaseInsensitive) == 0)
+                            data = d.get();
+                    if (!data)
+                        Notice(QStringLiteral("the band '%1' named in an aggregate is not a data "
+                                              "band of the page")
+                                   .arg(call->band));
                 } else {
                     data = DefaultAggregateBand(holder, bands);
                 }
@@ -247,12 +264,15 @@ void Engine::RegisterAggregates(const PageBands& bands) {
 
 void Engine::CheckScript() {
     QString script = root_->Prop(QStringLiteral("ScriptText.Text"));
-    static const QRegularExpression comments(QStringLiteral("//[^\\n]*|\\{[^}]*\\}|\\(\\*.*?\\*\\)"),
-                                             QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression comments(
+        QStringLiteral("//[^\\n]*|\\{[^}]*\\}|\\(\\*.*?\\*\\)"),
+        QRegularExpression::DotMatchesEverythingOption);
     script.remove(comments);
     script.remove(QRegularExpression(QStringLiteral("\\s+")));
     script = script.toLower();
-    if (script.isEmpty() || script == QLatin1String("beginend.") || script == QLatin1String("beginend")) return;
+    if (script.isEmpty() || script == QLatin1String("beginend.") ||
+        script == QLatin1String("beginend"))
+        return;
     Notice(QStringLiteral("the report's script is not run; the report is rendered without it"));
 }
 

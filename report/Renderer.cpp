@@ -36,7 +36,8 @@ void Engine::Run() {
     if (root_) {
         CheckScript();
         for (const auto& child : root_->Children())
-            if (KindOf(*child) == ObjectKind::ReportPage && child->Bool(QStringLiteral("Visible"), true))
+            if (KindOf(*child) == ObjectKind::ReportPage &&
+                child->Bool(QStringLiteral("Visible"), true))
                 pages.push_back(child.get());
     } else {
         Notice(QStringLiteral("the report holds no definition"));
@@ -73,7 +74,8 @@ void Engine::RunPage(PageBands& bands) {
     firstPageOfBands_ = int(report_.pages.size());
     reprint_.clear();
     if (!NewPage()) return;
-    report_.outline.push_back({report_.name.isEmpty() ? bands.page->Name() : report_.name, pageIndex_, 0, 0});
+    report_.outline.push_back(
+        {report_.name.isEmpty() ? bands.page->Name() : report_.name, pageIndex_, 0, 0});
     if (bands.title && !bands.setup.titleBeforeHeader) PrintBand(bands.title);
     for (DataBand* master : bands.masters) {
         if (stopped_) return;
@@ -83,7 +85,9 @@ void Engine::RunPage(PageBands& bands) {
     if (!stopped_) ClosePage(true);
 }
 
-double Engine::MarginLeft() const { return bands_->setup.leftMargin * UnitsPerMm; }
+double Engine::MarginLeft() const {
+    return bands_->setup.leftMargin * UnitsPerMm;
+}
 
 double Engine::ColumnX() const {
     const PageSetup& s = bands_->setup;
@@ -118,7 +122,8 @@ bool Engine::NewPage() {
     if (pageOpen_) ClosePage(false);
     if (int(report_.pages.size()) >= std::max(1, context_.pageLimit)) {
         stopped_ = true;
-        Notice(QStringLiteral("the report was stopped after %1 pages (the page limit)").arg(report_.pages.size()));
+        Notice(QStringLiteral("the report was stopped after %1 pages (the page limit)")
+                   .arg(report_.pages.size()));
         return false;
     }
     const PageSetup& s = bands_->setup;
@@ -148,7 +153,8 @@ bool Engine::NewPage() {
     }
     const bool first = pageIndex_ == firstPageOfBands_;
     if (first && bands_->title && s.titleBeforeHeader) y_ += PrintFixed(bands_->title, y_);
-    if (bands_->pageHeader && (!first || bands_->pageHeader->Bool(QStringLiteral("PrintOnFirstPage"), true)))
+    if (bands_->pageHeader &&
+        (!first || bands_->pageHeader->Bool(QStringLiteral("PrintOnFirstPage"), true)))
         y_ += PrintFixed(bands_->pageHeader, y_);
     if (bands_->columnHeader) y_ += PrintFixed(bands_->columnHeader, y_);
     bodyTop_ = y_;
@@ -181,9 +187,10 @@ void Engine::ClosePage(bool last) {
     PreparedPage& page = report_.pages[size_t(pageIndex_)];
     const bool first = pageIndex_ == firstPageOfBands_;
     LaidBand footer, columnFooter;
-    const bool printFooter = bands_->pageFooter && bands_->pageFooter->Bool(QStringLiteral("Visible"), true) &&
-                             (!first || bands_->pageFooter->Bool(QStringLiteral("PrintOnFirstPage"), true)) &&
-                             (!last || bands_->pageFooter->Bool(QStringLiteral("PrintOnLastPage"), true));
+    const bool printFooter =
+        bands_->pageFooter && bands_->pageFooter->Bool(QStringLiteral("Visible"), true) &&
+        (!first || bands_->pageFooter->Bool(QStringLiteral("PrintOnFirstPage"), true)) &&
+        (!last || bands_->pageFooter->Bool(QStringLiteral("PrintOnLastPage"), true));
     if (printFooter) footer = LayBand(*bands_->pageFooter);
     if (bands_->columnFooter && bands_->columnFooter->Bool(QStringLiteral("Visible"), true))
         columnFooter = LayBand(*bands_->columnFooter);
@@ -202,8 +209,8 @@ void Engine::ClosePage(bool last) {
     }
 }
 
-bool Engine::PrintBand(const Node* band, const std::function<void()>& enter, const std::function<void()>& undo,
-                       bool reprint) {
+bool Engine::PrintBand(const Node* band, const std::function<void()>& enter,
+                       const std::function<void()>& undo, bool reprint) {
     if (stopped_ || !band || !band->Bool(QStringLiteral("Visible"), true)) return false;
     if (++bandsPrinted_ > BandLimit()) {
         stopped_ = true;
@@ -257,7 +264,9 @@ void Engine::SetRow(DataBand& data, int row) {
     if (data.source) currentRow_[data.source] = row;
 }
 
-long long Engine::BandLimit() const { return std::max<long long>(100000, 200LL * context_.pageLimit); }
+long long Engine::BandLimit() const {
+    return std::max<long long>(100000, 200LL * context_.pageLimit);
+}
 
 std::vector<int> Engine::RowsOf(DataBand& data) {
     int count = data.named ? (data.source ? data.source->RowCount() : 0) : data.rowCount;
@@ -266,7 +275,8 @@ std::vector<int> Engine::RowsOf(DataBand& data) {
     std::vector<int> rows;
     rows.reserve(size_t(std::max(0, count)));
     for (int row = 0; row < count; ++row) {
-        if (data.filter.IsValid() || !data.band->Prop(QStringLiteral("Filter")).trimmed().isEmpty()) {
+        if (data.filter.IsValid() ||
+            !data.band->Prop(QStringLiteral("Filter")).trimmed().isEmpty()) {
             SetRow(data, row);
             bool ok = false;
             const QVariant keep = data.filter.Evaluate(*this, &ok);
@@ -296,7 +306,8 @@ void Engine::RunDataBand(DataBand& data) {
     if (data.header) {
         SetRow(data, rows.front());
         PrintBand(data.header);
-        if (data.header->Bool(QStringLiteral("ReprintOnNewPage"), false)) reprint_.push_back(data.header);
+        if (data.header->Bool(QStringLiteral("ReprintOnNewPage"), false))
+            reprint_.push_back(data.header);
     }
     std::vector<std::vector<QString>> keys(data.groups.size());
     for (size_t level = 0; level < data.groups.size(); ++level) {
@@ -317,8 +328,8 @@ void Engine::RunDataBand(DataBand& data) {
     dataStack_.pop_back();
 }
 
-void Engine::PrintGroups(DataBand& data, const std::vector<int>& rows, size_t level, size_t begin, size_t end,
-                         const std::vector<std::vector<QString>>& keys) {
+void Engine::PrintGroups(DataBand& data, const std::vector<int>& rows, size_t level, size_t begin,
+                         size_t end, const std::vector<std::vector<QString>>& keys) {
     if (level == data.groups.size()) {
         for (size_t i = begin; i < end && !stopped_; ++i) PrintRow(data, rows[i]);
         return;
@@ -333,7 +344,8 @@ void Engine::PrintGroups(DataBand& data, const std::vector<int>& rows, size_t le
             lines_[&data].line = 0;
             const size_t reprintBefore = reprint_.size();
             if (PrintBand(group.header)) AddOutline(group.header, 1 + outlineDepth_);
-            if (group.header->Bool(QStringLiteral("ReprintOnNewPage"), false)) reprint_.push_back(group.header);
+            if (group.header->Bool(QStringLiteral("ReprintOnNewPage"), false))
+                reprint_.push_back(group.header);
             ++outlineDepth_;
             PrintGroups(data, rows, level + 1, i, j, keys);
             --outlineDepth_;
@@ -343,8 +355,10 @@ void Engine::PrintGroups(DataBand& data, const std::vector<int>& rows, size_t le
             }
             reprint_.resize(std::min(reprint_.size(), reprintBefore));
         };
-        if (group.header->Bool(QStringLiteral("KeepTogether"), false)) KeepTogether(body);
-        else body();
+        if (group.header->Bool(QStringLiteral("KeepTogether"), false))
+            KeepTogether(body);
+        else
+            body();
         i = j;
     }
 }
@@ -376,7 +390,8 @@ void Engine::PrintRow(DataBand& data, int row) {
             saved.clear();
             const auto it = aggregatesByData_.find(data.band);
             if (it != aggregatesByData_.end())
-                for (const AggregateUse& use : it->second) saved.emplace_back(use.call, aggregateStates_[use.call]);
+                for (const AggregateUse& use : it->second)
+                    saved.emplace_back(use.call, aggregateStates_[use.call]);
             Accumulate(data, false);
         };
         auto undo = [&] {
@@ -392,8 +407,10 @@ void Engine::PrintRow(DataBand& data, int row) {
             SetRow(data, row);
         }
     };
-    if (data.band->Bool(QStringLiteral("KeepTogether"), false) && !data.details.empty()) KeepTogether(body);
-    else body();
+    if (data.band->Bool(QStringLiteral("KeepTogether"), false) && !data.details.empty())
+        KeepTogether(body);
+    else
+        body();
 }
 
 void Engine::KeepTogether(const std::function<void()>& body) {
