@@ -144,7 +144,9 @@ bool Engine::NewPage() {
     if (bands_->columnFooter) bodyBottom_ -= GeometryOf(*bands_->columnFooter).height();
     if (s.endlessHeight) bodyBottom_ = 1e12;
 
-    if (bands_->overlay) PrintFixed(bands_->overlay, top);
+    // The overlay lies under the page's bands unless it asks to be printed on top.
+    if (bands_->overlay && !bands_->overlay->Bool(QStringLiteral("PrintOnTop"), false))
+        PrintFixed(bands_->overlay, top);
     for (const Node* object : bands_->loose) {
         LaidBand laid;
         std::vector<int> stretchable;
@@ -152,13 +154,16 @@ bool Engine::NewPage() {
         Place(laid, MarginLeft(), top);
     }
     const bool first = pageIndex_ == firstPageOfBands_;
-    if (first && bands_->title && s.titleBeforeHeader) y_ += PrintFixed(bands_->title, y_);
+    double title = 0;
+    if (first && bands_->title && s.titleBeforeHeader) title = PrintFixed(bands_->title, y_);
+    y_ += title;
     if (bands_->pageHeader &&
         (!first || bands_->pageHeader->Bool(QStringLiteral("PrintOnFirstPage"), true)))
         y_ += PrintFixed(bands_->pageHeader, y_);
     if (bands_->columnHeader) y_ += PrintFixed(bands_->columnHeader, y_);
     bodyTop_ = y_;
-    bodyEmpty_ = true;
+    // A title counts as printed body: what does not fit under it goes to the next page.
+    bodyEmpty_ = title <= 0;
     ReprintHeaders();
     return true;
 }
@@ -194,19 +199,25 @@ void Engine::ClosePage(bool last) {
     if (printFooter) footer = LayBand(*bands_->pageFooter);
     if (bands_->columnFooter && bands_->columnFooter->Bool(QStringLiteral("Visible"), true))
         columnFooter = LayBand(*bands_->columnFooter);
+    // The column footer stands on the page footer's place, printed there or not.
+    const double footerPlace = bands_->pageFooter
+                                   ? std::max(footer.height, GeometryOf(*bands_->pageFooter).height())
+                                   : 0;
     double bottom = (s.paperHeight - s.bottomMargin) * UnitsPerMm;
     if (s.endlessHeight) {
-        bottom = y_ + columnFooter.height + footer.height;
+        bottom = y_ + columnFooter.height + footerPlace;
         page.size.setHeight(bottom + s.bottomMargin * UnitsPerMm);
     }
     if (bands_->columnFooter) {
-        Place(columnFooter, MarginLeft(), bottom - footer.height - columnFooter.height);
+        Place(columnFooter, MarginLeft(), bottom - footerPlace - columnFooter.height);
         ResetAggregates(bands_->columnFooter);
     }
     if (printFooter) {
         Place(footer, MarginLeft(), bottom - footer.height);
         ResetAggregates(bands_->pageFooter);
     }
+    if (bands_->overlay && bands_->overlay->Bool(QStringLiteral("PrintOnTop"), false))
+        PrintFixed(bands_->overlay, s.topMargin * UnitsPerMm);
 }
 
 bool Engine::PrintBand(const Node* band, const std::function<void()>& enter,
@@ -275,8 +286,7 @@ std::vector<int> Engine::RowsOf(DataBand& data) {
     std::vector<int> rows;
     rows.reserve(size_t(std::max(0, count)));
     for (int row = 0; row < count; ++row) {
-        if (data.filter.IsValid() ||
-            !data.band->Prop(QStringLiteral("Filter")).trimmed().isEmpty()) {
+        if (!data.filter.Text().isEmpty()) {
             SetRow(data, row);
             bool ok = false;
             const QVariant keep = data.filter.Evaluate(*this, &ok);
@@ -312,10 +322,16 @@ void Engine::RunDataBand(DataBand& data) {
     std::vector<std::vector<QString>> keys(data.groups.size());
     for (size_t level = 0; level < data.groups.size(); ++level) {
         keys[level].reserve(rows.size());
+        const Expression& condition = data.groups[level].condition;
         for (int row : rows) {
+            // A group without a condition holds all rows.
+            if (condition.Text().trimmed().isEmpty()) {
+                keys[level].push_back(QString());
+                continue;
+            }
             SetRow(data, row);
             bool ok = false;
-            const QVariant value = data.groups[level].condition.Evaluate(*this, &ok);
+            const QVariant value = condition.Evaluate(*this, &ok);
             keys[level].push_back(ok ? GroupKey(value) : QString());
         }
     }
@@ -460,6 +476,9 @@ void Engine::KeepTogether(const std::function<void()>& body) {
 PreparedReport Render(const Document& document, const RenderContext& context) {
     auto failed = [](const QString& why) {
         PreparedReport report;
+        PreparedPage page;
+        page.size = QSizeF(210 * UnitsPerMm, 297 * UnitsPerMm);
+        report.pages.push_back(std::move(page));
         report.notices << QStringLiteral("The report could not be rendered: %1").arg(why);
         return report;
     };
