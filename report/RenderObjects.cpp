@@ -289,6 +289,9 @@ const std::vector<TextPart>& Engine::PartsOf(const Node& memo) {
         part.literal = QStringLiteral("<%1.\"%2\">").arg(dataSet, field);
         part.expression = Expression::Parse(part.literal);
         parts.push_back(std::move(part));
+    } else if (!memo.Bool(QStringLiteral("AllowExpressions"), true)) {
+        // "Długość [m]": the text as written.
+        if (!text.isEmpty()) parts.push_back(TextPart{text});
     } else {
         const QString delimiters =
             memo.Prop(QStringLiteral("ExpressionDelimiters"), QStringLiteral("[,]"));

@@ -403,6 +403,8 @@ TEST(ReportExpressions, SingleValuesCarryTheirNativeValueAndNumberFormat) {
     const QString mixed = rig.Add(QStringLiteral("Cena: [T.\"PRICE\"]"));
     const QString hidden = rig.Add(QStringLiteral("[<T.\"QTY\"> - 3]"),
                                    {{QStringLiteral("HideZeros"), QStringLiteral("True")}});
+    const QString literal = rig.Add(QStringLiteral("Długość [m]"),
+                                    {{QStringLiteral("AllowExpressions"), QStringLiteral("False")}});
     const QString delimited =
         rig.Add(QStringLiteral("[tekst] <%T.\"QTY\"%>"),
                 {{QStringLiteral("ExpressionDelimiters"), QStringLiteral("<%,%>")}});
@@ -418,6 +420,8 @@ TEST(ReportExpressions, SingleValuesCarryTheirNativeValueAndNumberFormat) {
     EXPECT_FALSE(Named(page, mixed)->value.isValid());
     EXPECT_EQ(Named(page, hidden)->text, QString());
     EXPECT_EQ(Named(page, delimited)->text, QStringLiteral("[tekst] 3"));
+    EXPECT_EQ(Named(page, literal)->text, QStringLiteral("Długość [m]"));
+    EXPECT_TRUE(report.notices.isEmpty()) << Dump(report.notices);
 }
 
 TEST(ReportExpressions, AggregatesOverGroupsWithRunningTotalsAndNamedBands) {
