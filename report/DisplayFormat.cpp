@@ -340,11 +340,12 @@ QString DelphiFormat(const QString& format, const QVariantList& args, const Numb
             left = true;
             ++j;
         }
-        const int width = number(-1);
+        // A template's "%999999999d" must not take the memory: widths and precisions are capped.
+        const int width = std::min(number(-1), 1000);
         int precision = -1;
         if (j < format.size() && format[j] == QLatin1Char('.')) {
             ++j;
-            precision = number(0);
+            precision = qBound(0, number(0), 100);
         }
         if (j >= format.size()) {  // a lone '%' at the end: keep it as text
             out += format.mid(i);

@@ -207,6 +207,9 @@ TEST(ReportDisplayFormat, DelphiNumberDateAndBooleanFormats) {
         {0, K::Numeric, "#,##0.00;-#,##0.00;'zero'", "", c, QStringLiteral("zero")},
         {12345, K::Numeric, "0.00E+00", "", c, QStringLiteral("1.23E+04")},
         {QStringLiteral("abc"), K::Numeric, "%2.2f", "", c, QStringLiteral("abc")},
+        // Widths and precisions a template cannot blow up.
+        {1, K::Numeric, "%999999999.999999999d", "", c,
+         QString(900, QLatin1Char(' ')) + QString(99, QLatin1Char('0')) + QLatin1Char('1')},
         {QDate(2020, 3, 5), K::DateTime, "dd.mm.yyyy", "", c, QStringLiteral("05.03.2020")},
         {QDateTime(QDate(2020, 3, 5), QTime(14, 7, 9)), K::DateTime, "hh:nn:ss", "", c,
          QStringLiteral("14:07:09")},
