@@ -851,15 +851,6 @@ std::vector<const AggregateCall*> Expression::Aggregates() const {
     return calls;
 }
 
-bool Expression::Mentions(const QString& name) const {
-    if (!program_) return false;
-    for (const auto& node : program_->nodes)
-        if (node->kind == ExprNode::Kind::Name &&
-            node->name.compare(name, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
-
 // ---------------------------------------------------------------------------
 // Memo texts
 

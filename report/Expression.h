@@ -69,8 +69,6 @@ public:
     bool IsAggregate() const;
     // Every aggregate call inside, in reading order.
     std::vector<const AggregateCall*> Aggregates() const;
-    // True when the expression names the given variable anywhere (case-insensitive).
-    bool Mentions(const QString& name) const;
 
 private:
     std::shared_ptr<const ExprProgram> program_;
