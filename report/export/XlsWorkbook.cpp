@@ -470,7 +470,8 @@ void XlsWorkbook::AppendStyles(QByteArray& out) const {
         Record(out, kFont, [&](QByteArray& o) {
             char* p = Grow(o, 14);
             Put16(p, quint16(std::clamp(std::lround(f.points * 20), 20L, 8191L)));
-            Put16(p + 2, quint16((f.italic ? 0x0002 : 0) | (f.strikeOut ? 0x0008 : 0)));
+            // Bit 0 repeats the weight's boldness for older readers.
+            Put16(p + 2, quint16((f.bold ? 0x0001 : 0) | (f.italic ? 0x0002 : 0) | (f.strikeOut ? 0x0008 : 0)));
             Put16(p + 4, 0x7FFF);  // the window text colour
             Put16(p + 6, f.bold ? 700 : 400);
             Put16(p + 8, 0);
