@@ -66,10 +66,15 @@ void WriteEntry(char* p, const DirEntry& e) {
 }  // namespace
 
 void CompoundFile::AddStream(const QString& name, QByteArray data) {
-    streams_.push_back({name, std::move(data)});
+    const qint64 size = data.size();
+    streams_.push_back({name, std::move(data), size, false});
 }
 
-QByteArray CompoundFile::Build() const {
+void CompoundFile::AddStream(const QString& name, qint64 size) {
+    streams_.push_back({name, QByteArray(), size, true});
+}
+
+QByteArray CompoundFile::Build(const Fill& fill) const {
     const int n = int(streams_.size());
 
     // Small streams go end to end into the mini stream, each from a mini
@@ -79,7 +84,7 @@ QByteArray CompoundFile::Build() const {
     std::vector<int> bigSectors(size_t(n), 0);
     int bigTotal = 0;
     for (int i = 0; i < n; ++i) {
-        const qsizetype size = streams_[size_t(i)].data.size();
+        const qint64 size = streams_[size_t(i)].size;
         if (size == 0) continue;
         if (size < kMiniCutoff) {
             miniStart[size_t(i)] = miniSectors;
@@ -118,8 +123,10 @@ QByteArray CompoundFile::Build() const {
     }
     const int totalSectors = next;
 
-    QByteArray out(qsizetype(totalSectors + 1) * kSector, '\0');
+    // Every byte is written below, so the (large) buffer is not cleared first.
+    QByteArray out(qsizetype(totalSectors + 1) * kSector, Qt::Uninitialized);
     char* const base = out.data();
+    std::memset(base, 0, kSector);
     auto sector = [base](int id) { return base + qsizetype(id + 1) * kSector; };
 
     // FAT: every sector chained to the next of its run.
@@ -146,26 +153,35 @@ QByteArray CompoundFile::Build() const {
         Put32(p + 4 * kIdsPerDifat, d + 1 < difatSectors ? quint32(firstDifat + d + 1) : kEndOfChain);
     }
 
-    // Mini FAT and mini stream.
+    // Mini FAT, mini stream and big streams; a stream's sectors are
+    // consecutive, so its bytes go in as one block.
+    auto place = [&](int i, char* at) {
+        const Stream& s = streams_[size_t(i)];
+        if (s.byFill) {
+            if (fill) fill(i, at);
+        } else {
+            std::memcpy(at, s.data.constData(), size_t(s.size));
+        }
+    };
     {
         std::vector<quint32> miniFat(size_t(miniFatSectors) * kIdsPerSector, kFreeSect);
+        std::memset(sector(firstMiniStream), 0, size_t(miniStreamSectors) * kSector);
         for (int i = 0; i < n; ++i) {
             const int first = miniStart[size_t(i)];
             if (first < 0) continue;
-            const int count = Ceil(streams_[size_t(i)].data.size(), kMiniSector);
+            const int count = Ceil(streams_[size_t(i)].size, kMiniSector);
             for (int s = first; s < first + count; ++s)
                 miniFat[size_t(s)] = s + 1 < first + count ? quint32(s + 1) : kEndOfChain;
-            std::memcpy(sector(firstMiniStream) + qsizetype(first) * kMiniSector,
-                        streams_[size_t(i)].data.constData(), size_t(streams_[size_t(i)].data.size()));
+            place(i, sector(firstMiniStream) + qsizetype(first) * kMiniSector);
         }
         for (size_t k = 0; k < miniFat.size(); ++k) Put32(sector(firstMiniFat) + qsizetype(k) * 4, miniFat[k]);
     }
-    // The mini stream occupies consecutive sectors, so it can be filled as one
-    // block above; the big streams likewise.
     for (int i = 0; i < n; ++i) {
         if (bigStart[size_t(i)] < 0) continue;
-        std::memcpy(sector(bigStart[size_t(i)]), streams_[size_t(i)].data.constData(),
-                    size_t(streams_[size_t(i)].data.size()));
+        char* at = sector(bigStart[size_t(i)]);
+        const qint64 size = streams_[size_t(i)].size;
+        std::memset(at + size, 0, size_t(qint64(bigSectors[size_t(i)]) * kSector - size));
+        place(i, at);
     }
 
     // Directory: the root, then the streams as a balanced tree of siblings.
@@ -181,7 +197,7 @@ QByteArray CompoundFile::Build() const {
         const Stream& s = streams_[size_t(i)];
         e.name = s.name;
         e.type = 2;
-        e.size = quint64(s.data.size());
+        e.size = quint64(s.size);
         e.start = miniStart[size_t(i)] >= 0 ? quint32(miniStart[size_t(i)])
                   : bigStart[size_t(i)] >= 0 ? quint32(bigStart[size_t(i)])
                                              : kEndOfChain;

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace vantora::report {
@@ -21,14 +22,22 @@ public:
     // A stream in the root storage. The name must be unique (the format compares
     // names without regard to case) and at most kMaxNameLength long.
     void AddStream(const QString& name, QByteArray data);
+    // A stream of size bytes that Build has written straight into the file:
+    // the bytes are not held twice.
+    void AddStream(const QString& name, qint64 size);
 
-    // The whole file.
-    QByteArray Build() const;
+    // Writes exactly the stream's size in bytes at data.
+    using Fill = std::function<void(int stream, char* data)>;
+    // The whole file; fill is called for each stream added by its size, in
+    // the order added.
+    QByteArray Build(const Fill& fill = {}) const;
 
 private:
     struct Stream {
         QString name;
         QByteArray data;
+        qint64 size = 0;
+        bool byFill = false;
     };
     std::vector<Stream> streams_;
 };

@@ -69,8 +69,17 @@ char* Grow(QByteArray& buffer, qsizetype length) {
     return buffer.data() + at;
 }
 
-char* AppendRecord(QByteArray& out, quint16 id, int length) {
-    char* p = Grow(out, 4 + length);
+// Records go to a growing byte array or to an output that counts or writes
+// them in place (anything with Take(n) giving room for n bytes).
+char* TakeBytes(QByteArray& out, qsizetype n) { return Grow(out, n); }
+template <typename Out>
+char* TakeBytes(Out& out, qsizetype n) {
+    return out.Take(n);
+}
+
+template <typename Out>
+char* AppendRecord(Out& out, quint16 id, int length) {
+    char* p = TakeBytes(out, 4 + length);
     Put16(p, id);
     Put16(p + 2, quint16(length));
     return p + 4;
@@ -114,7 +123,8 @@ void Record(QByteArray& out, quint16 id, Fill fill) {
     Put16(out.data() + start + 2, quint16(out.size() - start - 4));
 }
 
-void AppendBof(QByteArray& out, quint16 kind) {
+template <typename Out>
+void AppendBof(Out& out, quint16 kind) {
     char* p = AppendRecord(out, kBof, 16);
     std::memset(p, 0, 16);
     Put16(p, 0x0600);      // BIFF8
@@ -124,7 +134,10 @@ void AppendBof(QByteArray& out, quint16 kind) {
     Put32(p + 12, 0x06);   // lowest BIFF version that can read it
 }
 
-void AppendEof(QByteArray& out) { AppendRecord(out, kEof, 0); }
+template <typename Out>
+void AppendEof(Out& out) {
+    AppendRecord(out, kEof, 0);
+}
 
 // The value as an RK number: a 30-bit integer or the top 30 bits of the
 // double, either possibly divided by 100. False when it has no exact RK form.
@@ -153,39 +166,81 @@ bool ToRk(double v, quint32* rk) {
 
 // ---- shared strings
 
-// The shared string table: every distinct text once, end to end in one
-// arena, found again through an open-addressing hash of arena positions.
+namespace {
+
+// A quick hash of UTF-16 text, four characters a step.
+size_t HashText(QStringView text) {
+    quint64 h = 0x9E3779B97F4A7C15ull ^ quint64(text.size());
+    const char16_t* p = text.utf16();
+    qsizetype n = text.size();
+    for (; n >= 4; n -= 4, p += 4) {
+        quint64 w;
+        std::memcpy(&w, p, 8);
+        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+    }
+    for (; n > 0; --n, ++p) h = (h ^ *p) * 0x100000001B3ull;
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return size_t(h ^ (h >> 32));
+}
+
+}  // namespace
+
+// The shared string table: every distinct text once, kept in chunks that
+// never move, found again through an open-addressing hash.
 struct XlsWorkbook::Strings {
-    QString arena;
-    std::vector<quint32> start;
+    static constexpr qsizetype kChunk = 1 << 18;  // characters
+    std::vector<std::unique_ptr<char16_t[]>> chunks;
+    std::vector<std::unique_ptr<char16_t[]>> large;  // long texts, each on its own
+    qsizetype used = 0;  // in the last chunk
+    std::vector<const char16_t*> text;
     std::vector<quint32> length;
-    std::vector<quint32> table = std::vector<quint32>(1024, 0);  // string index + 1; 0 free
+    std::vector<quint32> table = std::vector<quint32>(1 << 12, 0);  // string index + 1; 0 free
     quint64 total = 0;  // references from cells
 
-    QStringView At(quint32 i) const { return QStringView(arena).mid(start[i], length[i]); }
+    QStringView At(quint32 i) const { return QStringView(text[i], length[i]); }
 
-    quint32 Index(QStringView text) {
+    quint32 Index(QStringView t) {
         ++total;
         const size_t mask = table.size() - 1;
-        size_t slot = qHash(text, 0) & mask;
-        while (quint32 s = table[slot]) {
-            if (At(s - 1) == text) return s - 1;
+        size_t slot = HashText(t) & mask;
+        while (const quint32 s = table[slot]) {
+            if (length[s - 1] == quint32(t.size()) &&
+                (t.isEmpty() || std::memcmp(text[s - 1], t.utf16(), size_t(t.size()) * 2) == 0))
+                return s - 1;
             slot = (slot + 1) & mask;
         }
-        const quint32 index = quint32(start.size());
-        start.push_back(quint32(arena.size()));
-        length.push_back(quint32(text.size()));
-        arena.append(text);
+        const quint32 index = quint32(text.size());
+        text.push_back(Store(t));
+        length.push_back(quint32(t.size()));
         table[slot] = index + 1;
-        if (start.size() * 2 > table.size()) Rehash();
+        if (text.size() * 2 > table.size()) Rehash();
         return index;
+    }
+
+    const char16_t* Store(QStringView t) {
+        char16_t* at;
+        if (t.size() > kChunk / 8) {
+            large.emplace_back(new char16_t[size_t(t.size())]);
+            at = large.back().get();
+        } else {
+            if (chunks.empty() || used + t.size() > kChunk) {
+                chunks.emplace_back(new char16_t[kChunk]);
+                used = 0;
+            }
+            at = chunks.back().get() + used;
+            used += t.size();
+        }
+        if (!t.isEmpty()) std::memcpy(at, t.utf16(), size_t(t.size()) * 2);
+        return at;
     }
 
     void Rehash() {
         std::vector<quint32> grown(table.size() * 2, 0);
         const size_t mask = grown.size() - 1;
-        for (quint32 i = 0; i < start.size(); ++i) {
-            size_t slot = qHash(At(i), 0) & mask;
+        for (quint32 i = 0; i < text.size(); ++i) {
+            size_t slot = HashText(At(i)) & mask;
             while (grown[slot]) slot = (slot + 1) & mask;
             grown[slot] = i + 1;
         }
@@ -195,11 +250,81 @@ struct XlsWorkbook::Strings {
 
 // ---- sheet
 
+// Bytes appended in 1 MB chunks: a record never straddles two, and nothing
+// is copied as the sheet grows.
+class XlsSheet::Chunks {
+public:
+    char* Take(qsizetype n) {
+        if (chunks_.empty() || used_ + n > kChunk) {
+            chunks_.emplace_back(new char[kChunk]);
+            starts_.push_back(total_);
+            used_ = 0;
+        }
+        char* p = chunks_.back().get() + used_;
+        used_ += n;
+        total_ += n;
+        return p;
+    }
+    qsizetype Size() const { return total_; }
+    // Copies the bytes [from, to) to dest.
+    void CopyTo(qsizetype from, qsizetype to, char* dest) const {
+        size_t k = size_t(std::upper_bound(starts_.begin(), starts_.end(), from) - starts_.begin()) - 1;
+        while (from < to) {
+            const qsizetype end = std::min(to, k + 1 < starts_.size() ? starts_[k + 1] : total_);
+            std::memcpy(dest, chunks_[k].get() + (from - starts_[k]), size_t(end - from));
+            dest += end - from;
+            from = end;
+            ++k;
+        }
+    }
+
+private:
+    static constexpr qsizetype kChunk = 1 << 20;
+    std::vector<std::unique_ptr<char[]>> chunks_;
+    std::vector<qsizetype> starts_;  // where each chunk's bytes start among all
+    qsizetype used_ = 0;             // of the last chunk
+    qsizetype total_ = 0;
+};
+
+namespace {
+
+// Counts a sheet's bytes without keeping them.
+struct CountingOut {
+    qsizetype size = 0;
+    char scratch[4 + kMaxRecordData];
+    char* Take(qsizetype n) {
+        size += n;
+        return scratch;
+    }
+    void Copy(const XlsSheet::Chunks&, qsizetype from, qsizetype to) { size += to - from; }
+};
+
+// Writes a sheet's bytes from p on.
+struct PointerOut {
+    char* p;
+    char* Take(qsizetype n) {
+        char* at = p;
+        p += n;
+        return at;
+    }
+    void Copy(const XlsSheet::Chunks& chunks, qsizetype from, qsizetype to) {
+        chunks.CopyTo(from, to, p);
+        p += to - from;
+    }
+};
+
+}  // namespace
+
+XlsSheet::XlsSheet(XlsWorkbook* book, QString name)
+    : book_(book), name_(std::move(name)), cells_(std::make_unique<Chunks>()) {}
+
+XlsSheet::~XlsSheet() = default;
+
 bool XlsSheet::Place(int row, int column) {
     if (row < 0 || row >= kMaxRows || column < 0 || column >= kMaxColumns) return false;
     Q_ASSERT_X(row >= currentRow_, "XlsSheet", "cells must come in row order");
     if (row != currentRow_) {
-        if (blocks_.empty() || blocks_.back().first != row / kRowBlock) blocks_.emplace_back(row / kRowBlock, cells_.size());
+        if (blocks_.empty() || blocks_.back().first != row / kRowBlock) blocks_.emplace_back(row / kRowBlock, cells_->Size());
         currentRow_ = row;
     }
     if (firstRow_ < 0) firstRow_ = row;
@@ -209,7 +334,7 @@ bool XlsSheet::Place(int row, int column) {
     return true;
 }
 
-char* XlsSheet::Record(quint16 id, int length) { return AppendRecord(cells_, id, length); }
+char* XlsSheet::Record(quint16 id, int length) { return AppendRecord(*cells_, id, length); }
 
 void XlsSheet::WriteNumber(int row, int column, double value, int style) {
     if (!Place(row, column)) return;
@@ -288,7 +413,8 @@ void XlsSheet::SetRowHeight(int row, int pixels) {
     rowHeights_[row] = quint16(std::clamp(pixels * 15, 1, 8190));  // twips: 1/20 point, 0.75 point a pixel
 }
 
-void XlsSheet::AppendTo(QByteArray& out, bool selected) const {
+template <typename Out>
+void XlsSheet::Emit(Out& out, bool selected) const {
     AppendBof(out, 0x0010);
     Put16(AppendRecord(out, kDefColWidth, 2), 8);
     for (const auto& [column, width] : columnWidths_) {
@@ -328,8 +454,8 @@ void XlsSheet::AppendTo(QByteArray& out, bool selected) const {
     for (size_t b = 0; b < blocks_.size(); ++b) {
         rowRecords(blocks_[b].first);
         const qsizetype from = blocks_[b].second;
-        const qsizetype to = b + 1 < blocks_.size() ? blocks_[b + 1].second : cells_.size();
-        out.append(cells_.constData() + from, to - from);
+        const qsizetype to = b + 1 < blocks_.size() ? blocks_[b + 1].second : cells_->Size();
+        out.Copy(*cells_, from, to);
     }
     rowRecords(kMaxRows / kRowBlock);
 
@@ -513,7 +639,7 @@ void XlsWorkbook::AppendStyles(QByteArray& out) const {
 
 void XlsWorkbook::AppendSst(QByteArray& out) const {
     const Strings& st = *strings_;
-    const quint32 unique = quint32(st.start.size());
+    const quint32 unique = quint32(st.text.size());
     // EXTSST points to every dsst-th string, in at most 128 buckets.
     const quint32 dsst = std::max<quint32>(8, (unique + 127) / 128);
     std::vector<std::pair<quint32, quint16>> buckets;
@@ -597,18 +723,23 @@ QByteArray XlsWorkbook::ToBytes() {
     AppendSst(stream);
     AppendEof(stream);
 
+    // The sheets follow the globals; their sizes tell where each begins.
     qsizetype total = stream.size();
-    for (const auto& sheet : sheets_) total += sheet->cells_.size() + 1024 + 20 * qsizetype(sheet->rowHeights_.size()) +
-                                               16 * qsizetype(sheet->columnWidths_.size());
-    stream.reserve(total);
     for (size_t i = 0; i < sheets_.size(); ++i) {
-        Put32(stream.data() + positionAt[i], quint32(stream.size()));
-        sheets_[i]->AppendTo(stream, i == 0);
+        Put32(stream.data() + positionAt[i], quint32(total));
+        CountingOut counter;
+        sheets_[i]->Emit(counter, i == 0);
+        total += counter.size;
     }
 
+    // Written once, straight into the file.
     CompoundFile file;
-    file.AddStream(QStringLiteral("Workbook"), std::move(stream));
-    return file.Build();
+    file.AddStream(QStringLiteral("Workbook"), qint64(total));
+    return file.Build([&](int, char* data) {
+        std::memcpy(data, stream.constData(), size_t(stream.size()));
+        PointerOut out{data + stream.size()};
+        for (size_t i = 0; i < sheets_.size(); ++i) sheets_[i]->Emit(out, i == 0);
+    });
 }
 
 bool XlsWorkbook::Save(const QString& path, QString* error) {

@@ -57,6 +57,7 @@ public:
     // Longer texts are cut to what a cell holds.
     static constexpr int kMaxTextLength = 32767;
 
+    ~XlsSheet();
     QString Name() const { return name_; }
 
     void WriteNumber(int row, int column, double value, int style);
@@ -80,16 +81,23 @@ public:
 
 private:
     friend class XlsWorkbook;
-    XlsSheet(XlsWorkbook* book, QString name) : book_(book), name_(std::move(name)) {}
+public:
+    class Chunks;  // where the cell records are kept, opaque
+
+private:
+    XlsSheet(XlsWorkbook* book, QString name);
     bool Place(int row, int column);
     char* Record(quint16 id, int length);
-    // The sheet's records, BOF to EOF; selected: the sheet shown on opening.
-    void AppendTo(QByteArray& out, bool selected) const;
+    // The sheet's records, BOF to EOF, to out (which counts or writes them);
+    // selected: the sheet shown on opening.
+    template <typename Out>
+    void Emit(Out& out, bool selected) const;
 
     XlsWorkbook* book_;
     QString name_;
-    QByteArray cells_;
-    // Offset into cells_ where each block of 32 rows starts (ROW records go
+    // The cell records, in chunks that never move (no copying as they grow).
+    std::unique_ptr<Chunks> cells_;
+    // Offset into the cells where each block of 32 rows starts (ROW records go
     // before the cells of their block).
     std::vector<std::pair<int, qsizetype>> blocks_;
     std::map<int, quint16> columnWidths_;  // column -> width in 1/256 of a character
