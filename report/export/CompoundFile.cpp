@@ -1,5 +1,6 @@
 #include "report/export/CompoundFile.h"
 
+#include <QBuffer>
 #include <QtEndian>
 
 #include <algorithm>
@@ -74,7 +75,7 @@ void CompoundFile::AddStream(const QString& name, qint64 size) {
     streams_.push_back({name, QByteArray(), size, true});
 }
 
-QByteArray CompoundFile::Build(const Fill& fill) const {
+bool CompoundFile::Write(QIODevice& device, const Fill& fill) const {
     const int n = int(streams_.size());
 
     // Small streams go end to end into the mini stream, each from a mini
@@ -121,26 +122,29 @@ QByteArray CompoundFile::Build(const Fill& fill) const {
         bigStart[size_t(i)] = next;
         next += bigSectors[size_t(i)];
     }
-    const int totalSectors = next;
 
-    // Every byte is written below, so the (large) buffer is not cleared first.
-    QByteArray out(qsizetype(totalSectors + 1) * kSector, Qt::Uninitialized);
-    char* const base = out.data();
-    std::memset(base, 0, kSector);
+    // Everything before the big streams is made here; the big streams follow
+    // it in order, straight from their sources.
+    const int firstBig = firstMiniStream + miniStreamSectors;
+    QByteArray head(qsizetype(firstBig + 1) * kSector, '\0');
+    char* const base = head.data();
     auto sector = [base](int id) { return base + qsizetype(id + 1) * kSector; };
 
     // FAT: every sector chained to the next of its run.
-    std::vector<quint32> fat(size_t(fatSectors) * kIdsPerSector, kFreeSect);
-    auto chain = [&fat](int first, int count) {
-        for (int s = first; s < first + count; ++s) fat[size_t(s)] = s + 1 < first + count ? quint32(s + 1) : kEndOfChain;
-    };
-    for (int s = 0; s < fatSectors; ++s) fat[size_t(s)] = kFatSect;
-    for (int s = firstDifat; s < firstDir; ++s) fat[size_t(s)] = kDifSect;
-    chain(firstDir, dirSectors);
-    chain(firstMiniFat, miniFatSectors);
-    chain(firstMiniStream, miniStreamSectors);
-    for (int i = 0; i < n; ++i) chain(bigStart[size_t(i)], bigSectors[size_t(i)]);
-    for (size_t k = 0; k < fat.size(); ++k) Put32(base + kSector + qsizetype(k) * 4, fat[k]);
+    {
+        std::vector<quint32> fat(size_t(fatSectors) * kIdsPerSector, kFreeSect);
+        auto chain = [&fat](int first, int count) {
+            for (int s = first; s < first + count; ++s)
+                fat[size_t(s)] = s + 1 < first + count ? quint32(s + 1) : kEndOfChain;
+        };
+        for (int s = 0; s < fatSectors; ++s) fat[size_t(s)] = kFatSect;
+        for (int s = firstDifat; s < firstDir; ++s) fat[size_t(s)] = kDifSect;
+        chain(firstDir, dirSectors);
+        chain(firstMiniFat, miniFatSectors);
+        chain(firstMiniStream, miniStreamSectors);
+        for (int i = 0; i < n; ++i) chain(bigStart[size_t(i)], bigSectors[size_t(i)]);
+        for (size_t k = 0; k < fat.size(); ++k) Put32(sector(0) + qsizetype(k) * 4, fat[k]);
+    }
 
     // DIFAT: the first 109 FAT sectors in the header, the rest in DIFAT sectors.
     for (int k = 0; k < kHeaderDifat; ++k) Put32(base + 76 + 4 * k, k < fatSectors ? quint32(k) : kFreeSect);
@@ -153,35 +157,26 @@ QByteArray CompoundFile::Build(const Fill& fill) const {
         Put32(p + 4 * kIdsPerDifat, d + 1 < difatSectors ? quint32(firstDifat + d + 1) : kEndOfChain);
     }
 
-    // Mini FAT, mini stream and big streams; a stream's sectors are
-    // consecutive, so its bytes go in as one block.
-    auto place = [&](int i, char* at) {
-        const Stream& s = streams_[size_t(i)];
-        if (s.byFill) {
-            if (fill) fill(i, at);
-        } else {
-            std::memcpy(at, s.data.constData(), size_t(s.size));
-        }
-    };
+    // Mini FAT and mini stream.
     {
         std::vector<quint32> miniFat(size_t(miniFatSectors) * kIdsPerSector, kFreeSect);
-        std::memset(sector(firstMiniStream), 0, size_t(miniStreamSectors) * kSector);
         for (int i = 0; i < n; ++i) {
             const int first = miniStart[size_t(i)];
             if (first < 0) continue;
-            const int count = Ceil(streams_[size_t(i)].size, kMiniSector);
-            for (int s = first; s < first + count; ++s)
-                miniFat[size_t(s)] = s + 1 < first + count ? quint32(s + 1) : kEndOfChain;
-            place(i, sector(firstMiniStream) + qsizetype(first) * kMiniSector);
+            const Stream& s = streams_[size_t(i)];
+            const int count = Ceil(s.size, kMiniSector);
+            for (int m = first; m < first + count; ++m)
+                miniFat[size_t(m)] = m + 1 < first + count ? quint32(m + 1) : kEndOfChain;
+            QByteArray bytes = s.data;
+            if (s.byFill) {
+                QBuffer buffer(&bytes);
+                buffer.open(QIODevice::WriteOnly);
+                if (fill && !fill(i, buffer)) return false;
+            }
+            if (bytes.size() != s.size) return false;
+            std::memcpy(sector(firstMiniStream) + qsizetype(first) * kMiniSector, bytes.constData(), size_t(s.size));
         }
         for (size_t k = 0; k < miniFat.size(); ++k) Put32(sector(firstMiniFat) + qsizetype(k) * 4, miniFat[k]);
-    }
-    for (int i = 0; i < n; ++i) {
-        if (bigStart[size_t(i)] < 0) continue;
-        char* at = sector(bigStart[size_t(i)]);
-        const qint64 size = streams_[size_t(i)].size;
-        std::memset(at + size, 0, size_t(qint64(bigSectors[size_t(i)]) * kSector - size));
-        place(i, at);
     }
 
     // Directory: the root, then the streams as a balanced tree of siblings.
@@ -244,7 +239,30 @@ QByteArray CompoundFile::Build(const Fill& fill) const {
     Put32(base + 64, quint32(miniFatSectors));
     Put32(base + 68, difatSectors > 0 ? quint32(firstDifat) : kEndOfChain);
     Put32(base + 72, quint32(difatSectors));
-    return out;
+
+    if (device.write(head) != head.size()) return false;
+    static const char kZeros[kSector] = {};
+    for (int i = 0; i < n; ++i) {
+        if (bigStart[size_t(i)] < 0) continue;
+        const Stream& s = streams_[size_t(i)];
+        const qint64 before = device.pos();
+        if (s.byFill) {
+            if (!fill || !fill(i, device)) return false;
+        } else if (device.write(s.data) != s.data.size()) {
+            return false;
+        }
+        if (device.pos() - before != s.size) return false;
+        const qint64 padding = qint64(bigSectors[size_t(i)]) * kSector - s.size;
+        if (padding > 0 && device.write(kZeros, padding) != padding) return false;
+    }
+    return true;
+}
+
+QByteArray CompoundFile::Build(const Fill& fill) const {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    return Write(buffer, fill) ? bytes : QByteArray();
 }
 
 }  // namespace vantora::report

@@ -8,6 +8,7 @@
 // 2 GB limit.
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
 #include <functional>
@@ -22,14 +23,17 @@ public:
     // A stream in the root storage. The name must be unique (the format compares
     // names without regard to case) and at most kMaxNameLength long.
     void AddStream(const QString& name, QByteArray data);
-    // A stream of size bytes that Build has written straight into the file:
-    // the bytes are not held twice.
+    // A stream of size bytes that the writer is asked for when it comes to
+    // them: the bytes need not be held in one piece.
     void AddStream(const QString& name, qint64 size);
 
-    // Writes exactly the stream's size in bytes at data.
-    using Fill = std::function<void(int stream, char* data)>;
-    // The whole file; fill is called for each stream added by its size, in
-    // the order added.
+    // Writes exactly the stream's size in bytes to device; false on failure.
+    using Fill = std::function<bool(int stream, QIODevice& device)>;
+    // The whole file, from the device's position on; fill is called for each
+    // stream added by its size, in the order added. False when the device
+    // refused or a stream's bytes did not match its size.
+    bool Write(QIODevice& device, const Fill& fill = {}) const;
+    // The same in memory; empty on failure.
     QByteArray Build(const Fill& fill = {}) const;
 
 private:

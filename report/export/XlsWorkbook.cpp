@@ -1,9 +1,9 @@
 #include "report/export/XlsWorkbook.h"
 
-#include "report/ExportFilter.h"
 #include "report/export/CompoundFile.h"
 
-#include <QHashFunctions>
+#include <QBuffer>
+#include <QSaveFile>
 #include <QtEndian>
 
 #include <algorithm>
@@ -196,27 +196,46 @@ struct XlsWorkbook::Strings {
     qsizetype used = 0;  // in the last chunk
     std::vector<const char16_t*> text;
     std::vector<quint32> length;
-    std::vector<quint32> table = std::vector<quint32>(1 << 12, 0);  // string index + 1; 0 free
+    // Slots hold a string's index + 1 (0: free) and its hash, so that most
+    // probes that miss never look at the text.
+    struct Slot {
+        quint32 index = 0;
+        quint32 hash = 0;
+    };
+    std::vector<Slot> table = std::vector<Slot>(1 << 12);
     quint64 total = 0;  // references from cells
 
     QStringView At(quint32 i) const { return QStringView(text[i], length[i]); }
 
     quint32 Index(QStringView t) {
         ++total;
+        const size_t hash = HashText(t);
         const size_t mask = table.size() - 1;
-        size_t slot = HashText(t) & mask;
-        while (const quint32 s = table[slot]) {
-            if (length[s - 1] == quint32(t.size()) &&
-                (t.isEmpty() || std::memcmp(text[s - 1], t.utf16(), size_t(t.size()) * 2) == 0))
-                return s - 1;
-            slot = (slot + 1) & mask;
+        for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+            const Slot& s = table[slot];
+            if (s.index == 0) break;
+            if (s.hash == quint32(hash) && length[s.index - 1] == quint32(t.size()) &&
+                (t.isEmpty() || std::memcmp(text[s.index - 1], t.utf16(), size_t(t.size()) * 2) == 0))
+                return s.index - 1;
         }
         const quint32 index = quint32(text.size());
         text.push_back(Store(t));
         length.push_back(quint32(t.size()));
-        table[slot] = index + 1;
-        if (text.size() * 2 > table.size()) Rehash();
+        Put(index, hash);
+        if (text.size() * 2 > table.size()) {
+            std::vector<Slot> old(table.size() * 2);
+            old.swap(table);
+            for (const Slot& s : old)
+                if (s.index) Put(s.index - 1, s.hash);
+        }
         return index;
+    }
+
+    void Put(quint32 index, size_t hash) {
+        const size_t mask = table.size() - 1;
+        size_t slot = hash & mask;
+        while (table[slot].index) slot = (slot + 1) & mask;
+        table[slot] = {index + 1, quint32(hash)};
     }
 
     const char16_t* Store(QStringView t) {
@@ -236,16 +255,6 @@ struct XlsWorkbook::Strings {
         return at;
     }
 
-    void Rehash() {
-        std::vector<quint32> grown(table.size() * 2, 0);
-        const size_t mask = grown.size() - 1;
-        for (quint32 i = 0; i < text.size(); ++i) {
-            size_t slot = HashText(At(i)) & mask;
-            while (grown[slot]) slot = (slot + 1) & mask;
-            grown[slot] = i + 1;
-        }
-        table = std::move(grown);
-    }
 };
 
 // ---- sheet
@@ -266,16 +275,16 @@ public:
         return p;
     }
     qsizetype Size() const { return total_; }
-    // Copies the bytes [from, to) to dest.
-    void CopyTo(qsizetype from, qsizetype to, char* dest) const {
+    // Writes the bytes [from, to); false when the device refused them.
+    bool WriteTo(qsizetype from, qsizetype to, QIODevice& device) const {
         size_t k = size_t(std::upper_bound(starts_.begin(), starts_.end(), from) - starts_.begin()) - 1;
         while (from < to) {
             const qsizetype end = std::min(to, k + 1 < starts_.size() ? starts_[k + 1] : total_);
-            std::memcpy(dest, chunks_[k].get() + (from - starts_[k]), size_t(end - from));
-            dest += end - from;
+            if (device.write(chunks_[k].get() + (from - starts_[k]), end - from) != end - from) return false;
             from = end;
             ++k;
         }
+        return true;
     }
 
 private:
@@ -299,18 +308,38 @@ struct CountingOut {
     void Copy(const XlsSheet::Chunks&, qsizetype from, qsizetype to) { size += to - from; }
 };
 
-// Writes a sheet's bytes from p on.
-struct PointerOut {
-    char* p;
+// Writes a sheet's bytes to a device: small records gathered in a buffer,
+// the cell chunks handed over as they are.
+class DeviceOut {
+public:
+    explicit DeviceOut(QIODevice& device) : device_(device), buffer_(new char[kBuffer]) {}
     char* Take(qsizetype n) {
-        char* at = p;
-        p += n;
-        return at;
+        // Records are never larger than the buffer.
+        if (used_ + n > kBuffer) Flush();
+        char* p = buffer_.get() + used_;
+        used_ += n;
+        return p;
     }
     void Copy(const XlsSheet::Chunks& chunks, qsizetype from, qsizetype to) {
-        chunks.CopyTo(from, to, p);
-        p += to - from;
+        Flush();
+        ok_ = ok_ && chunks.WriteTo(from, to, device_);
     }
+    bool Finish() {
+        Flush();
+        return ok_;
+    }
+
+private:
+    void Flush() {
+        if (used_ > 0) ok_ = ok_ && device_.write(buffer_.get(), used_) == used_;
+        used_ = 0;
+    }
+
+    static constexpr qsizetype kBuffer = 1 << 18;
+    QIODevice& device_;
+    std::unique_ptr<char[]> buffer_;
+    qsizetype used_ = 0;
+    bool ok_ = true;
 };
 
 }  // namespace
@@ -693,7 +722,7 @@ void XlsWorkbook::AppendSst(QByteArray& out) const {
     }
 }
 
-QByteArray XlsWorkbook::ToBytes() {
+bool XlsWorkbook::Write(QIODevice& device) {
     if (sheets_.empty()) AddSheet(QStringLiteral("Sheet1"));
     QByteArray stream;
     AppendBof(stream, 0x0005);
@@ -732,18 +761,31 @@ QByteArray XlsWorkbook::ToBytes() {
         total += counter.size;
     }
 
-    // Written once, straight into the file.
+    // Written once, straight to the device.
     CompoundFile file;
     file.AddStream(QStringLiteral("Workbook"), qint64(total));
-    return file.Build([&](int, char* data) {
-        std::memcpy(data, stream.constData(), size_t(stream.size()));
-        PointerOut out{data + stream.size()};
+    return file.Write(device, [&](int, QIODevice& d) {
+        if (d.write(stream) != stream.size()) return false;
+        DeviceOut out(d);
         for (size_t i = 0; i < sheets_.size(); ++i) sheets_[i]->Emit(out, i == 0);
+        return out.Finish();
     });
 }
 
+QByteArray XlsWorkbook::ToBytes() {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    return Write(buffer) ? bytes : QByteArray();
+}
+
 bool XlsWorkbook::Save(const QString& path, QString* error) {
-    return WriteFileAtomically(path, ToBytes(), error);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !Write(file) || !file.commit()) {
+        if (error) *error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace vantora::report

@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
+#include <QIODevice>
 #include <QString>
 #include <QStringView>
 
@@ -152,6 +153,7 @@ private:
     friend class XlsSheet;
     // The index of a text in the shared string table.
     quint32 StringIndex(QStringView text);
+    bool Write(QIODevice& device);
     void AppendStyles(QByteArray& out) const;
     void AppendSst(QByteArray& out) const;
 
