@@ -60,7 +60,8 @@ public:
             const int row = cell.row - firstRow;
             if (row < 0 || row >= rowCount) continue;
             const PreparedObject& o = *cell.object;
-            if (cell.rowSpan > 1 || cell.columnSpan > 1)
+            const bool shows = !o.text.isEmpty() || o.value.isValid();
+            if (shows && (cell.rowSpan > 1 || cell.columnSpan > 1))
                 sheet->MergeCells(row, cell.column, std::min(row + cell.rowSpan, rowCount) - 1,
                                   cell.column + cell.columnSpan - 1);
             if (!cell.alsoHere.empty()) {

@@ -6,8 +6,9 @@
 // character fits and in UTF-16 otherwise; numbers as RK or NUMBER records,
 // dates as numbers under a date format, booleans as BOOLERR records.
 //
-// Everything is kept in byte buffers and put together by ToBytes: a sheet
-// costs about 10 to 18 bytes a cell and no allocation per cell.
+// Cells become records at once, in chunks of bytes that never move: a cell
+// costs 12 to 18 bytes and no allocation. Saving writes the compound file
+// in order, the chunks going to the file as they are.
 
 #include <QByteArray>
 #include <QDate>
@@ -137,7 +138,8 @@ public:
 
     // The whole file; a workbook without sheets gets an empty one.
     QByteArray ToBytes();
-    // Through a temporary file beside path; false with *error on failure.
+    // Through a temporary file beside path, put in place only when complete;
+    // false with *error (English) on failure.
     bool Save(const QString& path, QString* error);
 
     // A sheet name as the format takes it: at most 31 characters, none of
