@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QTest>
 
 #include <algorithm>
 #include <cstdio>
@@ -142,6 +143,10 @@ int main(int argc, char** argv) {
     columns[3].lookupResult = QStringLiteral("NAZWA");
     widgets::GridView view(QStringLiteral("TV_bench"), &table, columns);
     view.SetSort({{2, Qt::AscendingOrder}});
+    // Shown, so the columns have the widths a window gives them.
+    view.resize(1400, 800);
+    view.show();
+    if (!QTest::qWaitForWindowExposed(&view)) return 1;
 
     if (!csv.isEmpty()) {
         if (!WriteCsv(view, csv)) {

@@ -79,7 +79,9 @@ private:
     void WriteValue(XlsSheet* sheet, int row, int column, const PreparedObject& o) {
         const QVariant& v = o.value;
         switch (v.metaType().id()) {
-        case QMetaType::Bool: sheet->WriteBool(row, column, v.toBool(), Style(o, o.numberFormat, 0)); return;
+        case QMetaType::Bool:
+            sheet->WriteBool(row, column, v.toBool(), Style(o, o.numberFormat, 0));
+            return;
         case QMetaType::QDate:
             sheet->WriteDate(row, column, v.toDate(), Style(o, o.numberFormat, 14));
             return;

@@ -320,7 +320,7 @@ TEST(XlsWorkbook, LibreOfficeReadsItToo) {
     QProcess p;
     p.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
                       QStringLiteral("--headless"), QStringLiteral("--convert-to"),
-                      QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), QStringLiteral("--outdir"),
+                      QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true"), QStringLiteral("--outdir"),
                       dir.path(), path});
     ASSERT_TRUE(p.waitForFinished(180000));
     const QString csv = QString::fromUtf8(readFile(dir.filePath(QStringLiteral("lo.csv"))));
@@ -329,7 +329,7 @@ TEST(XlsWorkbook, LibreOfficeReadsItToo) {
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines[0], PolishPangram() + QStringLiteral(",12.5"));
     EXPECT_EQ(lines[1], QStringLiteral("3,") + Repeat(QStringLiteral("ęó"), 5000));
-    // A boolean shows as TRUE or as its value, by the profile's settings.
+    // LibreOffice shows a boolean of an .xls as its number (its own files' too).
     EXPECT_TRUE(lines[2] == QStringLiteral("TRUE,") || lines[2] == QStringLiteral("1,")) << lines[2].toStdString();
 }
 
