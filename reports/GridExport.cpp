@@ -245,7 +245,11 @@ bool ExportGridToXlsx(GridView& view, const QString& fileName, QString* error) {
     // target, renamed over it once complete.
     const QFileInfo target(fileName);
     QTemporaryFile temp(target.absoluteDir().filePath(target.fileName() + QStringLiteral(".XXXXXX")));
-    if (!temp.open()) return fail(QStringLiteral("Cannot write %1: %2").arg(fileName, temp.errorString()));
+    // (A name too long to have one added gives an open file without a name.)
+    if (!temp.open() || temp.fileName().isEmpty())
+        return fail(QStringLiteral("Cannot write %1: %2")
+                        .arg(fileName, temp.errorString().isEmpty() ? QStringLiteral("no temporary file can be made beside it")
+                                                                    : temp.errorString()));
     const QByteArray tempName = QFile::encodeName(temp.fileName());
     const QByteArray tempDir = QFile::encodeName(QDir::tempPath());
     // Readable by others like any file the user saves, not private as a temporary one.

@@ -14,6 +14,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -335,6 +336,13 @@ TEST(XlsWorkbook, LibreOfficeReadsItToo) {
 
 // ---- the XLS export of prepared reports
 
+// A file holding "old" whose name takes all the 255 bytes a name may have.
+QString LongestFile(const QTemporaryDir& dir, const QString& extension) {
+    const QString path = dir.filePath(QString(255 - extension.size(), u'a') + extension);
+    writeFile(path, "old");
+    return path;
+}
+
 PreparedObject Text(const QString& text, double x, double y, double w, double h) {
     PreparedObject o;
     o.text = text;
@@ -455,18 +463,11 @@ TEST(XlsExport, AFailedWriteLeavesTheOldFileAndSaysWhy) {
     EXPECT_TRUE(exporter.ErrorString().contains(missing)) << exporter.ErrorString().toStdString();
     EXPECT_FALSE(QFile::exists(missing));
 
-    // A folder we may not write to keeps the file it holds.
-    const QString locked = dir.filePath(QStringLiteral("locked"));
-    ASSERT_TRUE(QDir().mkpath(locked));
-    const QString old = locked + QStringLiteral("/report.xls");
-    writeFile(old, "old");
-    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    if (QFile(locked + QStringLiteral("/probe")).open(QIODevice::WriteOnly)) {
-        QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        GTEST_SKIP() << "running as a user whom permissions do not stop";
-    }
+    // A file whose name leaves no room for the temporary name beside it:
+    // the write fails before the old file is touched.
+    const QString old = LongestFile(dir, QStringLiteral(".xls"));
     EXPECT_FALSE(exporter.Export(SmallReport(), old));
-    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_FALSE(exporter.ErrorString().isEmpty());
     EXPECT_EQ(readFile(old), QByteArray("old"));
 }
 
@@ -682,7 +683,14 @@ TEST_P(GridExportTest, AFailedWriteLeavesTheOldFileAndSaysWhy) {
     EXPECT_FALSE(Export(*view, missing, &error));
     EXPECT_TRUE(error.contains(missing)) << error.toStdString();
     EXPECT_FALSE(QFile::exists(missing));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
+
+    const QString old = LongestFile(dir, Extension());
+    error.clear();
+    EXPECT_FALSE(Export(*view, old, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(readFile(old), QByteArray("old"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList({QFileInfo(old).fileName()}))
+        << "nothing half-written left beside it";
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, GridExportTest, ::testing::Values(Format::Xls, Format::Xlsx),
