@@ -428,7 +428,9 @@ TEST(XlsExport, TextsLandInCellsByTheirEdges) {
     for (const auto& c : cells) {
         SCOPED_TRACE(c.expected.toStdString());
         EXPECT_EQ(Describe(s, c.row, c.column), c.expected);
-        if (c.format) EXPECT_EQ(CellOf(s, c.row, c.column)[2].toString(), QString::fromLatin1(c.format));
+        if (c.format) {
+            EXPECT_EQ(CellOf(s, c.row, c.column)[2].toString(), QString::fromLatin1(c.format));
+        }
     }
     EXPECT_EQ(s[QStringLiteral("rows")].toInt(), 5);
     EXPECT_TRUE(CellOf(s, 0, 0)[3].toBool()) << "bold title";
@@ -542,6 +544,7 @@ struct ExportSample {
 };
 
 enum class Format { Xls, Xlsx };
+void PrintTo(Format f, std::ostream* os) { *os << (f == Format::Xls ? "xls" : "xlsx"); }
 
 struct GridExportTest : ::testing::TestWithParam<Format> {
     static bool Export(GridView& view, const QString& path, QString* error) {
@@ -694,7 +697,7 @@ TEST_P(GridExportTest, AFailedWriteLeavesTheOldFileAndSaysWhy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, GridExportTest, ::testing::Values(Format::Xls, Format::Xlsx),
-                         [](const auto& info) { return info.param == Format::Xls ? "Xls" : "Xlsx"; });
+                         [](const ::testing::TestParamInfo<Format>& p) { return p.param == Format::Xls ? "Xls" : "Xlsx"; });
 
 // 70,000 rows: 65,535 under the first sheet's header, the rest on a second
 // sheet with the header again. The file is past 109 FAT sectors, so the
