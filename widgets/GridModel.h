@@ -77,6 +77,8 @@ public:
     }
     // Key/text pairs of a lookup column's list, in the lookup's row order.
     QList<QPair<QVariant, QString>> LookupItems(int column) const { return cells_.LookupItems(column); }
+    // The texts a lookup column shows, by the text of their key.
+    const QHash<QString, QString>& LookupTexts(int column) const { return cells_.LookupTexts(column); }
     // Re-reads the lookup lists (after their tables changed).
     void ReloadLookups() { cells_.ReloadLookups(); }
 
