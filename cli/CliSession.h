@@ -52,7 +52,7 @@ private:
 // A value for a drawing, checked by the drawing engine's own rule (no line
 // breaks or other control characters, a length its group code holds) before
 // anything is read, whichever program holds the drawing.
-void CheckDrawingText(const QString& what, const QString& text, int groupCode) {
+inline void CheckDrawingText(const QString& what, const QString& text, int groupCode) {
     try {
         dxf::Drawing::CheckText(what, text, groupCode);
     } catch (const dxf::DxfError& e) {
@@ -61,7 +61,7 @@ void CheckDrawingText(const QString& what, const QString& text, int groupCode) {
 }
 
 // An option that must have a value when given.
-QString takeValue(QStringList& args, const char* name) {
+inline QString takeValue(QStringList& args, const char* name) {
     const QString value = takeOption(args, QString::fromLatin1(name));
     if (!value.isNull() && value.isEmpty()) throw UsageError(std::string(name) + " needs a value");
     return value;
