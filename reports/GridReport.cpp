@@ -2,6 +2,7 @@
 
 #include "platform/data/Field.h"
 #include "report/ReportModel.h"
+#include "reports/DesktopTime.h"
 #include "widgets/GridModel.h"
 #include "widgets/GridView.h"
 
@@ -90,7 +91,7 @@ void SetFrameLines(Node& memo, int sides) {
 QString PrintDate(const QDateTime& now) {
     const QLocale locale;
     QString text = locale.toString(now.date(), QLocale::ShortFormat);
-    if (now.time() != QTime(0, 0)) text += QLatin1Char(' ') + locale.toString(now.time(), QLocale::LongFormat);
+    if (now.time() != QTime(0, 0)) text += QLatin1Char(' ') + locale.toString(now.time(), LongTimeFormat(locale));
     return text;
 }
 

@@ -2,6 +2,7 @@
 
 #include "framework/OrbAplMain.h"
 #include "framework/OrbAplPasswd.h"
+#include "reports/DesktopTime.h"
 #include "reports/ReportExports.h"
 
 #include <QLocale>
@@ -116,11 +117,8 @@ void TOrbAplMainFrSetVariable::SetExportFileNames(const QString& base, bool addD
     QString name = base;
     if (addDateTime) {
         const QLocale locale;
-        // The long time format without its time zone, as a desktop writes a clock time.
-        QString timeFormat = locale.timeFormat(QLocale::LongFormat);
-        timeFormat.remove(QLatin1Char('t'));
         name += QLatin1Char('_') + WithoutSeparators(locale.toString(now.date(), QLocale::ShortFormat)) +
-                QLatin1Char('_') + WithoutSeparators(locale.toString(now.time(), timeFormat.trimmed()));
+                QLatin1Char('_') + WithoutSeparators(locale.toString(now.time(), LongTimeFormat(locale)));
     }
     const struct {
         report::ExportFilter* filter;

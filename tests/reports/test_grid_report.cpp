@@ -140,3 +140,64 @@ TEST_F(GridReportTest, TheSourceGivesTheRowsAsSeenWithLookupTexts) {
 }
 
 }  // namespace
+
+// The report as printed: rendered and written to PDF, read back by poppler.
+#include "report/Renderer.h"
+#include "report/export/PdfExport.h"
+#include "support/TestSupport.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace {
+
+QString PdfText(const QString& pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+TEST_F(GridReportTest, ThePrintedReportHoldsEveryRowInOrderAndTheFooter) {
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+        VANTORA_REQUIRE_COMPONENT("pdftotext (poppler-utils)");
+    }
+    view->SetSort({{vantora::test::kStreet, Qt::AscendingOrder}});
+    view->SetFilterText(vantora::test::kCount, QStringLiteral("<7"));
+    GridReportSource source(*view);
+    report::Document document;
+    // Brackets in a caption are text, not an expression.
+    BuildGridReport(*view, document, source, QStringLiteral("Ulice [wszystkie]"), QStringLiteral("Jan Kowalski"),
+                    QStringLiteral("Vantora"));
+    report::RenderContext context;
+    context.sources = {&source};
+    const report::PreparedReport prepared = report::Render(document, context);
+    QTemporaryDir dir;
+    report::PdfExport pdf;
+    const QString file = dir.filePath(QStringLiteral("ulice.pdf"));
+    ASSERT_TRUE(pdf.Export(prepared, file)) << pdf.ErrorString().toStdString();
+    const QString text = PdfText(file);
+
+    EXPECT_TRUE(text.contains(QStringLiteral("Ulice [wszystkie]"))) << text.toStdString();
+    qsizetype at = 0;
+    for (int row : view->SeenRows()) {
+        const QString street = view->SeenText(row, vantora::test::kStreet);
+        const qsizetype found = text.indexOf(street, at);
+        EXPECT_GT(found, 0) << street.toStdString();
+        at = std::max(at, found);
+    }
+    // Currency with two decimals, check boxes as words, lookups as their texts.
+    EXPECT_TRUE(text.contains(QStringLiteral("10,50")) || text.contains(QStringLiteral("10.50"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Tak")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Nie")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Studnie")));
+    // The filter line after the last row, the footer at the bottom.
+    EXPECT_GT(text.indexOf(QStringLiteral("Zastosowano filtr:")), at);
+    EXPECT_TRUE(text.contains(QStringLiteral("Autor wydruku: Jan Kowalski")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Vantora")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Data wydruku: ")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Lipowa")));  // filtered out: 7 is not below 7
+}
+
+}  // namespace

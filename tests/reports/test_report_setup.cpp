@@ -12,6 +12,8 @@
 
 using namespace vantora;
 
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace {
 
 const QByteArray Key = QByteArray::fromHex("00112233445566778899AABBCCDDEEFF");
@@ -105,7 +107,9 @@ TEST_F(ReportSetupTest, FileNamesWithAndWithoutTheDate) {
                     {&exports.html5, "Vantora_Warstwy.html"}, {&exports.jpeg, "Vantora_Warstwy.jpg"},
                     {&exports.tiff, "Vantora_Warstwy.tiff"}, {&exports.xls, "Vantora_Warstwy.xls"}};
     for (const auto& e : expected) EXPECT_EQ(e.filter->fileName, QString::fromLatin1(e.name));
-    // 05.03.2020 and 14:07:09 in the Polish formats.
+    // A locale that writes 05.03.2020 and 14:07:09.
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    ASSERT_EQ(QLocale().toString(QDate(2020, 3, 5), QLocale::ShortFormat), QStringLiteral("05.03.2020"));
     setup.SetExportFileNames(QStringLiteral("Vantora_Warstwy"), true, QDateTime(QDate(2020, 3, 5), QTime(14, 7, 9)));
     EXPECT_EQ(exports.pdf.fileName, QStringLiteral("Vantora_Warstwy_05032020_140709.pdf"));
     EXPECT_EQ(exports.tiff.fileName, QStringLiteral("Vantora_Warstwy_05032020_140709.tiff"));
