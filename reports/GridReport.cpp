@@ -106,6 +106,8 @@ void BuildGridReport(widgets::GridView& view, report::Document& report, const re
 
     report = report::NewReport();
     Node& root = *report.root;
+    // The title names the report (its outline entry, the exports' documents).
+    root.SetProp(QStringLiteral("ReportOptions.Name"), title);
     Node* datasets = nullptr;
     for (const auto& child : root.Children())
         if (child->Type() == QLatin1String("Datasets")) datasets = child.get();
