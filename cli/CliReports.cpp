@@ -129,9 +129,8 @@ int reportCommand(QStringList args, CliIo& io) {
     s.Start(args, false);
     NoArgumentsLeft(args);
     const report::Document document = LoadTemplate(s, description, file);
+    // A data set the module lacks is said by the renderer, once.
     const ModuleSources sources = SourcesFor(s.dane(), document);
-    for (const QString& missing : sources.missing)
-        io.err << "report: the data module has no data set " << missing << "; its bands stay empty\n";
 
     TOrbAplMainFrSetVariable setup(s.apl(), exports);
     InitExports(setup, io);
