@@ -64,7 +64,7 @@ void ReportOutputs::Preview(const report::Document& document, const std::vector<
     report::UseMailDialog(exports_.mail, &preview, english);
     preview.SetMailFilter(&exports_.mail);
     preview.SetCanPrint(apl_.GetBool(QStringLiteral("UserCanPrint")));
-    preview.exec();
+    prompter_.execForm(preview);
 }
 
 bool ReportOutputs::ExportGrid(widgets::GridView& view, const QString& fileName, QWidget* parent) {

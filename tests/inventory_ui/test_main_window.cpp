@@ -20,6 +20,7 @@
 #include "inventory/ui/editors/ObjectEditors.h"
 #include "platform/data/MemTable.h"
 #include "platform/registry/Registry.h"
+#include "report/ui/PreviewWindow.h"
 #include "widgets/ApplicationMenu.h"
 #include "widgets/CommandRegistry.h"
 #include "widgets/DataGrid.h"
@@ -670,6 +671,67 @@ TEST(MainWindow, TheProgramsCommandsOpenTheirWindows) {
         EXPECT_TRUE(rig.prompter.shown.isEmpty()) << c.command << ": " << rig.Texts().join('\n').toStdString();
         rig.prompter.shown.clear();
     }
+}
+
+// "Raport" previews the active tab's grid report and "Eksport (XLS)" writes
+// its rows; a list window prints through the same report set-up.
+TEST(MainWindow, ReportAndExportOfTheActiveTabAndOfAList) {
+    MainRig rig;
+    rig.Deploy();
+    rig.OpenDemo();
+    ASSERT_TRUE(rig.Start());
+    TF_Main& main = rig.Show(MainWindows(*rig.dane, rig.prompter));
+    rig.Action("AcDane_Czytaj")->trigger();
+    rig.ActivateKind("utt_kmx_kbop");
+
+    int pages = 0, filters = 0;
+    bool found = false;
+    QString report;
+    rig.prompter.answerForm([&](QDialog& form) {
+        auto& preview = dynamic_cast<report::ReportPreview&>(form);
+        report = preview.Report().name;
+        pages = preview.PageCount();
+        filters = int(preview.ExportMenu()->actions().size());
+        found = preview.FindNext("KR-101");
+        return int(QDialog::Rejected);
+    });
+    rig.Action("AcDane_Drukuj")->trigger();
+    EXPECT_TRUE(rig.prompter.shown.isEmpty()) << rig.Texts().join('\n').toStdString();
+    EXPECT_EQ(report, "Kable miedziane");
+    EXPECT_GE(pages, 1);
+    EXPECT_GE(filters, 10);
+    EXPECT_TRUE(found);
+
+    const QString xls = rig.home.file("kable.xls");
+    rig.prompter.answerFile(xls);
+    rig.Action("AcDane_ExportXLS")->trigger();
+    EXPECT_TRUE(rig.prompter.shown.isEmpty()) << rig.Texts().join('\n').toStdString();
+    // A compound document: the workbook container's signature.
+    EXPECT_TRUE(readFile(xls).startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1")));
+
+    // A file that cannot be written is told, in the user's language.
+    rig.prompter.answerFile(rig.home.file("brak/folderu/kable.xls"));
+    rig.Action("AcDane_ExportXLS")->trigger();
+    ASSERT_EQ(rig.prompter.shown.size(), 1);
+    EXPECT_TRUE(rig.Texts().join('\n').contains("nie został zapisany")) << rig.Texts().join('\n').toStdString();
+    rig.prompter.shown.clear();
+
+    // The layer list prints its grid, titled with its caption.
+    QString listReport;
+    rig.prompter.answerForm([&](QDialog& form) {
+        form.show();
+        auto& list = dynamic_cast<TFOrbList&>(form);
+        rig.prompter.answerForm([&](QDialog& preview) {
+            listReport = dynamic_cast<report::ReportPreview&>(preview).Report().name;
+            return int(QDialog::Rejected);
+        });
+        list.Print();
+        form.close();
+        return int(QDialog::Rejected);
+    });
+    rig.Action("AcSlownik_DbWar")->trigger();
+    EXPECT_TRUE(rig.prompter.shown.isEmpty()) << rig.Texts().join('\n').toStdString();
+    EXPECT_FALSE(listReport.isEmpty());
 }
 
 // "Lista podpowiedzi": the commands without a hint get one before the list
