@@ -90,6 +90,13 @@ void DrawFrame(QPainter& painter, const QRectF& r, const FrameSpec& frame, doubl
     const double inset = twice ? 2 * pen.widthF() : 0;
     for (int pass = 0; pass < (twice ? 2 : 1); ++pass) {
         const QRectF b = pass == 0 ? r : r.adjusted(inset, inset, -inset, -inset);
+        if ((frame.sides & FrameAll) == FrameAll && frame.style == LineStyle::Solid) {
+            // One rectangle instead of four lines: a quarter of the drawing
+            // operations in a grid of framed cells.
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(b);
+            continue;
+        }
         if (frame.sides & FrameTop) painter.drawLine(QLineF(b.topLeft(), b.topRight()));
         if (frame.sides & FrameBottom) painter.drawLine(QLineF(b.bottomLeft(), b.bottomRight()));
         if (frame.sides & FrameLeft) painter.drawLine(QLineF(b.topLeft(), b.bottomLeft()));
@@ -265,8 +272,10 @@ StyledText ParseSimpleHtml(const QString& source, const QColor& baseColor) {
 }
 
 // Lays out and draws the text inside `area` (units, unrotated), honouring
-// alignment, justification and wrapping.
-void DrawTextIn(QPainter& painter, const PreparedObject& object, const QRectF& area, int deviceDpi) {
+// alignment, justification and wrapping. With a clip box given, the text is
+// clipped to it only when it does not fit (most texts fit: no clip path).
+void DrawTextIn(QPainter& painter, const PreparedObject& object, const QRectF& area, int deviceDpi,
+                const QRectF* clipBox = nullptr) {
     const QFont font = UnitFont(object.font, deviceDpi);
     const QColor color = object.font.color.isValid() ? object.font.color : QColor(Qt::black);
 
@@ -290,13 +299,16 @@ void DrawTextIn(QPainter& painter, const PreparedObject& object, const QRectF& a
 
     const double width = std::max(area.width(), 1.0);
     double height = 0;
+    bool overflows = false;
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width);
         line.setPosition(QPointF(0, height));
         height += line.height();
+        overflows = overflows || line.naturalTextWidth() > width;
     }
     layout.endLayout();
+    overflows = overflows || height > area.height();
 
     double top = area.top();
     const Qt::Alignment vertical = object.align & Qt::AlignVertical_Mask;
@@ -305,6 +317,13 @@ void DrawTextIn(QPainter& painter, const PreparedObject& object, const QRectF& a
 
     painter.setPen(color);
     painter.setFont(font);
+    if (clipBox && overflows) {
+        painter.save();
+        painter.setClipRect(*clipBox, Qt::IntersectClip);
+        layout.draw(&painter, QPointF(area.left(), top));
+        painter.restore();
+        return;
+    }
     layout.draw(&painter, QPointF(area.left(), top));
 }
 
@@ -318,6 +337,14 @@ void PaintTextInUnits(QPainter& painter, const PreparedObject& object, const QSi
     if (area.width() <= 0 || area.height() <= 0) return;
 
     painter.save();
+    if (rotation == 0) {
+        const QRectF clip = box.translated(-inner.center());
+        painter.translate(inner.center());
+        DrawTextIn(painter, object, QRectF(QPointF(-area.width() / 2, -area.height() / 2), area),
+                   DeviceDpi(painter), &clip);
+        painter.restore();
+        return;
+    }
     painter.setClipRect(box, Qt::IntersectClip);
     painter.translate(inner.center());
     // Counter-clockwise on the paper; Qt turns clockwise for a positive angle.
