@@ -431,6 +431,15 @@ void PaintPicture(QPainter& painter, const PreparedObject& object, double scale)
 
 }  // namespace
 
+void PaintObject(QPainter& painter, const PreparedObject& object, double scale) {
+    switch (object.kind) {
+    case PreparedObject::Kind::Text: PaintTextObject(painter, object, scale); break;
+    case PreparedObject::Kind::Line: PaintLine(painter, object, scale); break;
+    case PreparedObject::Kind::Shape: PaintShape(painter, object, scale); break;
+    case PreparedObject::Kind::Picture: PaintPicture(painter, object, scale); break;
+    }
+}
+
 void PaintPage(QPainter& painter, const PreparedPage& page, double scale, const PaintOptions& options) {
     if (scale <= 0) return;
     painter.save();
@@ -445,12 +454,7 @@ void PaintPage(QPainter& painter, const PreparedPage& page, double scale, const 
     }
     for (const PreparedObject& object : page.objects) {
         if (!object.printable && !options.nonPrintable) continue;
-        switch (object.kind) {
-        case PreparedObject::Kind::Text: PaintTextObject(painter, object, scale); break;
-        case PreparedObject::Kind::Line: PaintLine(painter, object, scale); break;
-        case PreparedObject::Kind::Shape: PaintShape(painter, object, scale); break;
-        case PreparedObject::Kind::Picture: PaintPicture(painter, object, scale); break;
-        }
+        PaintObject(painter, object, scale);
     }
     painter.restore();
 }

@@ -23,7 +23,9 @@ bool IsNullVariant(const QVariant& v) {
     return !v.isValid() || v.isNull();
 }
 
-bool IsNumberVariant(const QVariant& v) {
+}  // namespace
+
+bool IsNumberValue(const QVariant& v) {
     switch (v.metaType().id()) {
         case QMetaType::Int:
         case QMetaType::UInt:
@@ -41,14 +43,16 @@ bool IsNumberVariant(const QVariant& v) {
     }
 }
 
+namespace {
+
 bool IsIntegerVariant(const QVariant& v) {
-    return IsNumberVariant(v) && v.metaType().id() != QMetaType::Double &&
+    return IsNumberValue(v) && v.metaType().id() != QMetaType::Double &&
            v.metaType().id() != QMetaType::Float;
 }
 
 std::optional<double> ToDouble(const QVariant& v) {
     if (v.metaType().id() == QMetaType::Bool) return v.toBool() ? 1.0 : 0.0;
-    if (IsNumberVariant(v)) return v.toDouble();
+    if (IsNumberValue(v)) return v.toDouble();
     const QString text = v.toString().trimmed();
     bool ok = false;
     double d = text.toDouble(&ok);
@@ -66,7 +70,7 @@ std::optional<qint64> ToInteger(const QVariant& v) {
         return qint64(u);
     }
     if (IsIntegerVariant(v)) return v.toLongLong();
-    if (IsNumberVariant(v)) {
+    if (IsNumberValue(v)) {
         const double d = v.toDouble();
         if (!std::isfinite(d) || std::fabs(d) >= 9.2e18) return std::nullopt;
         return std::llround(d);
@@ -79,7 +83,7 @@ std::optional<qint64> ToInteger(const QVariant& v) {
 
 std::optional<bool> ToBool(const QVariant& v) {
     if (v.metaType().id() == QMetaType::Bool) return v.toBool();
-    if (IsNumberVariant(v)) return v.toDouble() != 0.0;
+    if (IsNumberValue(v)) return v.toDouble() != 0.0;
     const QString t = v.toString().trimmed().toLower();
     static const QStringList yes{QStringLiteral("true"), QStringLiteral("t"), QStringLiteral("1"),
                                  QStringLiteral("yes"), QStringLiteral("y")};

@@ -40,6 +40,8 @@ QVariant NormalizeValue(const FieldDef& def, const QVariant& v);
 // A typed null for binding to a statement, so drivers that care see the type.
 QMetaType MetaTypeOf(FieldType type);
 bool IsNumeric(FieldType type);
+// Whether a variant holds a number (any integer or floating type; not a bool).
+bool IsNumberValue(const QVariant& v);
 // The plain text of a stored value: C-locale numbers, "True"/"False", "" for null.
 QString ValueText(FieldType type, const QVariant& value);
 // The text shown to a person: the display format applied with the default

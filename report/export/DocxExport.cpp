@@ -260,14 +260,7 @@ private:
 
     // A text's lines as paragraphs of its alignment.
     void Paragraphs(const PreparedObject& o) {
-        std::vector<std::vector<TextRun>> paragraphs(1);
-        for (const TextRun& run : TextRuns(o)) {
-            const QStringList lines = run.text.split(QLatin1Char('\n'));
-            for (qsizetype i = 0; i < lines.size(); ++i) {
-                if (i > 0) paragraphs.emplace_back();
-                if (!lines[i].isEmpty()) paragraphs.back().push_back(TextRun{lines[i], run.font, run.script});
-            }
-        }
+        const std::vector<std::vector<TextRun>> paragraphs = TextParagraphs(o);
         const Qt::Alignment h = o.align & Qt::AlignHorizontal_Mask;
         const QString align = h & Qt::AlignHCenter    ? L("center")
                               : h & Qt::AlignRight   ? L("right")

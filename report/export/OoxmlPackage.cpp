@@ -153,6 +153,18 @@ QString HexColor(const QColor& color) {
         .toUpper();
 }
 
+std::vector<std::vector<TextRun>> TextParagraphs(const PreparedObject& text) {
+    std::vector<std::vector<TextRun>> paragraphs(1);
+    for (const TextRun& run : TextRuns(text)) {
+        const QStringList lines = run.text.split(QLatin1Char('\n'));
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i > 0) paragraphs.emplace_back();
+            if (!lines[i].isEmpty()) paragraphs.back().push_back(TextRun{lines[i], run.font, run.script});
+        }
+    }
+    return paragraphs;
+}
+
 std::vector<TextRun> TextRuns(const PreparedObject& object) {
     std::vector<TextRun> runs;
     if (!object.html) {

@@ -40,6 +40,8 @@ struct TextRun {
 // HTML tags, the pieces between the tags (<b> <i> <u> <s> <sub> <sup> <br>
 // <font color=..>) with entities decoded. Unknown tags stay as they are.
 std::vector<TextRun> TextRuns(const PreparedObject& text);
+// The runs split into paragraphs at every line feed (empty runs dropped).
+std::vector<std::vector<TextRun>> TextParagraphs(const PreparedObject& text);
 // The plain text of a text object (tags of an HTML text removed).
 QString PlainText(const PreparedObject& text);
 

@@ -1,5 +1,7 @@
 #include "report/export/XlsExport.h"
 
+#include "platform/data/Field.h"
+
 #include "report/export/CellGrid.h"
 #include "report/export/XlsWorkbook.h"
 
@@ -29,22 +31,6 @@ QString PlainText(const PreparedObject& o) {
     QString html = o.text;
     html.replace(u'\n', QStringLiteral("<br>"));
     return QTextDocumentFragment::fromHtml(html).toPlainText();
-}
-
-bool IsNumber(const QVariant& v) {
-    switch (v.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float: return true;
-    default: return false;
-    }
 }
 
 // Writes the cells of one grid, rows [firstRow, firstRow + rowCount), on a sheet.
@@ -96,7 +82,7 @@ private:
             }
             break;
         default:
-            if (IsNumber(v)) {
+            if (data::IsNumberValue(v)) {
                 sheet->WriteNumber(row, column, v.toDouble(), Style(o, o.numberFormat, 0));
                 return;
             }

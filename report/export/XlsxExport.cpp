@@ -1,5 +1,8 @@
 #include "report/export/XlsxExport.h"
 
+#include "platform/data/Field.h"
+#include "report/PagePainter.h"
+
 #include "report/export/CellGrid.h"
 #include "report/export/OoxmlPackage.h"
 
@@ -70,17 +73,8 @@ void SetFont(lxw_format* format, const FontSpec& f) {
 enum class ValueKind { Text, Number, DateTime, Boolean };
 
 ValueKind KindOf(const QVariant& value) {
+    if (data::IsNumberValue(value)) return std::isfinite(value.toDouble()) ? ValueKind::Number : ValueKind::Text;
     switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Float:
-    case QMetaType::Double: return std::isfinite(value.toDouble()) ? ValueKind::Number : ValueKind::Text;
     case QMetaType::QDate: {
         const QDate d = value.toDate();
         return d.isValid() && d.year() >= 1900 && d.year() <= 9999 ? ValueKind::DateTime : ValueKind::Text;
@@ -139,18 +133,6 @@ QString SheetName(QString name) {
     return name.trimmed();
 }
 
-Qt::PenStyle PenStyleOf(LineStyle style) {
-    switch (style) {
-    case LineStyle::Dash: return Qt::DashLine;
-    case LineStyle::Dot: return Qt::DotLine;
-    case LineStyle::DashDot: return Qt::DashDotLine;
-    case LineStyle::DashDotDot: return Qt::DashDotDotLine;
-    case LineStyle::Solid:
-    case LineStyle::Double: break;
-    }
-    return Qt::SolidLine;
-}
-
 // A line or shape drawn on a transparent picture; *origin receives where the
 // picture's top-left corner lies on the page.
 QImage DrawingImage(const PreparedObject& o, QPointF* origin) {
@@ -163,30 +145,8 @@ QImage DrawingImage(const PreparedObject& o, QPointF* origin) {
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(-area.topLeft());
-    painter.setPen(QPen(o.frame.color.isValid() ? o.frame.color : QColor(Qt::black), pen, PenStyleOf(o.frame.style)));
-    if (o.kind == PreparedObject::Kind::Line || ooxml::IsDiagonal(o)) {
-        painter.drawLine(ooxml::LineOfObject(o));
-        return image;
-    }
-    painter.setBrush(o.fill.isValid() ? QBrush(o.fill) : QBrush(Qt::NoBrush));
-    switch (o.shape) {
-    case ShapeKind::Rectangle: painter.drawRect(box); break;
-    case ShapeKind::RoundRectangle: {
-        const double radius = std::min(box.width(), box.height()) / 6;
-        painter.drawRoundedRect(box, radius, radius);
-        break;
-    }
-    case ShapeKind::Ellipse: painter.drawEllipse(box); break;
-    case ShapeKind::Triangle:
-        painter.drawPolygon(QPolygonF({box.bottomLeft(), QPointF(box.center().x(), box.top()), box.bottomRight()}));
-        break;
-    case ShapeKind::Diamond:
-        painter.drawPolygon(QPolygonF({QPointF(box.center().x(), box.top()), QPointF(box.right(), box.center().y()),
-                                       QPointF(box.center().x(), box.bottom()), QPointF(box.left(), box.center().y())}));
-        break;
-    case ShapeKind::Diagonal1:
-    case ShapeKind::Diagonal2: break;
-    }
+    // Drawn as the preview and the PDF draw it.
+    PaintObject(painter, o, 1.0);
     return image;
 }
 

@@ -680,7 +680,7 @@ TEST(MainWindow, ReportAndExportOfTheActiveTabAndOfAList) {
     rig.Deploy();
     rig.OpenDemo();
     ASSERT_TRUE(rig.Start());
-    TF_Main& main = rig.Show(MainWindows(*rig.dane, rig.prompter));
+    rig.Show(MainWindows(*rig.dane, rig.prompter));
     rig.Action("AcDane_Czytaj")->trigger();
     rig.ActivateKind("utt_kmx_kbop");
 
