@@ -12,7 +12,7 @@
 #include "widgets/Glyphs.h"
 #include "widgets/GridView.h"
 #include "widgets/Localizer.h"
-#include "reports/OrbOpenSaveDialogs.h"
+#include "forms/OrbOpenSaveDialogs.h"
 
 #include <QAbstractItemDelegate>
 #include <QAction>

@@ -11,7 +11,7 @@
 #include "widgets/DialogTexts.h"
 #include "widgets/GuiPrompter.h"
 #include "widgets/TaskDialog.h"
-#include "reports/OrbOpenSaveDialogs.h"
+#include "forms/OrbOpenSaveDialogs.h"
 
 #include <QDir>
 #include <QGridLayout>

@@ -1,6 +1,6 @@
 #include "framework/LocaleService.h"
 #include "framework/OrbStrings.h"
-#include "reports/OrbOpenSaveDialogs.h"
+#include "forms/OrbOpenSaveDialogs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "OrbOpenSaveDialogs.h"
+#include "forms/OrbOpenSaveDialogs.h"
 
 #include "framework/OrbStrings.h"
 
