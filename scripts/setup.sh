@@ -19,6 +19,7 @@ packages=(
   libxlsxwriter-dev libzip-dev libtiff-dev libcurl4-openssl-dev
   python3-xlrd python3-openpyxl python3-docx python3-aiosmtpd openssl
   libreoffice-core-nogui libreoffice-writer-nogui libreoffice-impress-nogui libreoffice-calc-nogui
+  fonts-dejavu-core fonts-liberation2
 )
 
 "$root/scripts/install-packages.sh" "${packages[@]}"
