@@ -634,7 +634,8 @@ void ReportDesign::EndDrag() {
             const QPointF origin = BandRect(target).topLeft();
             std::unique_ptr<Node> taken = band->TakeChild(node);
             Node* moved = target->InsertChild(target->Children().size(), std::move(taken));
-            SetGeometry(*moved, rect.translated(-origin));
+            const QRectF placed = rect.translated(-origin);
+            SetGeometry(*moved, QRectF(QPointF(placed.left(), Snap(placed.top())), placed.size()));
             node = moved;
         }
     }

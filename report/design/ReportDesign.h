@@ -41,6 +41,8 @@ public:
 
     const Document& Doc() const { return document_; }
     QUndoStack& UndoStack() { return undo_; }
+    // Undo and redo put back a copy of the tree: nodes held from before are
+    // gone (the selection is carried over); find them again by name.
     void Undo() { undo_.undo(); }
     void Redo() { undo_.redo(); }
     // Changed since it was opened or last saved.
