@@ -6,6 +6,7 @@
 // (report/design/ReportDesign.h) and can be undone.
 
 #include "platform/ui/Prompter.h"
+#include "report/Prepared.h"
 #include "report/ReportNode.h"
 
 #include <QDialog>
@@ -53,7 +54,9 @@ public:
 
     // Save through saveTemplate; true when saved.
     bool Save();
-    // Render the template without data and show it in the preview.
+    // Renders the template for the preview; unset: without data.
+    std::function<PreparedReport(const report::Document&)> renderPreview;
+    // Shows the rendered template in the report preview.
     void Preview();
     // A field of a data set dropped on the canvas at pos (canvas pixels): a memo bound to it.
     bool DropField(const QString& dataSet, const QString& field, const QPointF& canvasPos);
@@ -61,7 +64,10 @@ public:
     void SetZoom(double percent);
     double Zoom() const;
 
-    DesignCanvas* Canvas() const { return canvas_; }
+    // The canvas widget (keys and drops go there) and where a design point
+    // (report units from the paper's corner) is on it.
+    QWidget* Canvas() const;
+    QPointF CanvasPos(const QPointF& designPos) const;
     QToolBar* ToolBar() const { return toolBar_; }
     QTreeWidget* DataTree() const { return dataTree_; }
     QWidget* PropertyPanel() const;
@@ -75,6 +81,7 @@ private:
     QString Tr(const char* polish, const char* english) const;
     void BuildToolBar();
     void BuildDataTree();
+    void RefreshActions();
     // The question on closing with changes; true when the window may close.
     bool AskToClose();
 
@@ -88,6 +95,7 @@ private:
     DesignCanvas* canvas_ = nullptr;
     DesignProperties* properties_ = nullptr;
     QTreeWidget* dataTree_ = nullptr;
+    QList<QAction*> actions_;
     bool closing_ = false;
 };
 
