@@ -16,6 +16,7 @@
 #include <QDropEvent>
 #include <QFontDialog>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -165,7 +166,7 @@ protected:
         p.drawLine(QPointF(page.left(), area.top()), QPointF(page.right(), area.top()));
 
         QFont captionFont = font();
-        captionFont.setPixelSize(std::max(8, int(10 * std::min(Scale(), 1.5))));
+        captionFont.setPixelSize(std::max(9, int(10 * std::min(Scale(), 1.5))));
         for (Node* band : design_.Bands()) {
             const QRectF caption = Pixels(design_.CaptionRect(band));
             const QRectF body = Pixels(design_.BandRect(band));
@@ -206,6 +207,13 @@ protected:
                     p.drawRect(Pixels(r).adjusted(0, 0, -1, -1));
                 }
             }
+        }
+        if (design_.Bands().isEmpty()) {
+            p.setPen(QColor(120, 120, 140));
+            p.setFont(font());
+            p.drawText(area.adjusted(8, 8, -8, -8), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+                       T(english_, "Strona nie ma pasm: dodaj je z menu „Pasmo”.",
+                         "The page has no bands: add them from the Band menu."));
         }
         // Selection handles.
         p.setPen(QColor(20, 20, 20));
@@ -595,16 +603,16 @@ private:
     void BuildFrame(Node& object, ObjectKind kind) {
         const FrameSpec frame = FrameOf(object);
         if (kind != ObjectKind::Line && kind != ObjectKind::Shape) {
-            auto* sides = new QHBoxLayout;
+            auto* sides = new QGridLayout;
             const QList<std::pair<int, QString>> names = {{FrameLeft, Tr("Lewa", "Left")},
                                                           {FrameTop, Tr("Górna", "Top")},
                                                           {FrameRight, Tr("Prawa", "Right")},
                                                           {FrameBottom, Tr("Dolna", "Bottom")}};
             for (const auto& [bit, name] : names) {
                 auto* box = new QCheckBox(name, body_);
+                sides->addWidget(box, sides->count() / 2, sides->count() % 2);
                 box->setObjectName(QStringLiteral("frame%1").arg(bit));
                 box->setChecked(frame.sides & bit);
-                sides->addWidget(box);
                 connect(box, &QCheckBox::toggled, this, [this, frame, b = bit](bool on) {
                     FrameSpec f = frame;
                     f.sides = on ? (f.sides | b) : (f.sides & ~b);
@@ -655,7 +663,9 @@ private:
         kind->setCurrentIndex(int(format.kind));
         auto* text = new QLineEdit(format.format, body_);
         text->setObjectName(QStringLiteral("formatText"));
-        text->setPlaceholderText(QStringLiteral("%2.2f, dd.mm.yyyy"));
+        text->setPlaceholderText(QStringLiteral("%2.2f"));
+        text->setToolTip(Tr("Np. %2.2f dla liczb, dd.mm.yyyy dla dat, Nie,Tak dla wartości logicznych",
+                            "E.g. %2.2f for numbers, dd.mm.yyyy for dates, No,Yes for booleans"));
         auto* row = new QHBoxLayout;
         row->addWidget(kind);
         row->addWidget(text, 1);
@@ -720,6 +730,9 @@ ReportDesigner::ReportDesigner(ui::Prompter& prompter, bool english, report::Doc
     toolBar_ = new QToolBar(this);
     toolBar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     layout->addWidget(toolBar_);
+    secondBar_ = new QToolBar(this);
+    secondBar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    layout->addWidget(secondBar_);
 
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     layout->addWidget(splitter, 1);
@@ -744,15 +757,16 @@ ReportDesigner::ReportDesigner(ui::Prompter& prompter, bool english, report::Doc
 
     auto* propertyScroll = new QScrollArea(splitter);
     propertyScroll->setWidgetResizable(true);
+    propertyScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     properties_ = new DesignProperties(*design_, prompter_, english_, dataSets_, propertyScroll);
     properties_->setObjectName(QStringLiteral("propertyPanel"));
     propertyScroll->setWidget(properties_);
-    propertyScroll->setMinimumWidth(300);
+    propertyScroll->setMinimumWidth(330);
 
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
     splitter->setStretchFactor(2, 0);
-    splitter->setSizes({200, 560, 320});
+    splitter->setSizes({170, 600, 330});
 
     BuildDataTree();
     BuildToolBar();
@@ -760,6 +774,7 @@ ReportDesigner::ReportDesigner(ui::Prompter& prompter, bool english, report::Doc
     connect(design_.get(), &ReportDesign::SelectionChanged, this, [this] { RefreshActions(); });
     connect(&design_->UndoStack(), &QUndoStack::cleanChanged, this, [this] { RefreshActions(); });
     RefreshActions();
+    SetZoom(100);
     canvas_->setFocus();
 }
 
@@ -773,7 +788,20 @@ QWidget* ReportDesigner::Canvas() const { return canvas_; }
 QPointF ReportDesigner::CanvasPos(const QPointF& designPos) const { return canvas_->ToCanvas(designPos); }
 QWidget* ReportDesigner::PropertyPanel() const { return properties_; }
 double ReportDesigner::Zoom() const { return canvas_->Zoom(); }
-void ReportDesigner::SetZoom(double percent) { canvas_->SetZoom(percent); }
+void ReportDesigner::SetZoom(double percent) {
+    canvas_->SetZoom(percent);
+    if (zoomLabel_) zoomLabel_->setText(QString::number(std::lround(canvas_->Zoom())) + QLatin1Char('%'));
+}
+
+void ReportDesigner::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (fitted_) return;
+    fitted_ = true;
+    // The page's width fits the view when the window first shows.
+    const double width = design_->PageSize().width() + 40;
+    const double fit = 100.0 * (scroll_->viewport()->width() - 4) / width;
+    SetZoom(std::clamp(fit, 50.0, 100.0));
+}
 
 QAction* ReportDesigner::FindAction(const QString& objectName) const {
     for (QAction* action : actions_)
@@ -852,12 +880,17 @@ void ReportDesigner::BuildToolBar() {
         {"zoomIn", "+", "+", "Powiększ", "Zoom in", [this] { SetZoom(Zoom() * 1.25); }},
     };
     auto* tools = new QActionGroup(this);
+    QToolBar* bar = toolBar_;
     for (const Entry& e : table) {
         if (!e.name) {
-            toolBar_->addSeparator();
+            bar->addSeparator();
             continue;
         }
-        QAction* action = toolBar_->addAction(Tr(e.polish, e.english));
+        if (QString::fromLatin1(e.name) == QLatin1String("alignLeft")) {
+            // Arranging and zoom on a second row: one row does not hold them in both languages.
+            bar = secondBar_;
+        }
+        QAction* action = bar->addAction(Tr(e.polish, e.english));
         action->setObjectName(QString::fromLatin1(e.name));
         action->setToolTip(Tr(e.tipPolish, e.tipEnglish));
         if (e.tool >= 0) {
@@ -899,6 +932,12 @@ void ReportDesigner::BuildToolBar() {
             actions_ << up << down;
             bandButton->setMenu(menu);
             toolBar_->addWidget(bandButton);
+        }
+        if (QString::fromLatin1(e.name) == QLatin1String("zoomIn")) {
+            zoomLabel_ = new QLabel(secondBar_);
+            zoomLabel_->setObjectName(QStringLiteral("zoomLabel"));
+            zoomLabel_->setContentsMargins(6, 0, 6, 0);
+            secondBar_->addWidget(zoomLabel_);
         }
     }
     canvas_->toolDone = [this] {

@@ -20,6 +20,7 @@ class QAction;
 class QCloseEvent;
 class QFormLayout;
 class QKeyEvent;
+class QLabel;
 class QScrollArea;
 class QToolBar;
 class QTreeWidget;
@@ -75,6 +76,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void reject() override;
 
 private:
@@ -91,6 +93,9 @@ private:
     QList<DesignDataSet> dataSets_;
     QStringList variables_;
     QToolBar* toolBar_ = nullptr;
+    QToolBar* secondBar_ = nullptr;
+    QLabel* zoomLabel_ = nullptr;
+    bool fitted_ = false;
     QScrollArea* scroll_ = nullptr;
     DesignCanvas* canvas_ = nullptr;
     DesignProperties* properties_ = nullptr;

@@ -50,7 +50,7 @@ report::Document SampleList(bool en) {
     const QPointF r = d.BandRect(d.Bands()[2]).topLeft();
     d.DropField(d.Bands()[2], r, QStringLiteral("DB_WAR"), QStringLiteral("KOD"));
     d.DropField(d.Bands()[2], r + QPointF(128, 0), QStringLiteral("DB_WAR"), QStringLiteral("NAZWA"));
-    d.AddObject(ObjectKind::Memo, d.Bands()[3], d.BandRect(d.Bands()[3]).topLeft(), QSizeF(200, 20));
+    d.AddObject(ObjectKind::Memo, d.Bands()[3], d.BandRect(d.Bands()[3]).topLeft() + QPointF(0, 4), QSizeF(428, 20));
     d.SetText(T(en, "Liczba warstw: [COUNT(MasterData1)]", "Number of layers: [COUNT(MasterData1)]"));
     d.AddObject(ObjectKind::Line, d.Bands()[3], d.BandRect(d.Bands()[3]).topLeft(), QSizeF(428, 0));
     d.AddObject(ObjectKind::Shape, d.Bands()[0], t + QPointF(560, 0), QSizeF(80, 28), QStringLiteral("skEllipse"));
