@@ -50,6 +50,8 @@ public:
     std::function<bool(const report::Document&)> saveTemplate;
 
     const report::Document& Document() const;
+    // Closing (Esc, the close box, the owner) asks to save changes first.
+    void reject() override;
     ReportDesign& Design() const { return *design_; }
     bool Modified() const;
 
@@ -77,7 +79,6 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void reject() override;
 
 private:
     QString Tr(const char* polish, const char* english) const;
