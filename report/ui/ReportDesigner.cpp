@@ -778,7 +778,13 @@ ReportDesigner::ReportDesigner(ui::Prompter& prompter, bool english, report::Doc
     canvas_->setFocus();
 }
 
-ReportDesigner::~ReportDesigner() = default;
+ReportDesigner::~ReportDesigner() {
+    // The canvas and the panel hold the design: they go before it does.
+    QObject::disconnect(design_.get(), nullptr, nullptr, nullptr);
+    QObject::disconnect(&design_->UndoStack(), nullptr, nullptr, nullptr);
+    const QList<QWidget*> children = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    qDeleteAll(children);
+}
 
 QString ReportDesigner::Tr(const char* polish, const char* english) const { return T(english_, polish, english); }
 
