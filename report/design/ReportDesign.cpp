@@ -442,7 +442,10 @@ Node* ReportDesign::AddObject(ObjectKind kind, Node* band, const QPointF& pos, c
     SetGeometry(*object, QRectF(QPointF(Snap(at.x()), Snap(at.y())), box));
     if (kind == ObjectKind::Line) object->SetBool(QStringLiteral("Diagonal"), false);
     if (kind == ObjectKind::Shape) object->SetProp(QStringLiteral("Shape"), shape.isEmpty() ? QStringLiteral("skRectangle") : shape);
-    if (kind == ObjectKind::Memo || kind == ObjectKind::SysMemo) SetMemoText(*object, {});
+    if (kind == ObjectKind::Memo || kind == ObjectKind::SysMemo) {
+        SetMemoText(*object, {});
+        SetFont(*object, FontSpec());  // Arial 13 pixels, not the parent's font
+    }
     selection_ = {object};
     Commit(tr("Add object"));
     emit SelectionChanged();
@@ -456,6 +459,7 @@ Node* ReportDesign::DropField(Node* band, const QPointF& pos, const QString& dat
     memo->SetProp(QStringLiteral("Name"), UniqueName(QStringLiteral("Memo")));
     const QPointF at = pos - BandRect(band).topLeft();
     SetGeometry(*memo, QRectF(QPointF(Snap(at.x()), Snap(std::max(0.0, at.y()))), QSizeF(94.48825, 18.89765)));
+    SetFont(*memo, FontSpec());
     memo->SetProp(QStringLiteral("DataField"), field);
     memo->SetProp(QStringLiteral("DataSetName"), dataSet);
     SetMemoText(*memo, QStringLiteral("[%1.\"%2\"]").arg(dataSet, field));

@@ -1,5 +1,6 @@
 #include "report/ui/ReportDesigner.h"
 
+#include "report/ExportFilter.h"
 #include "report/PagePainter.h"
 #include "report/Renderer.h"
 #include "report/ReportModel.h"
@@ -362,6 +363,7 @@ protected:
             design_.CancelDrag();
             return;
         }
+        if (design_.Dragging()) return;  // the mouse's step is still open
         if (design_.KeyMove(event->key(), event->modifiers())) return;
         if (event->key() == Qt::Key_Delete) {
             design_.DeleteSelection();
@@ -851,6 +853,8 @@ void ReportDesigner::BuildToolBar() {
     ReportDesign& d = *design_;
     const QList<Entry> table = {
         {"save", "Zapisz", "Save", "Zapisz szablon (Ctrl+S)", "Save the template (Ctrl+S)", [this] { Save(); }},
+        {"saveAs", "Zapisz jako", "Save as", "Zapisz szablon do pliku .fr3", "Save the template to an .fr3 file",
+         [this] { SaveAs(); }},
         {"preview", "Podgląd", "Preview", "Podgląd wydruku", "Print preview", [this] { Preview(); }},
         {nullptr, nullptr, nullptr, nullptr, nullptr, {}},
         {"undo", "Cofnij", "Undo", "Cofnij (Ctrl+Z)", "Undo (Ctrl+Z)", [&d] { d.Undo(); }},
@@ -971,6 +975,22 @@ bool ReportDesigner::Save() {
     if (!saveTemplate) return false;
     if (!saveTemplate(design_->Doc())) return false;
     design_->SetUnmodified();
+    return true;
+}
+
+bool ReportDesigner::SaveAs() {
+    ui::FileRequest request;
+    request.save = true;
+    request.title = Tr("Zapisz szablon", "Save the template");
+    request.filter = Tr("Pliki raportów fr3 (*.fr3)", "fr3 report files (*.fr3)");
+    request.defaultExt = QStringLiteral("fr3");
+    const std::optional<QString> path = prompter_.fileName(request);
+    if (!path) return false;
+    QString error;
+    if (!WriteFileAtomically(*path, WriteFr3(design_->Doc()), &error)) {
+        prompter_.show(ui::MsgType::Error, Tr("Nie można zapisać pliku: ", "Cannot save the file: ") + error);
+        return false;
+    }
     return true;
 }
 

@@ -57,6 +57,9 @@ public:
 
     // Save through saveTemplate; true when saved.
     bool Save();
+    // Writes the template to an .fr3 file the user chooses; the template
+    // itself stays unsaved. True when written.
+    bool SaveAs();
     // Renders the template for the preview; unset: without data.
     std::function<PreparedReport(const report::Document&)> renderPreview;
     // Shows the rendered template in the report preview.

@@ -10,6 +10,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -77,6 +79,31 @@ TEST_F(ReportDesignerTest, KeyboardMovesResizesDeletesAndUndoesOnTheCanvas) {
     QTest::keyClick(canvas, Qt::Key_Z, Qt::ControlModifier);
     QTest::keyClick(canvas, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(Design().Selection().size(), 1);
+
+    // Copied and pasted through the clipboard: a second text with its own name.
+    QTest::keyClick(canvas, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(canvas, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(Find("Memo2"));
+    EXPECT_EQ(MemoText(*Find("Memo2")), QStringLiteral("Nagłówek"));
+    QTest::keyClick(canvas, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_FALSE(Find("Memo2"));
+}
+
+TEST_F(ReportDesignerTest, SaveAsWritesAnFr3FileThatReadsBack) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("szablon.fr3"));
+    prompter.answerFile(path);
+    Design().Select(Find("Memo1"));
+    QTest::keyClick(designer.Canvas(), Qt::Key_Down);
+    EXPECT_TRUE(designer.SaveAs());
+    ASSERT_EQ(prompter.fileRequests.size(), 1);
+    EXPECT_EQ(prompter.fileRequests.front().filter, QStringLiteral("Pliki raportów fr3 (*.fr3)"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), WriteFr3(Design().Doc()));
+    EXPECT_TRUE(designer.Modified());  // the template row is not saved by it
+    prompter.answerFile(std::nullopt);
+    EXPECT_FALSE(designer.SaveAs());
 }
 
 TEST_F(ReportDesignerTest, MouseDragsAnObjectAndATextToolAddsOne) {
