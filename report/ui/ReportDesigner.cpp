@@ -525,7 +525,8 @@ private:
 
         const FontSpec font = FontOf(memo);
         auto* fontButton = new QPushButton(
-            QStringLiteral("%1, %2 pt").arg(font.family).arg(font.pointSize) +
+            // Heights in whole pixels read as 9.75 pt and the like: shown to the half point.
+            QStringLiteral("%1, %2 pt").arg(font.family).arg(std::round(font.pointSize * 2) / 2) +
                 (font.bold ? Tr(", pogrubiona", ", bold") : QString()) + (font.italic ? Tr(", kursywa", ", italic") : QString()),
             body_);
         fontButton->setObjectName(QStringLiteral("font"));

@@ -5,6 +5,7 @@
 #include "platform/ui/Prompter.h"
 #include "report/ReportModel.h"
 #include "report/design/ReportDesign.h"
+#include "report/ui/PreviewWindow.h"
 #include "report/ui/ReportDesigner.h"
 
 #include <QAction>
@@ -12,7 +13,10 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -138,6 +142,24 @@ TEST_F(ReportDesignerTest, FieldDroppedOnABandMakesABoundText) {
     EXPECT_EQ(memo->Prop(QStringLiteral("DataSetName")), QStringLiteral("DB_WAR"));
     EXPECT_EQ(memo->Prop(QStringLiteral("DataField")), QStringLiteral("NAZWA"));
     EXPECT_DOUBLE_EQ(GeometryOf(*memo).left(), 200);
+
+    // Dragged from the data tree: its drag data dropped on the canvas.
+    QTreeWidget* tree = designer.DataTree();
+    const QList<QTreeWidgetItem*> items = tree->findItems(QStringLiteral("KOD"), Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(items.size(), 1);
+    std::unique_ptr<QMimeData> mime(tree->model()->mimeData({tree->indexFromItem(items.front())}));
+    ASSERT_TRUE(mime);
+    const QPointF target = designer.CanvasPos(Design().BandRect(Design().Bands().back()).topLeft() + QPointF(8, 1));
+    QDragEnterEvent enter(target.toPoint(), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(designer.Canvas(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(target, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(designer.Canvas(), &drop);
+    ASSERT_TRUE(Find("Memo3"));
+    EXPECT_EQ(MemoText(*Find("Memo3")), QStringLiteral("[DB_WAR.\"KOD\"]"));
+    // A data set's own row carries nothing to drop.
+    std::unique_ptr<QMimeData> none(tree->model()->mimeData({tree->indexFromItem(tree->topLevelItem(0))}));
+    EXPECT_FALSE(none && none->hasFormat(QStringLiteral("application/x-vantora-report-field")));
     // Below the bands there is nothing to drop on.
     EXPECT_FALSE(designer.DropField(QStringLiteral("DB_WAR"), QStringLiteral("KOD"),
                                     designer.CanvasPos(QPointF(100, Design().LayoutBottom() + 30))));
@@ -209,6 +231,21 @@ TEST_F(ReportDesignerTest, SaveCallsTheHookAndClosingWithChangesAsks) {
     designer.reject();
     EXPECT_FALSE(designer.isVisible());
     EXPECT_EQ(saved.size(), 2);
+}
+
+TEST_F(ReportDesignerTest, PreviewShowsTheRenderedTemplate) {
+    int pages = 0;
+    QStringList texts;
+    prompter.answerForm([&](QDialog& form) {
+        auto* preview = qobject_cast<ReportPreview*>(&form);
+        if (!preview) return int(QDialog::Rejected);
+        pages = preview->PageCount();
+        for (const PreparedObject& o : preview->Report().pages.front().objects) texts << o.text;
+        return int(QDialog::Accepted);
+    });
+    designer.FindAction(QStringLiteral("preview"))->trigger();
+    EXPECT_EQ(pages, 1);
+    EXPECT_TRUE(texts.contains(QStringLiteral("Nagłówek")));
 }
 
 TEST(ReportDesignerLanguage, EnglishQuestionAndCaptions) {
