@@ -485,6 +485,7 @@ private:
         }
         const bool text = kind == ObjectKind::Memo || kind == ObjectKind::SysMemo;
         if (text) BuildText(*first);
+        if (kind == ObjectKind::Picture) BuildPicture();
         if (kind != ObjectKind::Unknown) BuildFrame(*first, kind);
         if (text) BuildFormat(*first);
     }
@@ -518,6 +519,24 @@ private:
         text->setToolTip(Tr("Tekst; wyrażenia w nawiasach: [ZBIÓR.\"POLE\"], [Zmienna], [Page#]",
                             "Text; expressions in brackets: [DATASET.\"FIELD\"], [Variable], [Page#]"));
         form_->addRow(Tr("Tekst:", "Text:"), text);
+        if (KindOf(memo) == ObjectKind::SysMemo) {
+            // The system texts a page usually prints.
+            auto* presets = new QComboBox(body_);
+            presets->setObjectName(QStringLiteral("systemText"));
+            presets->addItem(Tr("(wybierz)", "(choose)"));
+            const QList<std::pair<QString, QString>> items = {
+                {Tr("Data", "Date"), QStringLiteral("[Date]")},
+                {Tr("Czas", "Time"), QStringLiteral("[Time]")},
+                {Tr("Numer strony", "Page number"), QStringLiteral("[Page#]")},
+                {Tr("Liczba stron", "Page count"), QStringLiteral("[TotalPages#]")},
+                {Tr("Strona N z M", "Page N of M"),
+                 Tr("Strona [Page#] z [TotalPages#]", "Page [Page#] of [TotalPages#]")}};
+            for (const auto& [name, value] : items) presets->addItem(name, value);
+            form_->addRow(Tr("Tekst systemowy:", "System text:"), presets);
+            connect(presets, &QComboBox::activated, this, [this, presets](int index) {
+                if (index > 0) design_.SetText(presets->itemData(index).toString());
+            });
+        }
         auto* apply = new QPushButton(Tr("Zastosuj tekst", "Apply text"), body_);
         apply->setObjectName(QStringLiteral("applyText"));
         form_->addRow(QString(), apply);
@@ -591,6 +610,27 @@ private:
         form_->addRow(Tr("Rozciąganie:", "Stretch:"), stretch);
         connect(stretch, &QComboBox::activated, this,
                 [this, stretch] { design_.SetStretchOf(StretchMode(stretch->currentData().toInt())); });
+    }
+
+    void BuildPicture() {
+        auto* load = new QPushButton(Tr("Wczytaj z pliku…", "Load from a file…"), body_);
+        load->setObjectName(QStringLiteral("loadPicture"));
+        form_->addRow(Tr("Obraz:", "Picture:"), load);
+        connect(load, &QPushButton::clicked, this, [this] {
+            ui::FileRequest request;
+            request.title = Tr("Obraz", "Picture");
+            request.filter = Tr("Obrazy (*.png *.jpg *.jpeg *.bmp)", "Pictures (*.png *.jpg *.jpeg *.bmp)");
+            const std::optional<QString> path = prompter_.fileName(request);
+            if (!path) return;
+            const QImage image(*path);
+            if (image.isNull()) {
+                prompter_.show(ui::MsgType::Error, Tr("Nie można odczytać obrazu: ", "Cannot read the picture: ") + *path);
+                return;
+            }
+            design_.ChangeSelection(Tr("Obraz", "Picture"), [&image](Node& n) {
+                if (KindOf(n) == ObjectKind::Picture) SetPicture(n, image);
+            });
+        });
     }
 
     QPushButton* ColorButton(const QColor& color, const QString& none) {
@@ -807,8 +847,8 @@ void ReportDesigner::showEvent(QShowEvent* event) {
     if (fitted_) return;
     fitted_ = true;
     // The page's width fits the view when the window first shows.
-    const double width = design_->PageSize().width() + 40;
-    const double fit = 100.0 * (scroll_->viewport()->width() - 4) / width;
+    const double margins = 2 * 16 + 6;  // the canvas's own margins and the page's shadow
+    const double fit = 100.0 * (scroll_->viewport()->width() - margins) / design_->PageSize().width();
     SetZoom(std::clamp(fit, 50.0, 100.0));
 }
 
@@ -943,6 +983,15 @@ void ReportDesigner::BuildToolBar() {
             actions_ << up << down;
             bandButton->setMenu(menu);
             toolBar_->addWidget(bandButton);
+        }
+        if (QString::fromLatin1(e.name) == QLatin1String("zoomIn") && design_->PageCount() > 1) {
+            auto* pages = new QComboBox(secondBar_);
+            pages->setObjectName(QStringLiteral("pageBox"));
+            pages->setToolTip(Tr("Strona szablonu", "Page of the template"));
+            for (int i = 0; i < design_->PageCount(); ++i)
+                pages->addItem(Tr("Strona ", "Page ") + QString::number(i + 1));
+            connect(pages, &QComboBox::activated, this, [this](int index) { design_->SetPageIndex(index); });
+            secondBar_->addWidget(pages);
         }
         if (QString::fromLatin1(e.name) == QLatin1String("zoomIn")) {
             zoomLabel_ = new QLabel(secondBar_);

@@ -9,6 +9,8 @@
 #include "report/ui/ReportDesigner.h"
 #include "widgets/GuiPrompter.h"
 
+#include <QFile>
+
 #include <memory>
 
 namespace vantora::gallery {
@@ -78,7 +80,18 @@ QWidget* Open(GalleryContext& context, report::Document document, bool select) {
 }
 
 QWidget* EmptyPage(GalleryContext& context) { return Open(context, report::NewReport(), false); }
-QWidget* ListPage(GalleryContext& context) { return Open(context, SampleList(context.english), true); }
+// VANTORA_GALLERY_FR3 names a template file to open instead of the sample.
+QWidget* ListPage(GalleryContext& context) {
+    const QString path = qEnvironmentVariable("VANTORA_GALLERY_FR3");
+    if (!path.isEmpty()) {
+        QFile file(path);
+        report::Document document;
+        QString error;
+        if (file.open(QIODevice::ReadOnly) && report::ReadFr3(file.readAll(), document, &error))
+            return Open(context, std::move(document), false);
+    }
+    return Open(context, SampleList(context.english), true);
+}
 
 }  // namespace
 
