@@ -488,6 +488,8 @@ private:
         if (kind == ObjectKind::Picture) BuildPicture();
         if (kind != ObjectKind::Unknown) BuildFrame(*first, kind);
         if (text) BuildFormat(*first);
+        // Enter in an editor of the panel must not press one of its buttons.
+        for (QPushButton* button : body_->findChildren<QPushButton*>()) button->setAutoDefault(false);
     }
 
     void BuildBand(Node& band) {

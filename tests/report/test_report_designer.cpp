@@ -15,6 +15,9 @@
 #include <QTemporaryDir>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -173,6 +176,23 @@ TEST_F(ReportDesignerTest, PropertyPanelChangesTheSelection) {
     EXPECT_TRUE(wrap->isChecked());
     wrap->click();
     EXPECT_FALSE(Find("Memo1")->Bool(QStringLiteral("WordWrap"), true));
+
+    // Text and display format; Enter in the format presses no button of the panel.
+    QCoreApplication::processEvents();
+    auto* text = designer.PropertyPanel()->findChild<QPlainTextEdit*>(QStringLiteral("text"));
+    ASSERT_TRUE(text);
+    text->setPlainText(QStringLiteral("[DB_WAR.\"KOD\"]"));
+    designer.PropertyPanel()->findChild<QPushButton*>(QStringLiteral("applyText"))->click();
+    EXPECT_EQ(MemoText(*Find("Memo1")), QStringLiteral("[DB_WAR.\"KOD\"]"));
+    QCoreApplication::processEvents();
+    auto* format = designer.PropertyPanel()->findChild<QLineEdit*>(QStringLiteral("formatText"));
+    ASSERT_TRUE(format);
+    format->setFocus();
+    QTest::keyClicks(format, QStringLiteral("%2.2f"));
+    QTest::keyClick(format, Qt::Key_Return);
+    EXPECT_EQ(DisplayFormatOf(*Find("Memo1")).format, QStringLiteral("%2.2f"));
+    EXPECT_EQ(prompter.formsRun, 0);
+    EXPECT_EQ(MemoText(*Find("Memo1")), QStringLiteral("[DB_WAR.\"KOD\"]"));
 
     Design().Select(Design().Bands().back());
     QCoreApplication::processEvents();
