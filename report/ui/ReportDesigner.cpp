@@ -486,6 +486,7 @@ private:
         const bool text = kind == ObjectKind::Memo || kind == ObjectKind::SysMemo;
         if (text) BuildText(*first);
         if (kind == ObjectKind::Picture) BuildPicture();
+        if (kind == ObjectKind::Shape) BuildShape(*first);
         if (kind != ObjectKind::Unknown) BuildFrame(*first, kind);
         if (text) BuildFormat(*first);
         // Enter in an editor of the panel must not press one of its buttons.
@@ -612,6 +613,31 @@ private:
         form_->addRow(Tr("Rozciąganie:", "Stretch:"), stretch);
         connect(stretch, &QComboBox::activated, this,
                 [this, stretch] { design_.SetStretchOf(StretchMode(stretch->currentData().toInt())); });
+    }
+
+    void BuildShape(Node& shape) {
+        auto* box = new QComboBox(body_);
+        box->setObjectName(QStringLiteral("shapeKind"));
+        const QList<std::pair<const char*, QString>> kinds = {
+            {"skRectangle", Tr("Prostokąt", "Rectangle")},
+            {"skRoundRectangle", Tr("Zaokrąglony prostokąt", "Rounded rectangle")},
+            {"skEllipse", Tr("Elipsa", "Ellipse")},
+            {"skTriangle", Tr("Trójkąt", "Triangle")},
+            {"skDiamond", Tr("Romb", "Diamond")},
+            {"skDiagonal1", Tr("Przekątna \\", "Diagonal \\")},
+            {"skDiagonal2", Tr("Przekątna /", "Diagonal /")}};
+        const QString current = shape.Prop(QStringLiteral("Shape"), QStringLiteral("skRectangle"));
+        for (const auto& [value, name] : kinds) {
+            box->addItem(name, QString::fromLatin1(value));
+            if (current == QLatin1String(value)) box->setCurrentIndex(box->count() - 1);
+        }
+        form_->addRow(Tr("Kształt:", "Shape:"), box);
+        connect(box, &QComboBox::activated, this, [this, box] {
+            const QString value = box->currentData().toString();
+            design_.ChangeSelection(Tr("Kształt", "Shape"), [&value](Node& n) {
+                if (KindOf(n) == ObjectKind::Shape) n.SetProp(QStringLiteral("Shape"), value);
+            });
+        });
     }
 
     void BuildPicture() {
