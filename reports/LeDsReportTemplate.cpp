@@ -6,15 +6,12 @@
 #include "platform/data/MemTable.h"
 #include "reports/ModuleSources.h"
 #include "reports/ReportOutputs.h"
+#include "report/ui/ReportDesigner.h"
 #include "widgets/GridView.h"
 
 #include <QAction>
 #include <QToolBar>
 
-#if __has_include("report/ui/ReportDesigner.h")
-#include "report/ui/ReportDesigner.h"
-#define VANTORA_HAS_REPORT_DESIGNER 1
-#endif
 
 namespace vantora {
 
@@ -219,7 +216,6 @@ QStringList TFLe_DsReportTemplate::DesignVariables() {
 }
 
 void TFLe_DsReportTemplate::Design() {
-#ifdef VANTORA_HAS_REPORT_DESIGNER
     QList<report::DesignDataSet> sets;
     for (const DataSetFields& s : DesignDataSets()) sets << report::DesignDataSet{s.name, s.fields};
     report::Document document;
@@ -231,10 +227,6 @@ void TFLe_DsReportTemplate::Design() {
     const report::Document& designed = designer.Document();
     report_.root = designed.root ? designed.root->Clone() : nullptr;
     report_.trailing = designed.trailing;
-#else
-    prompter().show(ui::MsgType::Information, English() ? QStringLiteral("The report designer is not available.")
-                                                        : QStringLiteral("Projektant raportów jest niedostępny."));
-#endif
 }
 
 void TFLe_DsReportTemplate::ShowPreview() {
