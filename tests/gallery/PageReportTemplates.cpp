@@ -2,12 +2,14 @@
 
 #include "GalleryPage.h"
 
+#include "db/Content.h"
 #include "db/DatabaseCreator.h"
 #include "framework/LocaleService.h"
 #include "framework/OrbAplMain.h"
 #include "inventory/MDane.h"
 #include "reports/LeDsReportTemplate.h"
 #include "support/TestDatabases.h"
+#include "widgets/DialogTexts.h"
 #include "widgets/GuiPrompter.h"
 #include "widgets/Localizer.h"
 

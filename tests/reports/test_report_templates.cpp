@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTest>
 
 
 using namespace vantora;
@@ -162,7 +163,12 @@ TEST_P(ReportTemplates, PreviewButtonShowsTheLayers) {
             for (const report::PreparedObject& object : page.objects) texts << object.text;
         return int(QDialog::Rejected);
     });
-    Press(TFLe_DsReportTemplate::ButtonPreview);
+    // Clicked where the grid draws the cell's second button.
+    widgets::GridView* view = list->GridDBTableViewMain();
+    const QModelIndex cell = view->Model()->IndexOfSourceRow(Templates().CurrentRow(), view->ColumnOfField("TEMPLATE"));
+    const QRect rect = view->Table()->visualRect(cell);
+    ASSERT_FALSE(rect.isEmpty());
+    QTest::mouseClick(view->Table()->viewport(), Qt::LeftButton, {}, QPoint(rect.right() - 8, rect.center().y()));
     EXPECT_EQ(rig.prompter.formsRun, 1);
     EXPECT_TRUE(texts.contains(layer)) << texts.join(" | ").toStdString();
     EXPECT_TRUE(texts.contains("Lista warstw"));
