@@ -2,6 +2,7 @@
 
 #include "db/ConfigQueries.h"
 #include "framework/OrbAplMainUser.h"
+#include "forms/OrbFormGlyphs.h"
 #include "inventory/MDane.h"
 #include "platform/data/MemTable.h"
 #include "reports/ModuleSources.h"
@@ -70,7 +71,7 @@ TFLe_DsReportTemplate::TFLe_DsReportTemplate(TDane& dane, ReportOutputs* reports
         });
 
     // "Kopiuj" closes the Insert/Edit/Delete group of the tool bar.
-    copy_ = new QAction(this);
+    copy_ = new QAction(FormGlyphIcon(FormGlyph::Copy), QString(), this);
     copy_->setObjectName(QStringLiteral("AcCopy"));
     connect(copy_, &QAction::triggered, this, [this] { Copy(); });
     ToolBar()->insertAction(Action(NavRefresh), copy_);
