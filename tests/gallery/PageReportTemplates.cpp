@@ -8,6 +8,7 @@
 #include "framework/OrbAplMain.h"
 #include "inventory/MDane.h"
 #include "reports/LeDsReportTemplate.h"
+#include "reports/ReportOutputs.h"
 #include "support/TestDatabases.h"
 #include "widgets/DialogTexts.h"
 #include "widgets/GuiPrompter.h"
@@ -43,11 +44,12 @@ struct TemplatesDemo {
     test::FreshDatabase database{test::DbTarget::SQLite};
     widgets::GuiPrompter prompter;
     TDane dane{apl, &prompter, registry};
+    ReportOutputs reports{apl, prompter, [this](const QString& name) { return dane.ReportVariableValue(name); }};
 };
 
 QWidget* Templates(GalleryContext& context) {
     auto* demo = new TemplatesDemo(context.english);
-    auto* list = new TFLe_DsReportTemplate(demo->dane, nullptr, demo->prompter);
+    auto* list = new TFLe_DsReportTemplate(demo->dane, &demo->reports, demo->prompter);
     QObject::connect(list, &QObject::destroyed, [demo] { delete demo; });
     list->OrbMain = &demo->apl;
     return list;
