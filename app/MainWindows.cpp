@@ -10,6 +10,7 @@
 #include "inventory/ui/dictionaries/DictionaryForms.h"
 #include "inventory/ui/editors/ObjectEditors.h"
 #include "inventory/ui/system/SystemForms.h"
+#include "reports/LeDsReportTemplate.h"
 #include "reports/ReportOutputs.h"
 
 #include <stdexcept>
@@ -72,6 +73,9 @@ TF_Main::Windows MainWindows(TDane& dane, ui::Prompter& prompter) {
     windows.hintList = [&dane, &prompter, setup](TF_Main& w) { ShowHintList(dane, prompter, &w, setup); };
     windows.forms.insert(QStringLiteral("AcSlownik_Eksport"),
                          [&dane, &prompter](TF_Main& w) { ShowLayerExport(dane, prompter, &w); });
+    windows.forms.insert(QStringLiteral("AcSystem_RaportyGen"), [&dane, &apl, &prompter, reports, setup](TF_Main& w) {
+        RunListWindow<TFLe_DsReportTemplate>(apl, setup, prompter, dane, reports.get(), prompter, &w);
+    });
     for (const DictionaryCommand& command : DictionaryCommands())
         windows.forms.insert(command.id, [&dane, &prompter, setup, open = command.open](TF_Main& w) {
             open(dane, prompter, &w, setup);

@@ -94,6 +94,12 @@ void Draw(QPainter& p, FormGlyph glyph, const QColor& ink) {
             p.drawLine(QPointF(6.5, 6.5), QPointF(6.5, 12.5));
             p.drawLine(QPointF(10, 6.5), QPointF(10, 12.5));
             break;
+        case FormGlyph::Copy:
+            // Two sheets, the copy laid over the original.
+            p.drawPolyline(QPolygonF{QPointF(6.5, 11.5), QPointF(2.5, 11.5), QPointF(2.5, 2.5), QPointF(9.5, 2.5),
+                                     QPointF(9.5, 5.5)});
+            p.drawRect(QRectF(6.5, 5.5, 7, 9));
+            break;
     }
 }
 

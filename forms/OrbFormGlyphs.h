@@ -21,6 +21,7 @@ enum class FormGlyph {
     Expand,
     Collapse,
     RestoreView,
+    Copy,
 };
 
 QIcon FormGlyphIcon(FormGlyph glyph);

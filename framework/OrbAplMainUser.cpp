@@ -160,6 +160,10 @@ bool TOrbAplMainUser::MatchRow() {
     return true;
 }
 
+QStringList TOrbAplMainUser::ReportValueNames() {
+    return {QStringLiteral("UserName"), QStringLiteral("UserCompanyName"), QStringLiteral("UserID")};
+}
+
 QVariant TOrbAplMainUser::ReportValue(const QString& name) const {
     const QString key = name.toUpper();
     if (key == QLatin1String("USERNAME")) return UserName();

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -93,6 +94,8 @@ public:
 
     // The user values reports ask for by name; invalid for any other name.
     QVariant ReportValue(const QString& name) const;
+    // The names ReportValue answers.
+    static QStringList ReportValueNames();
 
 private:
     TOrbAplMain& Main() const;

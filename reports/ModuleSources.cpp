@@ -11,18 +11,13 @@ namespace vantora {
 
 namespace {
 
-// Columns that hold secrets (the users' password hashes): left out of every source.
-bool IsSecretField(const QString& name) {
-    return name.compare(QLatin1String("PASSWORD"), Qt::CaseInsensitive) == 0;
-}
-
 // A data set's rows without its secret columns.
 class ModuleSource : public report::ReportDataSource {
 public:
     ModuleSource(const QString& name, data::DataSet& dataSet) : rows_(report::DataSetSource(name, dataSet)) {
         const QStringList all = rows_->FieldNames();
         for (qsizetype i = 0; i < all.size(); ++i) {
-            if (IsSecretField(all[i])) continue;
+            if (IsSecretReportField(all[i])) continue;
             fields_ << all[i];
             columns_ << int(i);
         }
@@ -46,6 +41,10 @@ void CollectBandSets(const report::Node& node, QStringList& names) {
 }
 
 }  // namespace
+
+bool IsSecretReportField(const QString& name) {
+    return name.compare(QLatin1String("PASSWORD"), Qt::CaseInsensitive) == 0;
+}
 
 std::vector<report::ReportDataSource*> ModuleSources::Sources() const {
     std::vector<report::ReportDataSource*> out;

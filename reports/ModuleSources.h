@@ -29,4 +29,7 @@ struct ModuleSources {
 // Password columns are never offered to a report.
 ModuleSources SourcesFor(TDane& dane, const report::Document& document);
 
+// Columns that hold secrets (the users' password hashes): never offered to a report.
+bool IsSecretReportField(const QString& name);
+
 }  // namespace vantora

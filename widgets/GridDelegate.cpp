@@ -3,10 +3,15 @@
 #include "widgets/ColorComboBox.h"
 #include "widgets/GridModel.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -43,7 +48,19 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
         opt.displayAlignment = Qt::AlignCenter;
         opt.decorationAlignment = Qt::AlignCenter;
     }
+    const int buttons = ButtonCount(index);
+    if (buttons > 0) opt.rect.setRight(opt.rect.right() - buttons * kButtonWidth);
     QStyledItemDelegate::paint(painter, opt, index);
+    if (buttons > 0) {
+        // The buttons' strip takes the cell's background first.
+        QStyleOptionViewItem strip = option;
+        strip.rect.setLeft(opt.rect.right() + 1);
+        strip.text.clear();
+        strip.features &= ~QStyleOptionViewItem::HasDisplay;
+        QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &strip, painter, option.widget);
+        PaintButtons(painter, option, index);
+    }
     // Grid lines from the palette, readable in both schemes.
     painter->save();
     painter->setPen(option.palette.color(QPalette::Midlight));
@@ -55,8 +72,11 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
 QSize GridDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const QFontMetrics fm(option.font);
     const int line = fm.height() + 6;
-    const QString text = index.data().toString();
     const int one = std::max(line, 22);
+    const int buttons = ButtonCount(index) * kButtonWidth;
+    if (!model_->IsGroup(index) && model_->Columns().value(index.column()).largeObject)
+        return {fm.horizontalAdvance(QStringLiteral("(MEMO)")) + 2 * kCellPad + buttons, one};
+    const QString text = index.data().toString();
     if (!autoHeight_ || !Wraps(index)) return {fm.horizontalAdvance(text) + 2 * kCellPad, one};
     if (text.isEmpty()) return {2 * kCellPad, one};
     const int width = std::max(20, header_->sectionSize(index.column()) - 2 * kCellPad);
@@ -70,12 +90,108 @@ QSize GridDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelInd
 }
 
 bool GridDelegate::Wraps(const QModelIndex& index) const {
-    return !model_->IsGroup(index) && !model_->IsBoolean(index.column()) && !model_->IsNumeric(index.column());
+    return !model_->IsGroup(index) && !model_->IsBoolean(index.column()) && !model_->IsNumeric(index.column()) &&
+           !model_->Columns().value(index.column()).largeObject;
 }
 
 void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
     QStyledItemDelegate::initStyleOption(option, index);
     if (!Wraps(index)) option->features &= ~QStyleOptionViewItem::WrapText;
+    // A large text shows only that it is there, as a memo field's marker does.
+    if (!model_->IsGroup(index) && model_->Columns().value(index.column()).largeObject)
+        option->text = index.data(Qt::EditRole).toString().isEmpty() ? QString() : QStringLiteral("(MEMO)");
+}
+
+int GridDelegate::ButtonCount(const QModelIndex& index) const {
+    if (!index.isValid() || model_->IsGroup(index)) return 0;
+    return int(model_->Columns().value(index.column()).buttons.size());
+}
+
+QRect GridDelegate::ButtonRect(const QRect& cell, const QModelIndex& index, int button) const {
+    const int count = ButtonCount(index);
+    if (button < 0 || button >= count) return {};
+    const int left = cell.right() + 1 - (count - button) * kButtonWidth;
+    return QRect(left, cell.top(), kButtonWidth, cell.height()).adjusted(1, 1, -1, -2);
+}
+
+int GridDelegate::ButtonAt(const QRect& cell, const QModelIndex& index, const QPoint& pos) const {
+    for (int b = 0; b < ButtonCount(index); ++b)
+        if (ButtonRect(cell, index, b).contains(pos)) return b;
+    return -1;
+}
+
+void GridDelegate::PaintButtons(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const QList<data::CellButton>& buttons = model_->Columns().value(index.column()).buttons;
+    QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+    painter->save();
+    for (int b = 0; b < int(buttons.size()); ++b) {
+        QStyleOptionButton button;
+        button.rect = ButtonRect(option.rect, index, b);
+        button.state = QStyle::State_Enabled | QStyle::State_Raised;
+        button.palette = option.palette;
+        style->drawControl(QStyle::CE_PushButtonBevel, &button, painter, option.widget);
+        // Glyphs drawn in the button text's colour, so they follow the colour scheme.
+        const QRectF r = QRectF(button.rect).adjusted(4, 4, -4, -4);
+        const QColor ink = option.palette.color(QPalette::ButtonText);
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        switch (buttons[b].glyph) {
+            case data::CellButton::Glyph::Ellipsis: {
+                painter->setPen(Qt::NoPen);
+                painter->setBrush(ink);
+                const double y = r.bottom() - 2.5;
+                for (int i = 0; i < 3; ++i)
+                    painter->drawEllipse(QPointF(r.center().x() + (i - 1) * 4.0, y), 1.3, 1.3);
+                break;
+            }
+            case data::CellButton::Glyph::Document: {
+                // A page with a folded corner and three lines of text.
+                const double w = std::min(r.width(), 10.0), h = std::min(r.height(), 12.0);
+                const QRectF page(r.center().x() - w / 2, r.center().y() - h / 2, w, h);
+                const double fold = 3;
+                QPolygonF outline;
+                outline << page.topLeft() << QPointF(page.right() - fold, page.top())
+                        << QPointF(page.right(), page.top() + fold) << page.bottomRight() << page.bottomLeft();
+                painter->setPen(QPen(ink, 1));
+                painter->setBrush(option.palette.color(QPalette::Base));
+                painter->drawPolygon(outline);
+                for (int i = 1; i <= 3; ++i) {
+                    const double y = page.top() + i * h / 4.5 + 1;
+                    painter->drawLine(QPointF(page.left() + 2, y), QPointF(page.right() - 2, y));
+                }
+                break;
+            }
+        }
+    }
+    painter->restore();
+}
+
+bool GridDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                               const QModelIndex& index) {
+    const auto type = event->type();
+    if (ButtonCount(index) > 0 &&
+        (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+         type == QEvent::MouseButtonDblClick)) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const int button = ButtonAt(option.rect, index, mouse->position().toPoint());
+        if (button >= 0 && mouse->button() == Qt::LeftButton) {
+            // The press only makes the cell current; the release presses the button.
+            if (type == QEvent::MouseButtonRelease) emit buttonClicked(index, button);
+            return type != QEvent::MouseButtonPress;
+        }
+    }
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
+bool GridDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) {
+    if (event && event->type() == QEvent::ToolTip) {
+        const int button = ButtonAt(option.rect, index, event->pos());
+        if (button >= 0) {
+            QToolTip::showText(event->globalPos(), model_->Columns().value(index.column()).buttons[button].hint, view);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const {
@@ -86,6 +202,7 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
         return combo;
     }
     if (model_->IsBoolean(column)) return nullptr;  // toggled in place
+    if (model_->Columns().value(column).largeObject) return nullptr;  // worked through its buttons
     if (model_->IsColour(column)) return new ColorComboBox(parent);
     auto* edit = new QLineEdit(parent);
     edit->setFrame(false);

@@ -29,9 +29,22 @@ public:
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+    // The place of a column's cell button in a cell; empty when it has none.
+    QRect ButtonRect(const QRect& cell, const QModelIndex& index, int button) const;
+    // Width of one cell button.
+    static constexpr int kButtonWidth = 20;
 
     // Room left and right of a cell's text.
     static constexpr int kCellPad = 6;
+
+signals:
+    // A cell button was clicked (button: its place in the column's list).
+    void buttonClicked(const QModelIndex& index, int button);
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
@@ -40,6 +53,9 @@ private:
     // Text wraps to grow the row; numbers, check boxes and group rows stay on one line.
     bool Wraps(const QModelIndex& index) const;
     void PaintGroupRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    void PaintButtons(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    int ButtonCount(const QModelIndex& index) const;
+    int ButtonAt(const QRect& cell, const QModelIndex& index, const QPoint& pos) const;
 
     const GridModel* model_;
     const QHeaderView* header_;

@@ -45,6 +45,11 @@ GridView::GridView(const QString& name, DataSet* dataSet, QList<GridColumn> colu
     header_->setMinimumSectionSize(20);
     delegate_ = new GridDelegate(model_, header_, this);
     table_->setItemDelegate(delegate_);
+    connect(delegate_, &GridDelegate::buttonClicked, this, [this](const QModelIndex& index, int button) {
+        // The button works on its own row: that row becomes current first.
+        if (table_->currentIndex() != index) table_->setCurrentIndex(index);
+        if (table_->currentIndex() == index) emit cellButtonPressed(index.column(), button);
+    });
     table_->setUniformRowHeights(false);
     table_->setWordWrap(true);
     table_->setAllColumnsShowFocus(false);
@@ -653,6 +658,12 @@ QModelIndex GridView::ShownIndex(int step, const QModelIndex& from) const {
     if (it == rows.end()) return model_->IndexOfSourceRow(rows.front(), column);
     const long at = std::clamp(long(it - rows.begin()) + step, 0L, long(rows.size()) - 1);
     return model_->IndexOfSourceRow(rows[size_t(at)], column);
+}
+
+void GridView::PressCellButton(int column, int button) {
+    if (column < 0 || column >= ColumnCount() || button < 0 || button >= int(model_->Columns()[column].buttons.size()))
+        return;
+    emit cellButtonPressed(column, button);
 }
 
 int GridView::CurrentRow() const {

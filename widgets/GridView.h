@@ -115,6 +115,9 @@ public:
     // False (nothing changed) when the file holds no sound layout for it.
     bool RestoreLayout(const QString& iniPath, const QString& windowName);
 
+    // Presses a cell button of a column on the current row, as a click on it does.
+    void PressCellButton(int column, int button);
+
     // Header, footer and group-by box menus, for tests and callers.
     void ShowHeaderMenu(int column, const QPoint& globalPos);
 
@@ -122,6 +125,8 @@ signals:
     void rowDoubleClicked(int row);
     void enterPressed(int row);
     void editRefused(const QString& message);
+    // A cell button (GridColumn::buttons) was pressed on the current row.
+    void cellButtonPressed(int column, int button);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -4,6 +4,7 @@
 // shows of a field and what it sums under it. Shared by the grid widgets and
 // the descriptions of what windows show, which know nothing of widgets.
 
+#include <QList>
 #include <QString>
 
 namespace vantora::data {
@@ -11,6 +12,14 @@ namespace vantora::data {
 class DataSet;
 
 enum class SummaryKind { None, Sum, Count, Min, Max, Average };
+
+// A button drawn at the right of every cell of a column; pressing it makes
+// the cell current and tells the grid view which button it was.
+struct CellButton {
+    enum class Glyph { Ellipsis, Document };
+    Glyph glyph = Glyph::Ellipsis;
+    QString hint;  // tool tip
+};
 
 struct GridColumn {
     QString field;
@@ -29,6 +38,10 @@ struct GridColumn {
     bool colour = false;
     // Edited as an amount of money: printed with two decimals.
     bool currency = false;
+    // A large text (a document, a report definition): the cell shows a
+    // marker instead of the text and is not edited in place.
+    bool largeObject = false;
+    QList<CellButton> buttons;
 
     // A plain column of a field, as the list windows design theirs.
     static GridColumn Of(const char* field, int width = 100, bool visible = true) {

@@ -635,7 +635,7 @@ TEST(MainWindow, TheProgramsCommandsOpenTheirWindows) {
     QStringList waiting;
     for (const inventory::MainCommand& c : inventory::MainCommands())
         if (!main.MissingFor(c.action).isEmpty()) waiting << c.action;
-    EXPECT_EQ(waiting, QStringList{"AcSystem_RaportyGen"});
+    EXPECT_EQ(waiting, QStringList{});
 
     const struct {
         const char *command, *window;
@@ -657,6 +657,7 @@ TEST(MainWindow, TheProgramsCommandsOpenTheirWindows) {
         {"AcUser_Dane", "vantora::TFEd_DsSysUserReg"},
         {"AcSystem_Etykiety", "vantora::TFLe_DsFieldsLabels"},
         {"AcSystem_TipsList", "vantora::TFLi_DsHint"},
+        {"AcSystem_RaportyGen", "vantora::TFLe_DsReportTemplate"},
     };
     for (const auto& c : cases) {
         QString shown;

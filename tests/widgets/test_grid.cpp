@@ -885,3 +885,44 @@ TEST_F(GridTest, ShowFromTopStandsOnTheFirstRowWithGroupsOpen) {
             EXPECT_TRUE(v->Table()->isExpanded(m->index(g, 0))) << c.what << " group " << g;
     }
 }
+
+namespace {
+
+// A column's cell buttons: a click on one makes its row current and names
+// the button; a click beside them is an ordinary click. A large-object
+// column opens no editor of its text.
+TEST_F(GridTest, CellButtonsNameTheButtonOnTheirRow) {
+    using vantora::test::kStreet;
+    QList<GridColumn> columns = Columns();
+    columns[kStreet].largeObject = true;
+    columns[kStreet].buttons = {CellButton{CellButton::Glyph::Ellipsis, "Edit"},
+                                CellButton{CellButton::Glyph::Document, "Show"}};
+    GridView view("TV_buttons", &table, columns);
+    view.SetEditable(true);
+    view.resize(700, 300);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QSignalSpy pressed(&view, &GridView::cellButtonPressed);
+    const int row = view.SeenRows().at(2);
+    const QRect cell = view.Table()->visualRect(view.Model()->IndexOfSourceRow(row, kStreet));
+    const struct {
+        int fromRight;
+        int button;  // -1: no button there
+    } cases[] = {{8, 1}, {28, 0}, {cell.width() / 2, -1}};
+    for (const auto& c : cases) {
+        pressed.clear();
+        QTest::mouseClick(view.Table()->viewport(), Qt::LeftButton, {}, QPoint(cell.right() - c.fromRight, cell.center().y()));
+        if (c.button < 0) {
+            EXPECT_TRUE(pressed.isEmpty()) << c.fromRight;
+            continue;
+        }
+        ASSERT_EQ(pressed.size(), 1) << c.fromRight;
+        EXPECT_EQ(pressed[0][0].toInt(), int(kStreet));
+        EXPECT_EQ(pressed[0][1].toInt(), c.button);
+        EXPECT_EQ(table.CurrentRow(), row);
+    }
+    view.Table()->edit(view.Table()->currentIndex());
+    EXPECT_EQ(view.Table()->viewport()->findChild<QLineEdit*>(), nullptr);
+}
+
+}  // namespace
