@@ -75,17 +75,6 @@ QString PlainOfHtml(const QString& html) {
     return text;
 }
 
-ShapeKind ShapeOf(const Node& node) {
-    const QString shape = node.Prop(QStringLiteral("Shape")).trimmed();
-    if (shape == QLatin1String("skRoundRectangle")) return ShapeKind::RoundRectangle;
-    if (shape == QLatin1String("skEllipse")) return ShapeKind::Ellipse;
-    if (shape == QLatin1String("skTriangle")) return ShapeKind::Triangle;
-    if (shape == QLatin1String("skDiamond")) return ShapeKind::Diamond;
-    if (shape == QLatin1String("skDiagonal1")) return ShapeKind::Diagonal1;
-    if (shape == QLatin1String("skDiagonal2")) return ShapeKind::Diagonal2;
-    return ShapeKind::Rectangle;
-}
-
 // A Qt date/time format ("dd.MM.yyyy HH:mm") as a spreadsheet number format.
 QString SpreadsheetOfQtFormat(const QString& qt) {
     QString out;
@@ -374,49 +363,19 @@ double Engine::TextHeight(const PreparedObject& object) const {
 void Engine::LayObject(const Node& node, std::vector<PreparedObject>& out,
                        std::vector<int>& stretchable) {
     if (!node.Bool(QStringLiteral("Visible"), true)) return;
-    PreparedObject o;
-    o.name = node.Name();
-    o.rect = GeometryOf(node);
-    o.printable = node.Bool(QStringLiteral("Printable"), true);
+    PreparedObject o = LookOf(node, GeometryOf(node));
     switch (KindOf(node)) {
         case ObjectKind::Memo:
         case ObjectKind::SysMemo:
-            o.kind = PreparedObject::Kind::Text;
             o.text = MemoTextOf(node, &o.value, &o.numberFormat);
-            o.html = node.Bool(QStringLiteral("AllowHTMLTags"), false);
-            o.font = FontOf(node);
-            o.align = AlignmentOf(node);
-            o.wordWrap = node.Bool(QStringLiteral("WordWrap"), true);
-            o.gapX = node.Number(QStringLiteral("GapX"), 2);
-            o.gapY = node.Number(QStringLiteral("GapY"), 1);
-            o.rotation = node.Int(QStringLiteral("Rotation"), 0);
-            o.frame = FrameOf(node);
-            o.fill = FillOf(node);
             if (StretchOf(node) != StretchMode::None) stretchable.push_back(int(out.size()));
             out.push_back(std::move(o));
             return;
         case ObjectKind::Line:
-            o.kind = PreparedObject::Kind::Line;
-            o.frame = FrameOf(node);
-            if (!node.Bool(QStringLiteral("Diagonal"), false)) {
-                // A straight line runs along its longer side.
-                if (std::fabs(o.rect.width()) >= std::fabs(o.rect.height()))
-                    o.rect.setHeight(0);
-                else
-                    o.rect.setWidth(0);
-            }
-            out.push_back(std::move(o));
-            return;
         case ObjectKind::Shape:
-            o.kind = PreparedObject::Kind::Shape;
-            o.shape = ShapeOf(node);
-            o.frame = FrameOf(node);
-            o.frame.sides = FrameAll;
-            o.fill = FillOf(node);
             out.push_back(std::move(o));
             return;
         case ObjectKind::Picture: {
-            o.kind = PreparedObject::Kind::Picture;
             const QString field = node.Prop(QStringLiteral("DataField")).trimmed();
             const QString dataSet = SourceNameOf(node);
             if (!field.isEmpty() && !dataSet.isEmpty()) {
@@ -430,10 +389,6 @@ void Engine::LayObject(const Node& node, std::vector<PreparedObject>& out,
                 if (it == pictures_.end()) it = pictures_.emplace(&node, PictureOf(node)).first;
                 o.picture = it->second;
             }
-            o.keepAspect = node.Bool(QStringLiteral("KeepAspectRatio"), true);
-            o.center = node.Bool(QStringLiteral("Center"), false);
-            o.frame = FrameOf(node);
-            o.fill = FillOf(node);
             out.push_back(std::move(o));
             return;
         }

@@ -818,4 +818,66 @@ QList<ReportVariable> VariablesOf(const Node& report) {
     return variables;
 }
 
+ShapeKind ShapeKindOf(const Node& node) {
+    static const QList<std::pair<const char*, ShapeKind>> shapes = {
+        {"skRoundRectangle", ShapeKind::RoundRectangle}, {"skEllipse", ShapeKind::Ellipse},
+        {"skTriangle", ShapeKind::Triangle},             {"skDiamond", ShapeKind::Diamond},
+        {"skDiagonal1", ShapeKind::Diagonal1},           {"skDiagonal2", ShapeKind::Diagonal2}};
+    const QString shape = node.Prop(QStringLiteral("Shape")).trimmed();
+    for (const auto& [name, kind] : shapes)
+        if (shape == QLatin1String(name)) return kind;
+    return ShapeKind::Rectangle;
+}
+
+PreparedObject LookOf(const Node& node, const QRectF& rect) {
+    PreparedObject o;
+    o.name = node.Name();
+    o.rect = rect;
+    o.printable = node.Bool(QStringLiteral("Printable"), true);
+    switch (KindOf(node)) {
+    case ObjectKind::Memo:
+    case ObjectKind::SysMemo:
+        o.kind = PreparedObject::Kind::Text;
+        o.html = node.Bool(QStringLiteral("AllowHTMLTags"), false);
+        o.font = FontOf(node);
+        o.align = AlignmentOf(node);
+        o.wordWrap = node.Bool(QStringLiteral("WordWrap"), true);
+        o.gapX = node.Number(QStringLiteral("GapX"), 2);
+        o.gapY = node.Number(QStringLiteral("GapY"), 1);
+        o.rotation = node.Int(QStringLiteral("Rotation"), 0);
+        o.frame = FrameOf(node);
+        o.fill = FillOf(node);
+        break;
+    case ObjectKind::Line:
+        o.kind = PreparedObject::Kind::Line;
+        o.frame = FrameOf(node);
+        if (!node.Bool(QStringLiteral("Diagonal"), false)) {
+            // A straight line runs along its longer side.
+            if (std::fabs(o.rect.width()) >= std::fabs(o.rect.height()))
+                o.rect.setHeight(0);
+            else
+                o.rect.setWidth(0);
+        }
+        break;
+    case ObjectKind::Shape:
+        o.kind = PreparedObject::Kind::Shape;
+        o.shape = ShapeKindOf(node);
+        o.frame = FrameOf(node);
+        o.frame.sides = FrameAll;
+        o.fill = FillOf(node);
+        break;
+    case ObjectKind::Picture:
+        o.kind = PreparedObject::Kind::Picture;
+        o.keepAspect = node.Bool(QStringLiteral("KeepAspectRatio"), true);
+        o.center = node.Bool(QStringLiteral("Center"), false);
+        o.frame = FrameOf(node);
+        o.fill = FillOf(node);
+        break;
+    default:
+        o.kind = PreparedObject::Kind::Text;
+        break;
+    }
+    return o;
+}
+
 }  // namespace vantora::report

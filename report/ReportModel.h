@@ -91,6 +91,15 @@ void SetFrame(Node& node, const FrameSpec& frame);
 QColor FillOf(const Node& node);  // Fill.BackColor, else Color; invalid when none
 void SetFill(Node& node, const QColor& fill);
 
+// The kind of a TfrxShapeView (Shape skEllipse, skDiamond ...).
+ShapeKind ShapeKindOf(const Node& node);
+// How an object at `rect` looks on paper, from its properties: its kind and
+// name; a text's font, alignment, wrap, gaps, rotation, HTML switch, frame
+// and fill; a line along its longer side unless diagonal; a shape's kind and
+// outline; a picture's frame, fill and fit. Texts, values and pictures are
+// the caller's to fill in; objects of other classes come back as empty texts.
+PreparedObject LookOf(const Node& node, const QRectF& rect);
+
 // The memo's text (Text, or the older Memo.UTF8W / Memo.UTF8 / Memo.Text), lines split by CR LF.
 QString MemoText(const Node& node);
 void SetMemoText(Node& node, const QString& text);

@@ -106,52 +106,20 @@ private:
 };
 
 PreparedObject DesignViewOf(const Node& node, const QRectF& rect) {
-    PreparedObject o;
-    o.name = node.Name();
-    o.rect = rect;
+    // Drawn as printed, the memo's text as written.
+    PreparedObject o = LookOf(node, rect);
+    o.printable = true;
     switch (KindOf(node)) {
         case ObjectKind::Memo:
         case ObjectKind::SysMemo:
-            o.kind = PreparedObject::Kind::Text;
             o.text = MemoText(node);
-            o.font = FontOf(node);
-            o.align = AlignmentOf(node);
-            o.wordWrap = node.Bool(QStringLiteral("WordWrap"), true);
-            o.gapX = node.Number(QStringLiteral("GapX"), 2);
-            o.gapY = node.Number(QStringLiteral("GapY"), 1);
-            o.rotation = node.Int(QStringLiteral("Rotation"), 0);
-            o.frame = FrameOf(node);
-            o.fill = FillOf(node);
+            o.html = false;
             break;
         case ObjectKind::Line:
-            o.kind = PreparedObject::Kind::Line;
-            o.frame = FrameOf(node);
-            if (!node.Bool(QStringLiteral("Diagonal"), false)) {
-                if (std::fabs(o.rect.width()) >= std::fabs(o.rect.height()))
-                    o.rect.setHeight(0);
-                else
-                    o.rect.setWidth(0);
-            }
+        case ObjectKind::Shape:
             break;
-        case ObjectKind::Shape: {
-            o.kind = PreparedObject::Kind::Shape;
-            const QString shape = node.Prop(QStringLiteral("Shape"));
-            static const QList<std::pair<const char*, ShapeKind>> shapes = {
-                {"skRoundRectangle", ShapeKind::RoundRectangle}, {"skEllipse", ShapeKind::Ellipse},
-                {"skTriangle", ShapeKind::Triangle},             {"skDiamond", ShapeKind::Diamond},
-                {"skDiagonal1", ShapeKind::Diagonal1},           {"skDiagonal2", ShapeKind::Diagonal2}};
-            for (const auto& [name, kind] : shapes)
-                if (shape == QLatin1String(name)) o.shape = kind;
-            o.frame = FrameOf(node);
-            o.frame.sides = FrameAll;
-            o.fill = FillOf(node);
-            break;
-        }
         case ObjectKind::Picture:
-            o.kind = PreparedObject::Kind::Picture;
             o.picture = PictureOf(node);
-            o.frame = FrameOf(node);
-            o.fill = FillOf(node);
             break;
         case ObjectKind::Gradient:
             o.kind = PreparedObject::Kind::Shape;
