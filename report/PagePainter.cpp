@@ -26,9 +26,9 @@ int DeviceDpi(const QPainter& painter) {
 
 // The object's font, sized so that it is pointSize * 96/72 units high in the
 // painter's (unit) coordinates whatever the device's resolution.
-QFont UnitFont(const FontSpec& spec, int deviceDpi) {
-    QFont font = spec.ToQFont();
-    font.setPointSizeF(std::max(spec.pointSize, 0.5) * UnitsPerPoint * 72.0 / deviceDpi);
+QFont UnitFont(const FontSpec& look, int deviceDpi) {
+    QFont font = look.ToQFont();
+    font.setPointSizeF(std::max(look.pointSize, 0.5) * UnitsPerPoint * 72.0 / deviceDpi);
     // Hinting would fit glyphs to the layout size, and then the lines would
     // break differently at different zooms.
     font.setHintingPreference(QFont::PreferNoHinting);

@@ -18,9 +18,9 @@ QString QuoteLiteral(const QString& text) {
 }
 
 QString FromDelphiFormat(const QString& format) {
-    static const QRegularExpression spec(
+    static const QRegularExpression placeholder(
         QStringLiteral("%(-)?(\\d+)?(?:\\.(\\d+))?([dDuUfFnNmMeEgG])"));
-    const QRegularExpressionMatch m = spec.match(format);
+    const QRegularExpressionMatch m = placeholder.match(format);
     if (!m.hasMatch()) return {};
     if (format.indexOf(QLatin1Char('%'), m.capturedEnd()) >= 0) return {};  // more than one value
     const QString prefix =

@@ -558,14 +558,14 @@ private:
             dialog.setWindowTitle(Tr("Czcionka", "Font"));
             if (prompter_.execForm(dialog) != QDialog::Accepted) return;
             const QFont chosen = dialog.selectedFont();
-            FontSpec spec = font;
-            spec.family = chosen.family();
-            spec.pointSize = chosen.pointSizeF();
-            spec.bold = chosen.bold();
-            spec.italic = chosen.italic();
-            spec.underline = chosen.underline();
-            spec.strikeOut = chosen.strikeOut();
-            design_.SetFontOf(spec);
+            FontSpec picked = font;
+            picked.family = chosen.family();
+            picked.pointSize = chosen.pointSizeF();
+            picked.bold = chosen.bold();
+            picked.italic = chosen.italic();
+            picked.underline = chosen.underline();
+            picked.strikeOut = chosen.strikeOut();
+            design_.SetFontOf(picked);
         });
 
         const Qt::Alignment align = AlignmentOf(memo);

@@ -65,7 +65,7 @@ protected:
         EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
         return q;
     }
-    // The stored template of the row with the description, read as a report.
+    // The stored template of the row with that OPIS, read as a report.
     report::Document StoredReport(const QString& opis, QString* id = nullptr) {
         QSqlQuery q = ReadBack("SELECT ID, TEMPLATE FROM DS_REPORTTEMPLATE WHERE OPIS = ?", {opis});
         report::Document document;
