@@ -15,16 +15,11 @@ namespace {
 
 using namespace ooxml;
 
-QString L(const char* text) { return QString::fromLatin1(text); }
-
 const char* const NsW = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
-const char* const NsR = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 const char* const NsWp = "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing";
-const char* const NsA = "http://schemas.openxmlformats.org/drawingml/2006/main";
 const char* const NsPic = "http://schemas.openxmlformats.org/drawingml/2006/picture";
 const char* const NsWps = "http://schemas.microsoft.com/office/word/2010/wordprocessingShape";
 const char* const NsMc = "http://schemas.openxmlformats.org/markup-compatibility/2006";
-const char* const RelBase = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 const char* const TypeBase = "application/vnd.openxmlformats-officedocument.wordprocessingml.";
 
 // Twentieths of a point: 1440 per inch, the report's 96 units per inch.

@@ -16,7 +16,6 @@ namespace vantora::report::ooxml {
 
 namespace {
 
-QString L(const char* text) { return QString::fromLatin1(text); }
 
 bool IsXmlChar(char32_t c) {
     if (c == 0x9 || c == 0xA) return true;

@@ -91,6 +91,15 @@ QByteArray Relationships(const std::vector<Relationship>& relationships);
 QByteArray CoreProperties(const QString& title, const QString& creator);
 QByteArray AppProperties(const QString& application);
 
+// A Latin-1 literal as text: the element and attribute names of the parts.
+inline QString L(const char* text) { return QString::fromLatin1(text); }
+
+// Name spaces every part uses.
+inline const char* const NsA = "http://schemas.openxmlformats.org/drawingml/2006/main";
+inline const char* const NsR = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+// Relationship types are this followed by their name ("styles", "slide").
+inline const char* const RelBase = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+
 // The relationship types the exports use.
 namespace rel {
 inline const char* const OfficeDocument =

@@ -13,12 +13,7 @@ namespace {
 
 using namespace ooxml;
 
-QString L(const char* text) { return QString::fromLatin1(text); }
-
-const char* const NsA = "http://schemas.openxmlformats.org/drawingml/2006/main";
-const char* const NsR = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 const char* const NsP = "http://schemas.openxmlformats.org/presentationml/2006/main";
-const char* const RelBase = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 const char* const TypeBase = "application/vnd.openxmlformats-officedocument.presentationml.";
 
 QString RelType(const char* name) { return L(RelBase) + L(name); }
